@@ -1,0 +1,38 @@
+#pragma once
+// Splits a text at sets of delimiter characters, taking tokens from the front or from the back of
+// the unread rest. Also scans the tags of the NODE mark-up.
+
+#include <string>
+#include <vector>
+
+class CStringTokenizer {
+public:
+    // The rest is the text, trimmed of white space at both ends when trim is set.
+    CStringTokenizer(const std::string& text, bool trim);
+    // The rest is the text, always trimmed.
+    explicit CStringTokenizer(const char* text);
+    virtual ~CStringTokenizer() = default;
+
+    // Text before the first delimiter of the set (the whole rest when there is none); the rest
+    // keeps what follows that delimiter.
+    std::string GetNextToken(const std::string& delimiters);
+    std::string GetNextNonEmptyToken(const std::string& delimiters);
+    // Text after the last delimiter (the whole rest when there is none); the rest keeps what
+    // stands before it.
+    std::string GetLastToken(const std::string& delimiters);
+    std::string GetLastNonEmptyToken(const std::string& delimiters);
+    // Appends every non-empty token to parts; the rest ends empty.
+    void SplitAll(const std::string& delimiters, std::vector<std::string>& parts);
+    std::string TakeFront(int count);
+    std::string TakeBack(int count);
+    // The text between the first "<" and the first ">" of the rest; empty (nothing consumed) when
+    // there is no such pair or the ">" comes first.
+    std::string GetNextTag();
+    // The text between the last "(" and the last ")"; the rest loses everything from that "(".
+    std::string GetLastParenthesized();
+    std::string GetRemainder() const { return m_strRest; }
+    std::string TrimRest();
+
+private:
+    std::string m_strRest;
+};

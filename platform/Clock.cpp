@@ -1,0 +1,45 @@
+#include "platform/Clock.h"
+
+#include <mutex>
+
+namespace quillon {
+namespace {
+
+std::mutex g_clockMutex;
+std::function<time_t()> g_clock;
+
+} // namespace
+
+time_t Now()
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    return g_clock ? g_clock() : time(nullptr);
+}
+
+void SetClockForTesting(std::function<time_t()> clock)
+{
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
+struct tm LocalTime(time_t when)
+{
+    struct tm result {};
+    localtime_r(&when, &result);
+    return result;
+}
+
+time_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second)
+{
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return mktime(&fields);
+}
+
+} // namespace quillon

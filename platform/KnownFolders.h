@@ -1,0 +1,24 @@
+#pragma once
+// The user's well-known folders. Every one honours HOME and the XDG variables, so a test or a
+// check can run in a temporary home. Folders are returned without a final "/".
+
+#include <string>
+
+namespace quillon {
+
+// XDG_DOCUMENTS_DIR (environment, else user-dirs.dirs in the config folder), else $HOME/Documents.
+std::string DocumentsFolder();
+// $XDG_DATA_HOME, else $HOME/.local/share: where the programs keep their application data.
+std::string AppDataFolder();
+// $XDG_CONFIG_HOME, else $HOME/.config: where settings and keys live.
+std::string ConfigFolder();
+// $TMPDIR, else /tmp.
+std::string TempFolder();
+// The per-user runtime folder of our programs: $XDG_RUNTIME_DIR/Quillon, or /tmp/Quillon-<uid> where
+// that variable is unset; created mode 0700 when missing and checked to be a real folder (no
+// symlink) owned by us. Empty when no such folder can be had.
+std::string RuntimeFolder();
+// The user's home folder ($HOME, else the password database).
+std::string HomeFolder();
+
+} // namespace quillon

@@ -1,0 +1,101 @@
+#include "platform/StrUtil.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace quillon {
+
+std::string StrFormat(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string result;
+    if (needed > 0) {
+        result.resize(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(result.data(), result.size(), format, args);
+        result.resize(static_cast<size_t>(needed));
+    }
+    va_end(args);
+    return result;
+}
+
+std::string ToLowerAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = ToLowerAscii(c);
+    return result;
+}
+
+std::string ToUpperAscii(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = ToUpperAscii(c);
+    return result;
+}
+
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string TrimAscii(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsSpaceAscii(text[begin]))
+        ++begin;
+    while (end > begin && IsSpaceAscii(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+long long Atoi64Ascii(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpaceAscii(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate as a negative number so that the smallest value fits.
+    long long value = 0;
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        if (value < (kMin + digit) / 10) {
+            value = kMin;
+            break;
+        }
+        value = value * 10 - digit;
+    }
+    if (!negative)
+        return value == kMin ? std::numeric_limits<long long>::max() : -value;
+    return value;
+}
+
+int AtoiAscii(std::string_view text)
+{
+    const long long value = Atoi64Ascii(text);
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace quillon

@@ -1,0 +1,34 @@
+#pragma once
+// Small text helpers shared by every layer. Texts are UTF-8 in std::string; positions are bytes.
+// Case folding and white space are ASCII-only, so the process locale never changes a result.
+
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// printf-style formatting into a std::string (the C locale's formatting of integers and texts).
+std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The white space of the C runtime's isspace: blank, tab, CR, LF, vertical tab, form feed.
+inline bool IsSpaceAscii(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string ToLowerAscii(std::string_view text);
+std::string ToUpperAscii(std::string_view text);
+bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+
+// Removes ASCII white space at both ends (UTF-8 continuation bytes are never white space).
+std::string TrimAscii(std::string_view text);
+
+// atoi without locale: optional white space, sign, decimal digits; anything else stops it.
+// Out-of-range values saturate instead of overflowing.
+int AtoiAscii(std::string_view text);
+long long Atoi64Ascii(std::string_view text);
+
+} // namespace quillon

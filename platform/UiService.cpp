@@ -1,0 +1,61 @@
+#include "platform/UiService.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace quillon {
+namespace {
+
+CConsoleUi g_consoleUi;
+std::atomic<IUiService*> g_service{nullptr};
+
+} // namespace
+
+IUiService& Ui()
+{
+    IUiService* service = g_service.load();
+    return service ? *service : g_consoleUi;
+}
+
+void SetUiService(IUiService* service)
+{
+    g_service.store(service);
+}
+
+void CConsoleUi::ErrorBox(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+int CConsoleUi::ConfirmBox(const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s (no one to answer: Cancel)\n", caption.c_str(), text.c_str());
+    return kIdCancel;
+}
+
+void CConsoleUi::WarningBox(void*, const std::string& text, const std::string& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+void CRecordingUi::ErrorBox(const std::string& text, const std::string& caption)
+{
+    boxes.push_back({"error", text, caption});
+}
+
+int CRecordingUi::ConfirmBox(const std::string& text, const std::string& caption)
+{
+    boxes.push_back({"confirm", text, caption});
+    if (answers.empty())
+        return kIdCancel;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+}
+
+void CRecordingUi::WarningBox(void*, const std::string& text, const std::string& caption)
+{
+    boxes.push_back({"warning", text, caption});
+}
+
+} // namespace quillon

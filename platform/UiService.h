@@ -1,0 +1,72 @@
+#pragma once
+// What engine and model code may ask of the user's desktop: message boxes, a message pump for long
+// work, a wait cursor. A program installs its own implementation at start-up (the GUI's is Qt);
+// without one, a console default answers, and tests install a recorder.
+
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// Button results, numbered as the dialogs of the programs expect them.
+enum BoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+class IUiService {
+public:
+    virtual ~IUiService() = default;
+    // Modal box with an error icon and an OK button.
+    virtual void ErrorBox(const std::string& text, const std::string& caption) = 0;
+    // Modal box with a question icon and Yes, No and Cancel; returns the button chosen.
+    virtual int ConfirmBox(const std::string& text, const std::string& caption) = 0;
+    // Box owned by the given window (may be null), OK button, no icon.
+    virtual void WarningBox(void* owner, const std::string& text, const std::string& caption) = 0;
+    // Handles waiting window events; FALSE when the program was asked to quit.
+    virtual bool PumpMessages() = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+// The installed service (the console default when none is installed).
+IUiService& Ui();
+// Installs a service; null restores the default. The caller keeps ownership.
+void SetUiService(IUiService* service);
+
+// Writes each box to standard error and answers Cancel to questions: nothing unattended ever
+// says Yes on the user's behalf.
+class CConsoleUi : public IUiService {
+public:
+    void ErrorBox(const std::string& text, const std::string& caption) override;
+    int ConfirmBox(const std::string& text, const std::string& caption) override;
+    void WarningBox(void* owner, const std::string& text, const std::string& caption) override;
+    bool PumpMessages() override { return true; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+};
+
+// For tests: remembers every box and answers questions from a queue (Cancel when it is empty).
+class CRecordingUi : public IUiService {
+public:
+    struct Box {
+        std::string kind; // "error", "confirm" or "warning"
+        std::string text;
+        std::string caption;
+    };
+
+    CRecordingUi() { SetUiService(this); }
+    ~CRecordingUi() override { SetUiService(nullptr); }
+
+    void ErrorBox(const std::string& text, const std::string& caption) override;
+    int ConfirmBox(const std::string& text, const std::string& caption) override;
+    void WarningBox(void* owner, const std::string& text, const std::string& caption) override;
+    bool PumpMessages() override { ++pumps; return !quitRequested; }
+    void BeginWaitCursor() override { ++waitCursorDepth; }
+    void EndWaitCursor() override { --waitCursorDepth; }
+
+    std::vector<Box> boxes;
+    std::vector<int> answers;
+    int pumps = 0;
+    int waitCursorDepth = 0;
+    bool quitRequested = false;
+};
+
+} // namespace quillon

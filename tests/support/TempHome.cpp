@@ -1,0 +1,66 @@
+#include "support/TempHome.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path MakeTempFolder(const char* prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    return fs::path(pattern);
+}
+
+} // namespace
+
+TempHome::TempHome() : m_root(MakeTempFolder("quillon-home-"))
+{
+    fs::create_directories(Home());
+    setenv("HOME", Home().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (Home() / ".local/share").c_str(), 1);
+    fs::create_directories(m_root / "run");
+    fs::permissions(m_root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+    fs::create_directories(m_root / "tmp");
+    setenv("TMPDIR", (m_root / "tmp").c_str(), 1);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+TempHome::~TempHome()
+{
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+}
+
+TempDir::TempDir() : m_path(MakeTempFolder("quillon-test-")) {}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+void WriteTextFile(const fs::path& path, const std::string& text)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}

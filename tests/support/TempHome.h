@@ -1,0 +1,39 @@
+#pragma once
+// A temporary home for one test: HOME and the XDG variables point into a fresh folder that is
+// removed afterwards, so no test touches the real user's files.
+
+#include <filesystem>
+#include <string>
+
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    const std::filesystem::path& Path() const { return m_root; }
+    std::filesystem::path Home() const { return m_root / "home"; }
+
+private:
+    std::filesystem::path m_root;
+};
+
+// A fresh temporary folder, removed with everything in it at the end of its scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string Str() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Writes text to a file (creating parent folders); reads a whole file back as bytes.
+void WriteTextFile(const std::filesystem::path& path, const std::string& text);
+std::string ReadTextFile(const std::filesystem::path& path);
