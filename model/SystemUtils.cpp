@@ -1,13 +1,86 @@
 #include "model/SystemUtils.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/TextViewer.h"
 #include "platform/UiService.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Owns one file descriptor; Close reports what close(2) says, the destructor closes quietly.
+class CFileDescriptor {
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 && ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes the whole text and closes the file; FALSE when any of it failed. The file can hold what a
+// run did with the user's files, so it is the user's alone, and a link planted at its place is
+// refused rather than followed.
+bool WriteInfoFile(const std::string& path, const std::string& text)
+{
+    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.Get() < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // An older file keeps its mode through O_CREAT; make it private all the same.
+    if ((info.st_mode & 0777) != 0600 && ::fchmod(file.Get(), 0600) != 0)
+        return false;
+    // The line feeds stay the line ends; a carriage return becomes a blank.
+    std::string content = text;
+    std::replace(content.begin(), content.end(), '\r', ' ');
+    if (!WriteAll(file.Get(), content))
+        return false;
+    return file.Close();
+}
+
+} // namespace
 
 std::string GetTempFolder()
 {
-    return quillon::TempFolder() + "/";
+    std::string folder = quillon::TempFolder();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
 }
 
 std::string GetPersonalFolder()
@@ -44,4 +117,16 @@ int ConfirmBox(const std::string& text, const std::string& caption)
 void WarningBox(void* owner, const std::string& text, const std::string& caption)
 {
     quillon::Ui().WarningBox(owner, text, caption.empty() ? "Warning" : caption);
+}
+
+void ShowTextInNotepad(const std::string& text)
+{
+    const std::string folder = quillon::RuntimeFolder();
+    if (folder.empty())
+        return;
+    const std::string path = folder + "/Info.txt";
+    // The viewer must find the file complete: nothing is started unless all of it was written.
+    if (!WriteInfoFile(path, text))
+        return;
+    quillon::OpenInViewer(path);
 }

@@ -22,6 +22,7 @@ int ConfirmBox(const std::string& text, const std::string& caption = std::string
 // Caption "Warning" unless one is given; OK, no icon.
 void WarningBox(void* owner, const std::string& text, const std::string& caption = std::string());
 
-// Writes the text to "Info.txt" in the per-user runtime folder (every CR turned into a blank) and
-// opens it in the desktop's text viewer. Nothing is reported when the viewer cannot be started.
+// Writes the text to "Info.txt" in the per-user runtime folder (mode 0600, every CR turned into a
+// blank), closes it and opens it in the desktop's viewer. Nothing is reported when the file cannot
+// be written (then no viewer starts) or the viewer cannot be started.
 void ShowTextInNotepad(const std::string& text);

@@ -94,11 +94,16 @@ int HexDigit(char c)
     return -1;
 }
 
-// Reads a one- or two-character chunk the way a hexadecimal stream would: an optional "+", then
-// hexadecimal digits up to the first other character; no digit at all gives 0.
+// Reads a one- or two-character chunk the way a hexadecimal stream would: leading white space
+// skipped (a tab is no separator, so "\t5" reaches here), an optional "+", then hexadecimal digits
+// up to the first other character; no digit at all gives 0.
 unsigned ReadHexChunk(const std::string& chunk)
 {
-    size_t i = (!chunk.empty() && chunk[0] == '+') ? 1 : 0;
+    size_t i = 0;
+    while (i < chunk.size() && quillon::IsSpaceAscii(chunk[i]))
+        ++i;
+    if (i < chunk.size() && chunk[i] == '+')
+        ++i;
     unsigned value = 0;
     for (; i < chunk.size(); ++i) {
         const int digit = HexDigit(chunk[i]);

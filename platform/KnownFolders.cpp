@@ -23,6 +23,28 @@ std::string EnvFolder(const char* name)
     return folder;
 }
 
+// The XDG variables count only with an absolute path; a relative one would put our files wherever
+// the program happens to be started, so it is treated as unset.
+std::string XdgFolder(const char* name)
+{
+    std::string folder = EnvFolder(name);
+    return (!folder.empty() && folder.front() == '/') ? folder : std::string();
+}
+
+// user-dirs.dirs is shell syntax: inside the double quotes a backslash escapes the next character.
+std::string UnquoteShellValue(const std::string& value)
+{
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return value;
+    std::string result;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size())
+            ++i;
+        result += value[i];
+    }
+    return result;
+}
+
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: "$HOME/x" or an absolute path, quoted.
 std::string DocumentsFromUserDirs()
 {
@@ -33,10 +55,9 @@ std::string DocumentsFromUserDirs()
         const std::string key = "XDG_DOCUMENTS_DIR=";
         if (line.compare(0, key.size(), key) != 0)
             continue;
-        std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0)
+        std::string value = UnquoteShellValue(line.substr(key.size()));
+        // Only "$HOME" itself or "$HOME/..." names the home folder; "$HOMER/x" is no such path.
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
             value = HomeFolder() + value.substr(5);
         if (value.empty() || value.front() != '/')
             return std::string();
@@ -77,7 +98,7 @@ std::string HomeFolder()
 
 std::string DocumentsFolder()
 {
-    std::string folder = EnvFolder("XDG_DOCUMENTS_DIR");
+    std::string folder = XdgFolder("XDG_DOCUMENTS_DIR");
     if (folder.empty())
         folder = DocumentsFromUserDirs();
     if (folder.empty()) {
@@ -90,7 +111,7 @@ std::string DocumentsFolder()
 
 std::string AppDataFolder()
 {
-    std::string folder = EnvFolder("XDG_DATA_HOME");
+    std::string folder = XdgFolder("XDG_DATA_HOME");
     if (folder.empty()) {
         const std::string home = HomeFolder();
         if (!home.empty())
@@ -101,7 +122,7 @@ std::string AppDataFolder()
 
 std::string ConfigFolder()
 {
-    std::string folder = EnvFolder("XDG_CONFIG_HOME");
+    std::string folder = XdgFolder("XDG_CONFIG_HOME");
     if (folder.empty()) {
         const std::string home = HomeFolder();
         if (!home.empty())
@@ -118,7 +139,7 @@ std::string TempFolder()
 
 std::string RuntimeFolder()
 {
-    const std::string runtime = EnvFolder("XDG_RUNTIME_DIR");
+    const std::string runtime = XdgFolder("XDG_RUNTIME_DIR");
     if (!runtime.empty())
         return MakePrivateFolder(runtime + "/Quillon");
     return MakePrivateFolder(StrFormat("/tmp/Quillon-%u", static_cast<unsigned>(getuid())));

@@ -1,6 +1,7 @@
 #pragma once
 // The user's well-known folders. Every one honours HOME and the XDG variables, so a test or a
-// check can run in a temporary home. Folders are returned without a final "/".
+// check can run in a temporary home. Folders are returned without a final "/". An XDG variable
+// that holds a relative path counts as unset, as the XDG base-directory rules ask.
 
 #include <string>
 
@@ -16,7 +17,8 @@ std::string ConfigFolder();
 std::string TempFolder();
 // The per-user runtime folder of our programs: $XDG_RUNTIME_DIR/Quillon, or /tmp/Quillon-<uid> where
 // that variable is unset; created mode 0700 when missing and checked to be a real folder (no
-// symlink) owned by us. Empty when no such folder can be had.
+// symlink) owned by us and closed to everybody else. Empty when no such folder can be had; there
+// is no second fallback, so that every process of the user agrees on one folder.
 std::string RuntimeFolder();
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();

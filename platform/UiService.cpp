@@ -6,15 +6,21 @@
 namespace quillon {
 namespace {
 
-CConsoleUi g_consoleUi;
 std::atomic<IUiService*> g_service{nullptr};
+
+// Made on first use, so code that runs during static initialisation may already show a box.
+IUiService& ConsoleUi()
+{
+    static CConsoleUi console;
+    return console;
+}
 
 } // namespace
 
 IUiService& Ui()
 {
     IUiService* service = g_service.load();
-    return service ? *service : g_consoleUi;
+    return service ? *service : ConsoleUi();
 }
 
 void SetUiService(IUiService* service)

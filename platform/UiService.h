@@ -54,6 +54,9 @@ public:
 
     CRecordingUi() { SetUiService(this); }
     ~CRecordingUi() override { SetUiService(nullptr); }
+    // A copy would stay uninstalled while its end uninstalled the original.
+    CRecordingUi(const CRecordingUi&) = delete;
+    CRecordingUi& operator=(const CRecordingUi&) = delete;
 
     void ErrorBox(const std::string& text, const std::string& caption) override;
     int ConfirmBox(const std::string& text, const std::string& caption) override;

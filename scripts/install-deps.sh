@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsqlite3-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
-  python3 python3-pyftpdlib unzip
+  python3 python3-pyftpdlib unzip xdg-utils
   xvfb xauth trayer
 )
 

@@ -180,6 +180,7 @@ TEST(TextUtilsTest, HexToBytes)
         {"abc", 8, {0xab, 0x0c}},          // an odd count: the last digit alone
         {"zz10", 8, {0x00, 0x10}},         // no hexadecimal number gives 0
         {"1z", 8, {0x01}},
+        {"\t5\tf", 8, {0x05, 0x0f}},      // a stream skips white space before a number
         {"", 8, {}},
         {"aabbcc", 0, {}},
     };

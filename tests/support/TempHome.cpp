@@ -17,10 +17,17 @@ fs::path MakeTempFolder(const char* prefix)
     return fs::path(pattern);
 }
 
+constexpr const char* kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
+                                      "TMPDIR", "XDG_DOCUMENTS_DIR"};
+
 } // namespace
 
 TempHome::TempHome() : m_root(MakeTempFolder("quillon-home-"))
 {
+    for (const char* name : kHomeVariables) {
+        const char* value = std::getenv(name);
+        m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     fs::create_directories(Home());
     setenv("HOME", Home().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
@@ -35,6 +42,12 @@ TempHome::TempHome() : m_root(MakeTempFolder("quillon-home-"))
 
 TempHome::~TempHome()
 {
+    for (const auto& [name, value] : m_saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
     std::error_code ignored;
     fs::remove_all(m_root, ignored);
 }

@@ -3,7 +3,10 @@
 // removed afterwards, so no test touches the real user's files.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TempHome {
 public:
@@ -17,6 +20,8 @@ public:
 
 private:
     std::filesystem::path m_root;
+    // The variables as they were, restored at the end so that several homes can follow each other.
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // A fresh temporary folder, removed with everything in it at the end of its scope.
