@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file writes that never leave a half-written file behind: the data goes to a temporary file
+// beside the target, is flushed to the disk and then renamed over the target, so a crash or a
+// failure at any point keeps either the old file or the new one whole.
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace quillon {
+
+// Writes data to path with exactly the given mode (the umask plays no part). On failure the old file,
+// if any, is left as it was, the temporary file is removed, and error (when given) receives a text
+// naming the path and the cause.
+bool WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode,
+    std::string* error);
+
+// For tests: called after the temporary file is complete and before it is renamed into place,
+// with the target and the temporary path. Returning FALSE fails the write there, as a crash
+// would; the hook may also end the process itself. An empty function removes the hook.
+void SetBeforeRenameHookForTesting(
+    std::function<bool(const std::string& target, const std::string& temporary)> hook);
+
+} // namespace quillon
