@@ -123,7 +123,7 @@ void CObjNode::ParseAttributes(const std::string& attributes)
 {
     SetDefaults();
     CStringTokenizer tokenizer(attributes, true);
-    while (!tokenizer.GetRemainder().empty()) {
+    while (!tokenizer.IsEmpty()) {
         const std::string key = quillon::ToLowerAscii(TrimCopy(tokenizer.GetNextToken("=")));
         tokenizer.GetNextToken("'");
         const std::string value = TrimCopy(tokenizer.GetNextToken("'"));
@@ -181,7 +181,7 @@ CObjNode* CObjNode::ParseChildren(CStringTokenizer& tokenizer)
     CObjNode* current = this;
     int depth = 0;
     for (;;) {
-        if (tokenizer.GetRemainder().empty())
+        if (tokenizer.IsEmpty())
             return this;
         const std::string tag = tokenizer.GetNextTag();
         if (tag.empty())

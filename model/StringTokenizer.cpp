@@ -2,32 +2,36 @@
 
 #include "platform/StrUtil.h"
 
+#include <algorithm>
+
 CStringTokenizer::CStringTokenizer(const std::string& text, bool trim)
-    : m_strRest(trim ? quillon::TrimAscii(text) : text)
+    : m_strText(trim ? quillon::TrimAscii(text) : text)
 {
 }
 
 CStringTokenizer::CStringTokenizer(const char* text)
-    : m_strRest(quillon::TrimAscii(text ? text : ""))
+    : m_strText(quillon::TrimAscii(text ? text : ""))
 {
 }
 
 std::string CStringTokenizer::GetNextToken(const std::string& delimiters)
 {
-    const size_t pos = m_strRest.find_first_of(delimiters);
+    const size_t pos = m_strText.find_first_of(delimiters, m_nPos);
     std::string token;
     if (pos == std::string::npos) {
-        token.swap(m_strRest);
+        token = m_strText.substr(m_nPos);
+        m_strText.clear();
+        m_nPos = 0;
     } else {
-        token = m_strRest.substr(0, pos);
-        m_strRest.erase(0, pos + 1);
+        token = m_strText.substr(m_nPos, pos - m_nPos);
+        m_nPos = pos + 1;
     }
     return token;
 }
 
 std::string CStringTokenizer::GetNextNonEmptyToken(const std::string& delimiters)
 {
-    while (!m_strRest.empty()) {
+    while (!IsEmpty()) {
         std::string token = GetNextToken(delimiters);
         if (!token.empty())
             return token;
@@ -37,20 +41,24 @@ std::string CStringTokenizer::GetNextNonEmptyToken(const std::string& delimiters
 
 std::string CStringTokenizer::GetLastToken(const std::string& delimiters)
 {
-    const size_t pos = m_strRest.find_last_of(delimiters);
+    if (IsEmpty())
+        return std::string();
+    const size_t pos = m_strText.find_last_of(delimiters);
     std::string token;
-    if (pos == std::string::npos) {
-        token.swap(m_strRest);
+    if (pos == std::string::npos || pos < m_nPos) {
+        token = m_strText.substr(m_nPos);
+        m_strText.clear();
+        m_nPos = 0;
     } else {
-        token = m_strRest.substr(pos + 1);
-        m_strRest.erase(pos);
+        token = m_strText.substr(pos + 1);
+        m_strText.erase(pos);
     }
     return token;
 }
 
 std::string CStringTokenizer::GetLastNonEmptyToken(const std::string& delimiters)
 {
-    while (!m_strRest.empty()) {
+    while (!IsEmpty()) {
         std::string token = GetLastToken(delimiters);
         if (!token.empty())
             return token;
@@ -60,7 +68,7 @@ std::string CStringTokenizer::GetLastNonEmptyToken(const std::string& delimiters
 
 void CStringTokenizer::SplitAll(const std::string& delimiters, std::vector<std::string>& parts)
 {
-    while (!m_strRest.empty()) {
+    while (!IsEmpty()) {
         std::string token = GetNextNonEmptyToken(delimiters);
         if (!token.empty())
             parts.push_back(std::move(token));
@@ -71,9 +79,9 @@ std::string CStringTokenizer::TakeFront(int count)
 {
     if (count <= 0)
         return std::string();
-    const size_t n = std::min(static_cast<size_t>(count), m_strRest.size());
-    std::string front = m_strRest.substr(0, n);
-    m_strRest.erase(0, n);
+    const size_t n = std::min(static_cast<size_t>(count), m_strText.size() - m_nPos);
+    std::string front = m_strText.substr(m_nPos, n);
+    m_nPos += n;
     return front;
 }
 
@@ -81,36 +89,38 @@ std::string CStringTokenizer::TakeBack(int count)
 {
     if (count <= 0)
         return std::string();
-    const size_t n = std::min(static_cast<size_t>(count), m_strRest.size());
-    std::string back = m_strRest.substr(m_strRest.size() - n);
-    m_strRest.erase(m_strRest.size() - n);
+    const size_t n = std::min(static_cast<size_t>(count), m_strText.size() - m_nPos);
+    std::string back = m_strText.substr(m_strText.size() - n);
+    m_strText.erase(m_strText.size() - n);
     return back;
 }
 
 std::string CStringTokenizer::GetNextTag()
 {
-    const size_t open = m_strRest.find('<');
-    const size_t close = m_strRest.find('>');
+    const size_t open = m_strText.find('<', m_nPos);
+    const size_t close = m_strText.find('>', m_nPos);
     if (open == std::string::npos || close == std::string::npos || close <= open + 1)
         return std::string();
-    std::string tag = m_strRest.substr(open + 1, close - open - 1);
-    m_strRest.erase(0, close + 1);
+    std::string tag = m_strText.substr(open + 1, close - open - 1);
+    m_nPos = close + 1;
     return tag;
 }
 
 std::string CStringTokenizer::GetLastParenthesized()
 {
-    const size_t open = m_strRest.rfind('(');
-    const size_t close = m_strRest.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
+    const size_t open = m_strText.rfind('(');
+    const size_t close = m_strText.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || open < m_nPos
+        || close <= open + 1)
         return std::string();
-    std::string inner = m_strRest.substr(open + 1, close - open - 1);
-    m_strRest.erase(open);
+    std::string inner = m_strText.substr(open + 1, close - open - 1);
+    m_strText.erase(open);
     return inner;
 }
 
 std::string CStringTokenizer::TrimRest()
 {
-    m_strRest = quillon::TrimAscii(m_strRest);
-    return m_strRest;
+    m_strText = quillon::TrimAscii(std::string_view(m_strText).substr(m_nPos));
+    m_nPos = 0;
+    return m_strText;
 }

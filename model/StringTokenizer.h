@@ -30,9 +30,14 @@ public:
     std::string GetNextTag();
     // The text between the last "(" and the last ")"; the rest loses everything from that "(".
     std::string GetLastParenthesized();
-    std::string GetRemainder() const { return m_strRest; }
+    std::string GetRemainder() const { return m_strText.substr(m_nPos); }
+    // TRUE when nothing is left to read (cheaper than asking for the remainder).
+    bool IsEmpty() const { return m_nPos >= m_strText.size(); }
     std::string TrimRest();
 
 private:
-    std::string m_strRest;
+    // The rest is m_strText from m_nPos on: taking from the front moves the position instead of
+    // erasing, so reading a long mark-up text stays linear in its length.
+    std::string m_strText;
+    size_t m_nPos = 0;
 };

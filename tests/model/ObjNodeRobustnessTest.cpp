@@ -193,18 +193,25 @@ TEST(ObjNodeRobustnessTest, ATreeAtTheLimitStillReads)
     tree->DeleteTree();
 }
 
-TEST(ObjNodeRobustnessTest, ManySiblingsAreAllRead)
+// Reading must stay linear in the text's length: a reader that copies or erases the unread rest
+// per tag needs minutes for a job file of this size.
+TEST(ObjNodeRobustnessTest, ManySiblingsAreAllReadQuickly)
 {
+    constexpr int kChildren = 50000;
     CObjNode root("root", 1);
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < kChildren; ++i)
         root.AddChild("child " + std::to_string(i))->SetGuid("{G}");
     std::string text;
     root.ToMarkup(text);
     CObjNode holder;
+    const auto start = std::chrono::steady_clock::now();
     CObjNode* tree = holder.LoadTreeFromText(text);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->CountNodes(), 2001);
-    EXPECT_EQ(tree->GetChildren().GetTail()->GetName(), "child 1999");
+    EXPECT_LT(seconds, 10.0) << text.size() << " bytes";
+    EXPECT_EQ(tree->CountNodes(), kChildren + 1);
+    EXPECT_EQ(tree->GetChildren().GetTail()->GetName(), "child " + std::to_string(kChildren - 1));
     tree->DeleteTree();
 }
 

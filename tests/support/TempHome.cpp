@@ -77,3 +77,15 @@ std::string ReadTextFile(const fs::path& path)
     content << in.rdbuf();
     return content.str();
 }
+
+std::string MakeTestLocale(const fs::path& folder)
+{
+    const std::string name = "de_DE.UTF-8";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / name).string()
+        + "' >/dev/null 2>&1";
+    fs::create_directories(folder);
+    if (std::system(command.c_str()) != 0 || !fs::exists(folder / name))
+        return std::string();
+    setenv("LOCPATH", folder.c_str(), 1);
+    return name;
+}

@@ -42,3 +42,8 @@ private:
 // Writes text to a file (creating parent folders); reads a whole file back as bytes.
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadTextFile(const std::filesystem::path& path);
+
+// Compiles the German UTF-8 locale into folder and points LOCPATH there, so a test can run under
+// a locale other than C on a machine that has none installed. Returns the locale's name, or an
+// empty text when the locale sources or localedef are missing.
+std::string MakeTestLocale(const std::filesystem::path& folder);
