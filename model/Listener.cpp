@@ -1,0 +1,3 @@
+#include "model/Listener.h"
+
+void CListener::OnMsg(CMsg*) {}
