@@ -1,14 +1,15 @@
 // parvelle-setup: the first-start step an installer did on Windows, run before the programs are
-// started on a fresh account. No options; one line on standard error and exit code 1 on failure.
+// started on a fresh account: the user's folders and the database file. No options; one line on
+// standard error and exit code 1 on failure.
 
-#include "model/AppSetup.h"
+#include "database/DatabaseSetup.h"
 
 #include <cstdio>
 
 int main()
 {
     std::string error;
-    if (!PrepareUserFolders(error)) {
+    if (!PrepareUserData(error)) {
         std::fprintf(stderr, "parvelle-setup: %s\n", error.c_str());
         return 1;
     }

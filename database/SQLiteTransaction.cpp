@@ -1,0 +1,53 @@
+#include "database/SQLiteTransaction.h"
+
+#include "database/SQLiteQuery.h"
+
+namespace {
+
+const char kSavepoint[] = "quillon_group";
+
+} // namespace
+
+CSQLiteTransaction::CSQLiteTransaction(CSQLiteDatabase* database) : m_pDatabase(database) {}
+
+CSQLiteTransaction::~CSQLiteTransaction()
+{
+    Rollback();
+}
+
+bool CSQLiteTransaction::Begin(std::string& error)
+{
+    CSQLiteQuery query(m_pDatabase);
+    if (!query.Execute(std::string("SAVEPOINT ") + kSavepoint)) {
+        error = query.GetErrorText();
+        return false;
+    }
+    m_bActive = true;
+    return true;
+}
+
+bool CSQLiteTransaction::Commit(std::string& error)
+{
+    if (!m_bActive)
+        return false;
+    CSQLiteQuery query(m_pDatabase);
+    if (!query.Execute(std::string("RELEASE ") + kSavepoint)) {
+        error = query.GetErrorText();
+        Rollback();
+        return false;
+    }
+    m_bActive = false;
+    return true;
+}
+
+void CSQLiteTransaction::Rollback()
+{
+    if (!m_bActive)
+        return;
+    m_bActive = false;
+    // When SQLite has already rolled the whole transaction back itself (a full disk, an I/O
+    // error), the savepoint is gone and these fail harmlessly.
+    CSQLiteQuery query(m_pDatabase);
+    query.Execute(std::string("ROLLBACK TO ") + kSavepoint);
+    query.Execute(std::string("RELEASE ") + kSavepoint);
+}
