@@ -4,6 +4,7 @@
 #include "model/OSVersion.h"
 #include "model/TextUtils.h"
 #include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
 #include "platform/StrUtil.h"
 
 #include <cerrno>
@@ -41,19 +42,10 @@ bool FlushLocked(LogState& state, const std::string& text)
     state.buffer += text;
     bool written = true;
     if (CanWrite(state)) {
-        size_t done = 0;
-        while (done < state.buffer.size()) {
-            const ssize_t put =
-                write(state.fd, state.buffer.data() + done, state.buffer.size() - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                // A full disk must not stop a transfer run: the lines are dropped and counted.
-                ++state.writeErrors;
-                written = false;
-                break;
-            }
-            done += static_cast<size_t>(put);
+        if (!quillon::WriteAll(state.fd, state.buffer)) {
+            // A full disk must not stop a transfer run: the lines are dropped and counted.
+            ++state.writeErrors;
+            written = false;
         }
     }
     // Pending text never outlives a flush, whether it was written or not.

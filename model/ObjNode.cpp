@@ -4,6 +4,7 @@
 #include "model/SystemUtils.h"
 #include "model/TextUtils.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Guid.h"
 #include "platform/StrUtil.h"
 
@@ -448,22 +449,6 @@ bool CObjNode::SaveToFile(const std::string& path, std::string* error) const
 
 namespace {
 
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 std::string ReadFailure(const std::string& path, int error)
 {
     return StrFormat("An error occurred while reading %s: %s", path.c_str(), std::strerror(error));
@@ -477,7 +462,7 @@ CObjNode* CObjNode::LoadTreeFromFile(const std::string& path)
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return nullptr;
 
-    const CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const quillon::CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     const int fd = file.Get();
     if (fd < 0) {
         ErrorBox(ReadFailure(path, errno));
@@ -495,19 +480,12 @@ CObjNode* CObjNode::LoadTreeFromFile(const std::string& path)
         return nullptr;
     }
     std::string buffer(static_cast<size_t>(opened.st_size), '\0');
-    size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ErrorBox(ReadFailure(path, errno));
-            return nullptr;
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<size_t>(got);
+    const ssize_t got = quillon::ReadAll(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+        ErrorBox(ReadFailure(path, errno));
+        return nullptr;
     }
+    const size_t filled = static_cast<size_t>(got);
     if (filled == 0)
         return nullptr;
     buffer.resize(filled);

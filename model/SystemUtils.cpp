@@ -1,5 +1,6 @@
 #include "model/SystemUtils.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/KnownFolders.h"
 #include "platform/TextViewer.h"
 #include "platform/UiService.h"
@@ -12,51 +13,12 @@
 
 namespace {
 
-// Owns one file descriptor; Close reports what close(2) says, the destructor closes quietly.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd >= 0 && ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Writes the whole text and closes the file; FALSE when any of it failed. The file can hold what a
 // run did with the user's files, so it is the user's alone, and a link planted at its place is
 // refused rather than followed.
 bool WriteInfoFile(const std::string& path, const std::string& text)
 {
-    CFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    quillon::CUniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.Get() < 0)
         return false;
     struct stat info {};
@@ -68,7 +30,7 @@ bool WriteInfoFile(const std::string& path, const std::string& text)
     // The line feeds stay the line ends; a carriage return becomes a blank.
     std::string content = text;
     std::replace(content.begin(), content.end(), '\r', ' ');
-    if (!WriteAll(file.Get(), content))
+    if (!quillon::WriteAll(file.Get(), content))
         return false;
     return file.Close();
 }

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/StrUtil.h"
 
 #include <cerrno>
@@ -72,21 +73,6 @@ private:
     std::string m_path;
     int m_fd = -1;
 };
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t written = ::write(fd, data.data() + done, data.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // Makes the rename itself durable; a folder that cannot be synced changes nothing of the result.
 void SyncFolderOf(const std::string& path)

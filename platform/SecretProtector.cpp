@@ -1,5 +1,6 @@
 #include "platform/SecretProtector.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
@@ -20,29 +21,6 @@ namespace {
 // No quote, angle bracket, ampersand or semicolon: the stored form goes into mark-up and SQL as is.
 constexpr std::string_view kPrefix = "QSB1:";
 constexpr const char* kKeyFileName = "SecretKey";
-
-// Closes a descriptor on every way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // The key material is wiped whatever way the operation ends.
 struct SecretKey {
@@ -101,7 +79,7 @@ enum class KeyRead { Ok, Missing, Failed };
 
 KeyRead ReadKeyFile(const std::string& path, SecretKey& key, std::string& error)
 {
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    CUniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno == ENOENT)
             return KeyRead::Missing;
@@ -117,32 +95,11 @@ KeyRead ReadKeyFile(const std::string& path, SecretKey& key, std::string& error)
     // A key that others could read is already exposed; still close it for the future.
     if ((info.st_mode & 077) != 0)
         (void)fchmod(fd.Get(), 0600);
-    size_t done = 0;
-    while (done < sizeof key.bytes) {
-        const ssize_t got = read(fd.Get(), key.bytes + done, sizeof key.bytes - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            error = "The key file '" + path + "' cannot be read";
-            return KeyRead::Failed;
-        }
-        done += static_cast<size_t>(got);
+    if (ReadAll(fd.Get(), key.bytes, sizeof key.bytes) != static_cast<ssize_t>(sizeof key.bytes)) {
+        error = "The key file '" + path + "' cannot be read";
+        return KeyRead::Failed;
     }
     return KeyRead::Ok;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
 }
 
 // Writes a fresh key under a temporary name and links it into place without replacing anything,
@@ -154,7 +111,7 @@ bool CreateKeyFile(const std::string& folder, const std::string& path, std::stri
 
     const std::string temp = folder + StrFormat("/.%s.%u.%08x", kKeyFileName,
         static_cast<unsigned>(getpid()), static_cast<unsigned>(randombytes_random()));
-    FileDescriptor fd(
+    CUniqueFd fd(
         open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.Get() < 0) {
         error = SystemError("Cannot create the key file", temp, errno);
