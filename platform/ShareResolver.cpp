@@ -1,12 +1,623 @@
 #include "platform/ShareResolver.h"
 
-namespace quillon {
+#include "platform/SettingsStore.h"
+#include "platform/StrUtil.h"
 
-// No share source is known yet: every share stays unresolved.
-bool ResolveSharePath(const std::string&, std::string& localPath)
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDefaultMountTable = "/proc/self/mounts";
+// gio mount returns once GVfs has the mount; its FUSE folder may appear a moment later.
+constexpr int kMountAppearWaitMs = 2000;
+
+// Built on first use, so that a mounter installed while a program's statics are made (a test
+// program does that) finds it ready.
+struct ResolverState {
+    std::mutex mutex;
+    ShareMountLauncher launcher;
+    std::string mountTable;
+    // Shares whose mount failed, by lower-cased "server\share", with the time of the failure.
+    std::map<std::string, Clock::time_point> failedMounts;
+};
+
+ResolverState& State()
+{
+    static ResolverState state;
+    return state;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+std::string ShareKey(const ShareName& name)
+{
+    return ToLowerAscii(name.server) + "\\" + ToLowerAscii(name.share);
+}
+
+bool SameShare(const ShareName& a, const ShareName& b)
+{
+    return EqualsNoCaseAscii(a.server, b.server) && EqualsNoCaseAscii(a.share, b.share);
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(const std::string& text)
+{
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                result += char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+std::string PercentEncode(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+            || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0xF];
+        }
+    }
+    return result;
+}
+
+bool IsExistingFolder(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A mapped or mounted folder without its final separators ("/" stays "/").
+std::string CleanFolder(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+std::string MountTablePath()
+{
+    ResolverState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.mountTable.empty() ? std::string(kDefaultMountTable) : state.mountTable;
+}
+
+void AddSettingsShares(std::vector<KnownShare>& shares)
+{
+    const CSettingsStore store(kShareMapProgramKey);
+    for (const auto& [key, value] : store.ReadSection(kShareMapSection)) {
+        KnownShare known;
+        std::vector<std::string> rest;
+        bool trailing = false;
+        std::string error;
+        if (!ParseSharePath(key, known.name, rest, trailing, error) || !rest.empty())
+            continue;
+        const std::string folder = TrimAscii(value);
+        if (folder.empty() || folder.front() != '/' || folder.find('\0') != std::string::npos)
+            continue;
+        known.folder = CleanFolder(folder);
+        known.source = ShareSource::kSettings;
+        shares.push_back(std::move(known));
+    }
+}
+
+// "//server/share" (a final separator allowed); a mount of a folder below a share is no share.
+bool ParseCifsDevice(const std::string& device, ShareName& name)
+{
+    if (device.size() < 2 || !IsSeparator(device[0]) || !IsSeparator(device[1]))
+        return false;
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 2; i <= device.size(); ++i) {
+        if (i == device.size() || IsSeparator(device[i])) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += device[i];
+        }
+    }
+    while (parts.size() > 2 && parts.back().empty())
+        parts.pop_back();
+    if (parts.size() != 2)
+        return false;
+    name.server = parts[0];
+    name.share = parts[1];
+    return IsValidShareComponent(name.server) && IsValidShareComponent(name.share);
+}
+
+void AddCifsShares(std::vector<KnownShare>& shares)
+{
+    std::ifstream in(MountTablePath());
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        while (start < line.size() && fields.size() < 3) {
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+                ++start;
+            size_t end = start;
+            while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+                ++end;
+            if (end > start)
+                fields.push_back(line.substr(start, end - start));
+            start = end;
+        }
+        if (fields.size() < 3 || (fields[2] != "cifs" && fields[2] != "smb3"))
+            continue;
+        KnownShare known;
+        if (!ParseCifsDevice(UnescapeMountField(fields[0]), known.name))
+            continue;
+        const std::string folder = UnescapeMountField(fields[1]);
+        if (folder.empty() || folder.front() != '/')
+            continue;
+        known.folder = CleanFolder(folder);
+        known.source = ShareSource::kCifs;
+        shares.push_back(std::move(known));
+    }
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// GVfs keeps its FUSE view of the user's mounts in the runtime folder.
+std::string GvfsFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return std::string();
+    return CleanFolder(runtime) + "/gvfs";
+}
+
+void AddGvfsShares(std::vector<KnownShare>& shares)
+{
+    const std::string folder = GvfsFolder();
+    if (folder.empty())
+        return;
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir.get()))
+        names.emplace_back(entry->d_name);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        KnownShare known;
+        if (!ParseGvfsShareFolder(name, known.name))
+            continue;
+        known.folder = folder + "/" + name;
+        known.source = ShareSource::kGvfs;
+        shares.push_back(std::move(known));
+    }
+}
+
+bool RecentlyFailed(const ShareName& name)
+{
+    ResolverState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const auto found = state.failedMounts.find(ShareKey(name));
+    if (found == state.failedMounts.end())
+        return false;
+    if (Clock::now() - found->second < std::chrono::milliseconds(kShareMountRetryDelayMs))
+        return true;
+    state.failedMounts.erase(found);
+    return false;
+}
+
+void RememberMount(const ShareName& name, bool failed)
+{
+    ResolverState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (failed)
+        state.failedMounts[ShareKey(name)] = Clock::now();
+    else
+        state.failedMounts.erase(ShareKey(name));
+}
+
+std::string JoinLocalPath(const std::string& folder, const std::vector<std::string>& rest,
+    bool trailingSeparator)
+{
+    std::string path = folder;
+    for (const std::string& part : rest) {
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += part;
+    }
+    if (trailingSeparator && (path.empty() || path.back() != '/'))
+        path += '/';
+    return path;
+}
+
+// Owners for the spawn records, which have no destructor of their own.
+class SpawnFileActions {
+public:
+    SpawnFileActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~SpawnFileActions()
+    {
+        if (m_ok)
+            posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnFileActions(const SpawnFileActions&) = delete;
+    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+    bool ok() const { return m_ok; }
+    posix_spawn_file_actions_t* get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+    bool m_ok = false;
+};
+
+class SpawnAttr {
+public:
+    SpawnAttr() { m_ok = posix_spawnattr_init(&m_attr) == 0; }
+    ~SpawnAttr()
+    {
+        if (m_ok)
+            posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnAttr(const SpawnAttr&) = delete;
+    SpawnAttr& operator=(const SpawnAttr&) = delete;
+    bool ok() const { return m_ok; }
+    posix_spawnattr_t* get() { return &m_attr; }
+
+private:
+    posix_spawnattr_t m_attr;
+    bool m_ok = false;
+};
+
+} // namespace
+
+bool IsValidShareComponent(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\')
+            return false;
+    }
+    return true;
+}
+
+bool ParseSharePath(const std::string& uncPath, ShareName& name, std::vector<std::string>& rest,
+    bool& trailingSeparator, std::string& error)
+{
+    name = ShareName();
+    rest.clear();
+    trailingSeparator = false;
+    error.clear();
+    if (uncPath.size() < 2 || uncPath[0] != '\\' || uncPath[1] != '\\') {
+        error = "Not a network share path";
+        return false;
+    }
+    if (uncPath.find('\0') != std::string::npos) {
+        error = "The network share path holds a NUL byte";
+        return false;
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (size_t i = 2; i <= uncPath.size(); ++i) {
+        if (i == uncPath.size() || IsSeparator(uncPath[i])) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += uncPath[i];
+        }
+    }
+    trailingSeparator = IsSeparator(uncPath.back()) && parts.size() > 2;
+    // Server and share stand right after the leading backslashes and one separator: an empty
+    // name in either place is a malformed path, not one to guess at.
+    if (parts.size() < 2 || !IsValidShareComponent(parts[0]) || !IsValidShareComponent(parts[1])) {
+        error = "The network share path has no valid server and share name";
+        return false;
+    }
+    name.server = parts[0];
+    name.share = parts[1];
+    for (size_t i = 2; i < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i] == ".")
+            continue;
+        // The rest of the path must stay inside the share's folder.
+        if (parts[i] == "..") {
+            error = "The network share path leaves its share with \"..\"";
+            return false;
+        }
+        rest.push_back(parts[i]);
+    }
+    return true;
+}
+
+std::string ShareRemoteName(const ShareName& name)
+{
+    return "\\\\" + name.server + "\\" + name.share;
+}
+
+std::string ShareUrl(const ShareName& name)
+{
+    return "smb://" + PercentEncode(name.server) + "/" + PercentEncode(name.share);
+}
+
+std::string UnescapeMountField(const std::string& field)
+{
+    std::string result;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                result += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        result += field[i];
+    }
+    return result;
+}
+
+bool ParseGvfsShareFolder(const std::string& folderName, ShareName& name)
+{
+    name = ShareName();
+    static const std::string kPrefix = "smb-share:";
+    if (folderName.compare(0, kPrefix.size(), kPrefix) != 0)
+        return false;
+    const std::string spec = folderName.substr(kPrefix.size());
+    size_t start = 0;
+    bool haveServer = false, haveShare = false;
+    while (start <= spec.size()) {
+        size_t end = spec.find(',', start);
+        if (end == std::string::npos)
+            end = spec.size();
+        const std::string pair = spec.substr(start, end - start);
+        const size_t equals = pair.find('=');
+        if (equals != std::string::npos) {
+            const std::string key = pair.substr(0, equals);
+            const std::string value = PercentDecode(pair.substr(equals + 1));
+            if (key == "server") {
+                name.server = value;
+                haveServer = true;
+            } else if (key == "share") {
+                name.share = value;
+                haveShare = true;
+            }
+        }
+        start = end + 1;
+    }
+    return haveServer && haveShare && IsValidShareComponent(name.server)
+        && IsValidShareComponent(name.share);
+}
+
+std::vector<KnownShare> ListKnownShares()
+{
+    std::vector<KnownShare> shares;
+    AddSettingsShares(shares);
+    AddCifsShares(shares);
+    AddGvfsShares(shares);
+    return shares;
+}
+
+bool LookupShareFolder(const ShareName& name, std::string& folder)
+{
+    folder.clear();
+    for (const KnownShare& known : ListKnownShares()) {
+        if (!SameShare(known.name, name))
+            continue;
+        if (known.source == ShareSource::kSettings && !IsExistingFolder(known.folder))
+            continue;
+        folder = known.folder;
+        return true;
+    }
+    return false;
+}
+
+bool ConnectShare(const std::string& uncPath, std::string& localPath, std::string& error)
 {
     localPath.clear();
+    ShareName name;
+    std::vector<std::string> rest;
+    bool trailing = false;
+    if (!ParseSharePath(uncPath, name, rest, trailing, error))
+        return false;
+
+    std::string folder;
+    if (!LookupShareFolder(name, folder)) {
+        const std::string remote = ShareRemoteName(name);
+        if (RecentlyFailed(name)) {
+            error = "The network share " + remote + " could not be mounted a moment ago";
+            return false;
+        }
+        ShareMountLauncher launcher;
+        {
+            ResolverState& state = State();
+            std::lock_guard<std::mutex> lock(state.mutex);
+            launcher = state.launcher;
+        }
+        std::string reason;
+        const bool launched =
+            launcher ? launcher(ShareUrl(name), reason) : LaunchGioMount(ShareUrl(name), reason);
+        bool found = LookupShareFolder(name, folder);
+        if (!found && launched) {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kMountAppearWaitMs);
+            while (!found && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                found = LookupShareFolder(name, folder);
+            }
+        }
+        RememberMount(name, !found);
+        if (!found) {
+            error = "The network share " + remote + " is not mounted and could not be mounted";
+            if (!reason.empty())
+                error += ": " + reason;
+            else if (launched)
+                error += ": the mount did not appear";
+            return false;
+        }
+    }
+    localPath = JoinLocalPath(folder, rest, trailing);
+    error.clear();
+    return true;
+}
+
+bool ResolveSharePath(const std::string& uncPath, std::string& localPath)
+{
+    std::string error;
+    return ConnectShare(uncPath, localPath, error);
+}
+
+void SetShareMountLauncher(ShareMountLauncher launcher)
+{
+    ResolverState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.launcher = std::move(launcher);
+    state.failedMounts.clear();
+}
+
+bool LaunchGioMount(const std::string& url, std::string& error)
+{
+    std::string reason;
+    if (RunQuietly({"gio", "mount", url}, kShareMountTimeLimitMs, reason))
+        return true;
+    error = "gio mount " + reason;
     return false;
+}
+
+bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std::string& error)
+{
+    error.clear();
+    if (arguments.empty() || arguments[0].empty()) {
+        error = "has no program to run";
+        return false;
+    }
+    std::vector<std::string> copies(arguments);
+    std::vector<char*> argv;
+    for (std::string& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnFileActions actions;
+    SpawnAttr attributes;
+    if (!actions.ok() || !attributes.ok()) {
+        error = "could not be prepared";
+        return false;
+    }
+    // No terminal to ask a password on, and nothing it says is kept: a mounter may echo what it
+    // was given. Our own descriptors stay behind.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    if (posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0
+        || posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0) != 0
+        || posix_spawn_file_actions_adddup2(actions.get(), 1, 2) != 0
+        || posix_spawn_file_actions_addclosefrom_np(actions.get(), 3) != 0
+        || posix_spawnattr_setsigmask(attributes.get(), &none) != 0
+        || posix_spawnattr_setsigdefault(attributes.get(), &defaults) != 0
+        || posix_spawnattr_setpgroup(attributes.get(), 0) != 0
+        || posix_spawnattr_setflags(attributes.get(),
+               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) != 0) {
+        error = "could not be prepared";
+        return false;
+    }
+    pid_t child = 0;
+    const int spawned =
+        posix_spawnp(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ);
+    if (spawned != 0) {
+        error = StrFormat("could not be started: %s", std::strerror(spawned));
+        return false;
+    }
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeLimitMs, 0));
+    auto pause = std::chrono::milliseconds(2);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            // Reaped by someone else (SIGCHLD ignored): the exit status is lost.
+            error = "ended with an unknown status";
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            error = StrFormat("did not finish within %d ms and was stopped", timeLimitMs);
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    if (WIFEXITED(status))
+        error = StrFormat("failed with exit status %d", WEXITSTATUS(status));
+    else if (WIFSIGNALED(status))
+        error = StrFormat("was ended by signal %d", WTERMSIG(status));
+    else
+        error = "failed";
+    return false;
+}
+
+void SetMountTableForTesting(const std::string& path)
+{
+    ResolverState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.mountTable = path;
 }
 
 } // namespace quillon
