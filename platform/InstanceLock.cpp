@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace quillon {
 namespace {
@@ -28,19 +28,15 @@ bool SetLock(int fd, short type)
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The descriptors that hold names. They are never closed: the name must stay taken until the
-// process ends, whatever becomes of the guard object that asked for it.
+// The lock files this process holds, with their descriptors. They are never closed: the name must
+// stay taken until the process ends, whatever becomes of the guard object that asked for it. One
+// descriptor per name is enough; a command that asks for a name on every run must not use up a
+// descriptor each time.
 std::mutex g_heldMutex;
-std::vector<int>& HeldDescriptors()
+std::map<std::string, int>& HeldLocks()
 {
-    static std::vector<int> held;
+    static std::map<std::string, int> held;
     return held;
-}
-
-void KeepForLife(int fd)
-{
-    std::lock_guard<std::mutex> lock(g_heldMutex);
-    HeldDescriptors().push_back(fd);
 }
 
 } // namespace
@@ -60,6 +56,12 @@ InstanceLockResult LockInstanceName(const std::string& name)
         return InstanceLockResult::kUnavailable;
     const std::string path = folder + "/" + name + ".lock";
 
+    // Held here already: taken, and nothing more to hold. Asking threads wait for each other, so
+    // two of them never both open the file.
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    if (HeldLocks().count(path) != 0)
+        return InstanceLockResult::kTaken;
+
     // O_CLOEXEC: a viewer or helper we start must not inherit the lock and keep the name taken
     // after we are gone.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -76,7 +78,7 @@ InstanceLockResult LockInstanceName(const std::string& name)
     if (SetLock(fd, F_WRLCK)) {
         // Should the change fail, the write lock stays: the name is still taken for everybody else.
         (void)SetLock(fd, F_RDLCK);
-        KeepForLife(fd);
+        HeldLocks().emplace(path, fd);
         return InstanceLockResult::kFirst;
     }
     if (errno != EAGAIN && errno != EACCES) {
@@ -88,7 +90,7 @@ InstanceLockResult LockInstanceName(const std::string& name)
     // holder still has its write lock before turning it into a read lock.
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (SetLock(fd, F_RDLCK)) {
-            KeepForLife(fd);
+            HeldLocks().emplace(path, fd);
             return InstanceLockResult::kTaken;
         }
         if (errno != EAGAIN && errno != EACCES)

@@ -64,6 +64,22 @@ TEST(InstanceLockTest, LockFileIsPrivateAndNotPassedToStartedPrograms)
     EXPECT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kFirst);
 }
 
+// The run and schedule commands ask for the scheduler's name once per command: asking again for
+// a name this process already holds must not cost a descriptor each time, or a long session runs
+// out of them.
+TEST(InstanceLockTest, AskingAgainForAHeldNameOpensNothingMore)
+{
+    TempHome home;
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    ASSERT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kFirst);
+    const auto before = openDescriptors();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kTaken) << "call " << i;
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(InstanceLockTest, LinkPlantedAtTheLockFileIsNotFollowed)
 {
     TempHome home;
