@@ -83,17 +83,6 @@ std::string GetTimeStampSuffix()
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads a one- or two-character chunk the way a hexadecimal stream would: leading white space
 // skipped (a tab is no separator, so "\t5" reaches here), an optional "+", then hexadecimal digits
 // up to the first other character; no digit at all gives 0.
@@ -106,7 +95,7 @@ unsigned ReadHexChunk(const std::string& chunk)
         ++i;
     unsigned value = 0;
     for (; i < chunk.size(); ++i) {
-        const int digit = HexDigit(chunk[i]);
+        const int digit = quillon::HexDigitValue(chunk[i]);
         if (digit < 0)
             break;
         value = value * 16 + static_cast<unsigned>(digit);

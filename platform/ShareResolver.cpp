@@ -1,6 +1,7 @@
 #include "platform/ShareResolver.h"
 
 #include "platform/SettingsStore.h"
+#include "platform/SpawnHandles.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
@@ -64,24 +65,13 @@ bool SameShare(const ShareName& a, const ShareName& b)
     return EqualsNoCaseAscii(a.server, b.server) && EqualsNoCaseAscii(a.share, b.share);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(const std::string& text)
 {
     std::string result;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]);
+            const int low = HexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 result += char(high * 16 + low);
                 i += 2;
@@ -278,43 +268,6 @@ std::string JoinLocalPath(const std::string& folder, const std::vector<std::stri
         path += '/';
     return path;
 }
-
-// Owners for the spawn records, which have no destructor of their own.
-class SpawnFileActions {
-public:
-    SpawnFileActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~SpawnFileActions()
-    {
-        if (m_ok)
-            posix_spawn_file_actions_destroy(&m_actions);
-    }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    bool ok() const { return m_ok; }
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    bool m_ok = false;
-};
-
-class SpawnAttr {
-public:
-    SpawnAttr() { m_ok = posix_spawnattr_init(&m_attr) == 0; }
-    ~SpawnAttr()
-    {
-        if (m_ok)
-            posix_spawnattr_destroy(&m_attr);
-    }
-    SpawnAttr(const SpawnAttr&) = delete;
-    SpawnAttr& operator=(const SpawnAttr&) = delete;
-    bool ok() const { return m_ok; }
-    posix_spawnattr_t* get() { return &m_attr; }
-
-private:
-    posix_spawnattr_t m_attr;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -543,8 +496,8 @@ bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std:
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    SpawnFileActions actions;
-    SpawnAttr attributes;
+    CSpawnFileActions actions;
+    CSpawnAttributes attributes;
     if (!actions.ok() || !attributes.ok()) {
         error = "could not be prepared";
         return false;

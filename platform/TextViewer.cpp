@@ -1,5 +1,7 @@
 #include "platform/TextViewer.h"
 
+#include "platform/SpawnHandles.h"
+
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -17,26 +19,6 @@ namespace {
 
 std::mutex g_launcherMutex;
 ViewerLauncher g_launcher;
-
-// posix_spawnattr_t has no owner of its own.
-class SpawnAttributes {
-public:
-    SpawnAttributes() { m_ok = posix_spawnattr_init(&m_attr) == 0; }
-    ~SpawnAttributes()
-    {
-        if (m_ok)
-            posix_spawnattr_destroy(&m_attr);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-    bool ok() const { return m_ok; }
-    posix_spawnattr_t* get() { return &m_attr; }
-
-private:
-    posix_spawnattr_t m_attr;
-    bool m_ok = false;
-};
 
 // Waits for exactly this child, so it never lingers as a zombie, without a process-wide SIGCHLD
 // handler that could take the exit status of children that other code (a GUI toolkit's process
@@ -69,7 +51,7 @@ bool LaunchDesktopViewer(const std::string& path)
     std::string program = "xdg-open";
     char* argv[] = {program.data(), argument.data(), nullptr};
 
-    SpawnAttributes attributes;
+    CSpawnAttributes attributes;
     if (!attributes.ok())
         return false;
     // The viewer starts with no blocked signals and with SIGPIPE and SIGCHLD at their defaults,
