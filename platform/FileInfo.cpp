@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +106,14 @@ uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds)
 {
     if (seconds < -kEpochDifference)
         return 0;
-    return uint64_t(seconds + kEpochDifference) * kTicksPerSecond + nanoseconds / 100;
+    // Some file systems keep any 64-bit second count; past the last signed tick count the scale
+    // stops there instead of overflowing.
+    constexpr uint64_t kLastTick = uint64_t(std::numeric_limits<int64_t>::max());
+    constexpr int64_t kLastSecond = int64_t(kLastTick / kTicksPerSecond) - kEpochDifference;
+    if (seconds > kLastSecond)
+        return kLastTick;
+    const uint64_t ticks = uint64_t(seconds + kEpochDifference) * kTicksPerSecond + nanoseconds / 100;
+    return std::min(ticks, kLastTick);
 }
 
 time_t UnixTimeFromFileTime(uint64_t fileTime)

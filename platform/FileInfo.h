@@ -44,7 +44,8 @@ struct FileInfo {
     bool IsFolder() const { return (attributes & kAttrDirectory) != 0; }
 };
 
-// Seconds and nanoseconds since the Unix epoch to the FILETIME scale; times before 1601 give 0.
+// Seconds and nanoseconds since the Unix epoch to the FILETIME scale; times before 1601 give 0,
+// times past the last signed 64-bit tick count give that count.
 uint64_t FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
 // FILETIME scale back to whole seconds since the Unix epoch.
 time_t UnixTimeFromFileTime(uint64_t fileTime);

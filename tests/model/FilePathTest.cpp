@@ -402,6 +402,8 @@ TEST(FilePathTest, DeleteRemovesFilesOnly)
 
 TEST(FilePathTest, UnresolvedSharesAndDrivesNeverTouchTheWorkingFolder)
 {
+    // The share map and the user's mounts live under the home folders: an empty home knows no share.
+    TempHome home;
     WorkingFolder work;
     // Plant what these texts would name if they were taken as relative paths.
     WriteTextFile("\\\\server\\share\\dir\\a.txt", "decoy");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace fs = std::filesystem;
 using namespace quillon;
@@ -39,6 +40,15 @@ TEST(FileInfoTest, FileTimeScale)
     EXPECT_EQ(FileTimeFromUnix(-11644473600LL, 0), 0u);
     EXPECT_EQ(FileTimeFromUnix(-11644473601LL, 0), 0u) << "before 1601 clamps to 0";
     EXPECT_EQ(UnixTimeFromFileTime(FileTimeFromUnix(1700000000, 123456789)), 1700000000);
+
+    // A file system may hold any 64-bit second count (tmpfs takes one from utimensat): the scale
+    // ends at the largest signed tick count instead of overflowing into a small or wrapped value.
+    constexpr uint64_t kLast = uint64_t(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(FileTimeFromUnix(910692730085LL, 0), 9223372036850000000ULL);
+    EXPECT_EQ(FileTimeFromUnix(910692730085LL, 999999999), kLast);
+    EXPECT_EQ(FileTimeFromUnix(910692730086LL, 0), kLast);
+    EXPECT_EQ(FileTimeFromUnix(std::numeric_limits<int64_t>::max(), 999999999), kLast);
+    EXPECT_EQ(UnixTimeFromFileTime(kLast), 910692730085LL);
 }
 
 TEST(FileInfoTest, AttributeWordFromStat)
