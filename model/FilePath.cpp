@@ -31,20 +31,22 @@ std::vector<std::string> FolderTokens(const std::string& folder)
     return tokens;
 }
 
-bool IsShareText(const std::string& text)
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Free functions
+
+bool IsSharePathText(const std::string& text)
 {
     return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
 }
 
-// The text a system call gets for a location text. A share path goes through the resolver, which
-// must give an absolute path: an unresolved share would otherwise name a file below the working
-// folder. Drive letters name nothing here, and "C:/x" taken as a relative path would do the same.
 bool ToSystemPath(const std::string& text, std::string& systemPath)
 {
     systemPath.clear();
     if (text.empty())
         return false;
-    if (IsShareText(text)) {
+    if (IsSharePathText(text)) {
         std::string resolved;
         if (!quillon::ResolveSharePath(text, resolved) || resolved.empty() || resolved[0] != '/')
             return false;
@@ -56,11 +58,6 @@ bool ToSystemPath(const std::string& text, std::string& systemPath)
     }
     return quillon::PathWithinLimits(systemPath);
 }
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Free functions
 
 std::string RemoveTrailingSlash(const std::string& text)
 {
@@ -310,7 +307,7 @@ bool CFilePath::IsZip() const
 
 bool CFilePath::IsUncPath() const
 {
-    return m_strDrive.empty() && IsShareText(m_strDir);
+    return m_strDrive.empty() && IsSharePathText(m_strDir);
 }
 
 std::string CFilePath::GetFtpDir() const

@@ -112,3 +112,10 @@ std::string StripLeadingDot(const std::string& text);
 std::string NormalizeSeparators(const std::string& text, char separator);
 // Removes the file named by the text (a final separator dropped first); never a folder.
 bool DeleteFileByName(const std::string& text);
+// TRUE when the text is a network share path ("\\server\share...").
+bool IsSharePathText(const std::string& text);
+// The path a system call gets for a location text: a share path resolved to the absolute folder
+// its share is mounted at, a local path as it stands. FALSE for an unresolved share, a drive
+// letter (it names nothing here, and "C:/x" would otherwise act below the working folder) and a
+// path beyond the file system's limits.
+bool ToSystemPath(const std::string& text, std::string& systemPath);

@@ -2,7 +2,6 @@
 
 #include "model/FileFilter.h"
 #include "platform/FileInfo.h"
-#include "platform/ShareResolver.h"
 #include "platform/StrUtil.h"
 
 #include <vector>
@@ -42,11 +41,6 @@ std::string FolderTitle(const std::string& name)
     if (dot == std::string::npos || dot == 0)
         return name;
     return name.substr(0, dot);
-}
-
-bool IsShareText(const std::string& text)
-{
-    return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
 }
 
 } // namespace
@@ -354,19 +348,16 @@ void AddFolderEntries(CMFCObjNode* node, const std::string& listedFolder,
 
 void CMFCObjNode::AddFolderContents(const std::string& path, const CFileFilter* filter)
 {
-    if (IsShareText(path)) {
-        std::string folder;
-        if (!quillon::ResolveSharePath(path, folder))
-            return;
-        std::string prefix = path;
+    std::string folder;
+    if (!ToSystemPath(path, folder))
+        return;
+    // Entries below a share keep share paths in their nodes, as the user named the folder.
+    std::string prefix;
+    if (IsSharePathText(path)) {
+        prefix = path;
         while (prefix.size() > 2 && (prefix.back() == '\\' || prefix.back() == '/'))
             prefix.pop_back();
-        AddFolderEntries(this, folder, prefix + "\\", filter, 0);
-        return;
+        prefix += "\\";
     }
-    // A drive letter names nothing here, and "C:/x" would otherwise be listed below the working
-    // folder.
-    if (path.size() >= 2 && path[1] == ':')
-        return;
-    AddFolderEntries(this, path, std::string(), filter, 0);
+    AddFolderEntries(this, folder, prefix, filter, 0);
 }
