@@ -1,6 +1,9 @@
 #include "database/SQLiteTransaction.h"
 
+#include "database/SQLiteDatabase.h"
 #include "database/SQLiteQuery.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -17,6 +20,8 @@ CSQLiteTransaction::~CSQLiteTransaction()
 
 bool CSQLiteTransaction::Begin(std::string& error)
 {
+    sqlite3* handle = m_pDatabase ? m_pDatabase->GetHandle() : nullptr;
+    m_bOutermost = handle && sqlite3_get_autocommit(handle) != 0;
     CSQLiteQuery query(m_pDatabase);
     if (!query.Execute(std::string("SAVEPOINT ") + kSavepoint)) {
         error = query.GetErrorText();
@@ -48,6 +53,14 @@ void CSQLiteTransaction::Rollback()
     // When SQLite has already rolled the whole transaction back itself (a full disk, an I/O
     // error), the savepoint is gone and these fail harmlessly.
     CSQLiteQuery query(m_pDatabase);
+    // The outermost savepoint is the transaction: releasing it commits, and a commit that met the
+    // other program's reader (SQLITE_BUSY) would fail again here and leave the transaction open,
+    // holding the write lock and swallowing every later statement until the connection closes.
+    // ROLLBACK ends it whatever happened before.
+    if (m_bOutermost) {
+        query.Execute("ROLLBACK");
+        return;
+    }
     query.Execute(std::string("ROLLBACK TO ") + kSavepoint);
     query.Execute(std::string("RELEASE ") + kSavepoint);
 }

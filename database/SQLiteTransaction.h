@@ -23,4 +23,6 @@ public:
 private:
     CSQLiteDatabase* m_pDatabase;
     bool m_bActive = false;
+    // Begin opened the connection's transaction itself (none was open before).
+    bool m_bOutermost = false;
 };

@@ -319,6 +319,28 @@ TEST_F(TransOrderTableTest, FailureBeforeTheFilterRowsLeavesTheDatabaseAsItWas)
               (std::vector<std::string>{"kept"}));
 }
 
+TEST_F(TransOrderTableTest, CommitThatMeetsAReaderLeavesNoTransactionOpen)
+{
+    // The other program holds a read transaction past the busy wait, so the commit fails.
+    RawConnection reader(m_path);
+    ASSERT_EQ(reader.Exec("BEGIN"), "");
+    ASSERT_EQ(reader.Scalar("SELECT COUNT(*) FROM TransOrder"), "0");
+    sqlite3_busy_timeout(m_db.GetHandle(), 100);
+
+    CDBTransOrderObjSet set(&m_db);
+    EXPECT_FALSE(set.Insert(MakeOrder(1, 1, " a='1' ")));
+    EXPECT_NE(sqlite3_get_autocommit(m_db.GetHandle()), 0)
+        << "a transaction left open would swallow every later statement";
+    ASSERT_EQ(reader.Exec("COMMIT"), "");
+
+    // A later insert must reach the file, not an open transaction lost on close.
+    ASSERT_TRUE(set.Insert(MakeOrder(1, 2, " b='2' "))) << set.GetErrorText();
+    RawConnection check(m_path);
+    EXPECT_EQ(check.Query("SELECT ID_LaunchOrder FROM TransOrder"),
+              (std::vector<std::string>{"2"}));
+    EXPECT_EQ(check.Query("SELECT Key FROM TransformFilter"), (std::vector<std::string>{"b"}));
+}
+
 TEST_F(TransOrderTableTest, UpdatePerformedWritesNowAndLeavesTheRow)
 {
     PinTimeZone("UTC");
