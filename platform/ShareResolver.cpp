@@ -363,14 +363,14 @@ bool ParseGvfsShareFolder(const std::string& folderName, ShareName& name)
     static const std::string kPrefix = "smb-share:";
     if (folderName.compare(0, kPrefix.size(), kPrefix) != 0)
         return false;
-    const std::string spec = folderName.substr(kPrefix.size());
+    const std::string fields = folderName.substr(kPrefix.size());
     size_t start = 0;
     bool haveServer = false, haveShare = false;
-    while (start <= spec.size()) {
-        size_t end = spec.find(',', start);
+    while (start <= fields.size()) {
+        size_t end = fields.find(',', start);
         if (end == std::string::npos)
-            end = spec.size();
-        const std::string pair = spec.substr(start, end - start);
+            end = fields.size();
+        const std::string pair = fields.substr(start, end - start);
         const size_t equals = pair.find('=');
         if (equals != std::string::npos) {
             const std::string key = pair.substr(0, equals);
