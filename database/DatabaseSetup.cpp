@@ -3,6 +3,7 @@
 #include "database/DatabaseSchema.h"
 #include "model/AppSettings.h"
 #include "model/AppSetup.h"
+#include "platform/AtomicFile.h"
 #include "platform/StrUtil.h"
 
 #include <sqlite3.h>
@@ -126,11 +127,7 @@ bool CreateDatabaseFile(const std::string& path, std::string& error)
     // moved == 0: another start created the file first; theirs is kept, ours is removed.
     if (moved > 0) {
         temp.Release();
-        const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        quillon::SyncParentFolder(path);
     }
     return true;
 }

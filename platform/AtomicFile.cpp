@@ -74,20 +74,6 @@ private:
     int m_fd = -1;
 };
 
-// Makes the rename itself durable; a folder that cannot be synced changes nothing of the result.
-void SyncFolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".")
-        : slash == 0                                      ? std::string("/")
-                                                          : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode,
@@ -117,8 +103,21 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, mode_
     if (::rename(temporary.Path().c_str(), path.c_str()) != 0)
         return fail(errno);
     temporary.Release();
-    SyncFolderOf(path);
+    SyncParentFolder(path);
     return true;
+}
+
+void SyncParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+        : slash == 0                                      ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void SetBeforeRenameHookForTesting(

@@ -15,6 +15,10 @@ namespace quillon {
 bool WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode,
     std::string* error);
 
+// Flushes the folder holding path, so that a rename or link into it survives a crash. A folder
+// that cannot be synced changes nothing of the result.
+void SyncParentFolder(const std::string& path);
+
 // For tests: called after the temporary file is complete and before it is renamed into place,
 // with the target and the temporary path. Returning FALSE fails the write there, as a crash
 // would; the hook may also end the process itself. An empty function removes the hook.

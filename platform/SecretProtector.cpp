@@ -1,5 +1,6 @@
 #include "platform/SecretProtector.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
@@ -137,6 +138,8 @@ bool CreateKeyFile(const std::string& folder, const std::string& path, std::stri
         error = SystemError("Cannot store the key file", path, linkErrno);
         return false;
     }
+    // A key that vanished in a crash would leave every value sealed with it unreadable.
+    SyncParentFolder(path);
     // Whether ours landed or another process's did, the caller reads the file that is in place.
     return true;
 }
