@@ -55,11 +55,13 @@ bool FlushLocked(LogState& state, const std::string& text)
 
 bool CloseLocked(LogState& state)
 {
-    const bool flushed = FlushLocked(state, std::string());
-    if (state.fd >= 0) {
-        close(state.fd);
-        state.fd = -1;
+    bool flushed = FlushLocked(state, std::string());
+    // On a network file system a failed write may only show when the file is closed.
+    if (state.fd >= 0 && close(state.fd) != 0 && errno != EINTR) {
+        ++state.writeErrors;
+        flushed = false;
     }
+    state.fd = -1;
     state.openFailed = false;
     return flushed;
 }
