@@ -160,6 +160,24 @@ bool CDBTransOrderObjSet::ProtectPasswords(const CDBTransOrderObj& row, std::str
     return true;
 }
 
+bool CDBTransOrderObjSet::InOneTransaction(const std::function<bool()>& work)
+{
+    CSQLiteTransaction transaction(GetDatabase());
+    std::string error;
+    if (!transaction.Begin(error)) {
+        SetErrorText(error);
+        return false;
+    }
+    // Leaving without Commit rolls the group back.
+    if (!work())
+        return false;
+    if (!transaction.Commit(error)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
 bool CDBTransOrderObjSet::Insert(const CDBObj& base)
 {
     const auto* row = dynamic_cast<const CDBTransOrderObj*>(&base);
@@ -167,19 +185,7 @@ bool CDBTransOrderObjSet::Insert(const CDBObj& base)
         return false;
     // The order and its filter rows land together or not at all, so a failure halfway leaves
     // no order without its filters and a retry cannot store the order twice.
-    CSQLiteTransaction transaction(GetDatabase());
-    std::string error;
-    if (!transaction.Begin(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    if (!InsertOrder(*row))
-        return false;
-    if (!transaction.Commit(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    return true;
+    return InOneTransaction([&] { return InsertOrder(*row); });
 }
 
 bool CDBTransOrderObjSet::InsertOrder(const CDBTransOrderObj& row)
@@ -228,19 +234,7 @@ bool CDBTransOrderObjSet::Update(const CDBObj& base)
     const auto* row = dynamic_cast<const CDBTransOrderObj*>(&base);
     if (!row)
         return false;
-    CSQLiteTransaction transaction(GetDatabase());
-    std::string error;
-    if (!transaction.Begin(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    if (!UpdateOrder(*row))
-        return false;
-    if (!transaction.Commit(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    return true;
+    return InOneTransaction([&] { return UpdateOrder(*row); });
 }
 
 bool CDBTransOrderObjSet::UpdateOrder(const CDBTransOrderObj& row)
@@ -288,48 +282,26 @@ bool CDBTransOrderObjSet::Delete(const CDBObj& base)
     const auto* row = dynamic_cast<const CDBTransOrderObj*>(&base);
     if (!row)
         return false;
-    CSQLiteTransaction transaction(GetDatabase());
-    std::string error;
-    if (!transaction.Begin(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    if (!DeleteFilters(*row) || !DeleteRow(*row))
-        return false;
-    if (!transaction.Commit(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    return true;
+    return InOneTransaction([&] { return DeleteFilters(*row) && DeleteRow(*row); });
 }
 
 bool CDBTransOrderObjSet::DeleteForSchedule(const CDBScheduleObj& schedule)
 {
-    CSQLiteTransaction transaction(GetDatabase());
-    std::string error;
-    if (!transaction.Begin(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    CSQLiteQuery filters(GetDatabase());
-    filters.SqlText() = " DELETE FROM TransformFilter WHERE ID_TransOrder IN (SELECT ID FROM " +
-                        m_strTableName + " WHERE ID_Schedule = ";
-    AppendSqlInt(filters, schedule.m_nID);
-    filters.SqlText() += ")";
-    if (!filters.Execute()) {
-        SetErrorText(filters.GetErrorText());
-        return false;
-    }
-    m_query.Clear();
-    m_query.SqlText() = " DELETE FROM " + m_strTableName + " WHERE ID_Schedule = ";
-    AppendSqlInt(m_query, schedule.m_nID);
-    if (!m_query.Execute())
-        return false;
-    if (!transaction.Commit(error)) {
-        SetErrorText(error);
-        return false;
-    }
-    return true;
+    return InOneTransaction([&] {
+        CSQLiteQuery filters(GetDatabase());
+        filters.SqlText() = " DELETE FROM TransformFilter WHERE ID_TransOrder IN (SELECT ID FROM "
+            + m_strTableName + " WHERE ID_Schedule = ";
+        AppendSqlInt(filters, schedule.m_nID);
+        filters.SqlText() += ")";
+        if (!filters.Execute()) {
+            SetErrorText(filters.GetErrorText());
+            return false;
+        }
+        m_query.Clear();
+        m_query.SqlText() = " DELETE FROM " + m_strTableName + " WHERE ID_Schedule = ";
+        AppendSqlInt(m_query, schedule.m_nID);
+        return m_query.Execute();
+    });
 }
 
 bool CDBTransOrderObjSet::UpdatePerformed(const CDBTransOrderObj& row)

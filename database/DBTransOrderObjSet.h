@@ -5,6 +5,8 @@
 #include "database/DBObjSet.h"
 #include "database/DBTransOrderObj.h"
 
+#include <functional>
+
 class CDBScheduleObj;
 
 class CDBTransOrderObjSet : public CDBObjSet {
@@ -36,6 +38,8 @@ public:
     void CopyRowsFrom(const CDBTransOrderObjSet& other);
 
 private:
+    // Runs work as one group of statements: all of it lands, or none of it.
+    bool InOneTransaction(const std::function<bool()>& work);
     bool InsertOrder(const CDBTransOrderObj& row);
     bool UpdateOrder(const CDBTransOrderObj& row);
     bool DeleteOrder(const CDBTransOrderObj& row);
