@@ -2,7 +2,6 @@
 
 #include "database/DBScheduleObj.h"
 #include "database/SqlText.h"
-#include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
 #include <memory>
@@ -122,23 +121,12 @@ bool CDBLaunchOrderSet::LoadForSchedule(int scheduleID)
 
 bool CDBLaunchOrderSet::DeleteForSchedule(const CDBScheduleObj& schedule)
 {
-    m_query.Clear();
-    m_query.SqlText() = " DELETE FROM " + m_strTableName + " WHERE ID_Schedule = ";
-    AppendSqlInt(m_query, schedule.m_nID);
-    return m_query.Execute();
+    return DeleteRowsOfSchedule(schedule.m_nID);
 }
 
 bool CDBLaunchOrderSet::UpdatePerformed(const CDBLaunchOrder& row)
 {
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " UPDATE " + m_strTableName + " SET DatePerformed = ";
-    AppendSqlTime(m_query, quillon::Now());
-    sql += " , Status = ";
-    AppendSqlInt(m_query, row.m_nStatus);
-    sql += " , StatusDescription = " + SqlQuote(row.m_strStatusDescription) + "   WHERE ID = ";
-    AppendSqlInt(m_query, row.m_nID);
-    return m_query.Execute();
+    return UpdateRowPerformed(row.m_nID, row.m_nStatus, row.m_strStatusDescription);
 }
 
 void CDBLaunchOrderSet::CopyRowsFrom(const CDBLaunchOrderSet& other)

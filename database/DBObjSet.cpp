@@ -1,5 +1,7 @@
 #include "database/DBObjSet.h"
 
+#include "database/SqlText.h"
+#include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
 #include <memory>
@@ -126,5 +128,26 @@ bool CDBObjSet::RunLoad(const std::string& columns, const std::string& condition
     m_query.SqlText() = " SELECT " + columns + "  FROM " + m_strTableName;
     if (!condition.empty())
         m_query.SqlText() += " WHERE " + condition;
+    return m_query.Execute();
+}
+
+bool CDBObjSet::DeleteRowsOfSchedule(int scheduleID)
+{
+    m_query.Clear();
+    m_query.SqlText() = " DELETE FROM " + m_strTableName + " WHERE ID_Schedule = ";
+    AppendSqlInt(m_query, scheduleID);
+    return m_query.Execute();
+}
+
+bool CDBObjSet::UpdateRowPerformed(int rowID, int status, const std::string& statusDescription)
+{
+    m_query.Clear();
+    std::string& sql = m_query.SqlText();
+    sql = " UPDATE " + m_strTableName + " SET DatePerformed = ";
+    AppendSqlTime(m_query, quillon::Now());
+    sql += " , Status = ";
+    AppendSqlInt(m_query, status);
+    sql += " , StatusDescription = " + SqlQuote(statusDescription) + "   WHERE ID = ";
+    AppendSqlInt(m_query, rowID);
     return m_query.Execute();
 }

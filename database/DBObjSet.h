@@ -49,6 +49,11 @@ protected:
     // Runs the set's load statement and leaves the result values in the query; the rows are
     // deleted first, so a failed load leaves the set empty.
     bool RunLoad(const std::string& columns, const std::string& condition);
+    // " DELETE FROM <table> WHERE ID_Schedule = <id>" on the set's query.
+    bool DeleteRowsOfSchedule(int scheduleID);
+    // Stamps one row performed now with the given status: the statement launch and transfer
+    // orders share.
+    bool UpdateRowPerformed(int rowID, int status, const std::string& statusDescription);
 
     // The body of every table's CopyRowsFrom: copies made with TRow's copy constructor.
     template <class TRow>

@@ -5,7 +5,6 @@
 #include "database/SQLiteTransaction.h"
 #include "database/SqlText.h"
 #include "model/Obj.h"
-#include "platform/Clock.h"
 #include "platform/SecretProtector.h"
 #include "platform/StrUtil.h"
 
@@ -297,24 +296,13 @@ bool CDBTransOrderObjSet::DeleteForSchedule(const CDBScheduleObj& schedule)
             SetErrorText(filters.GetErrorText());
             return false;
         }
-        m_query.Clear();
-        m_query.SqlText() = " DELETE FROM " + m_strTableName + " WHERE ID_Schedule = ";
-        AppendSqlInt(m_query, schedule.m_nID);
-        return m_query.Execute();
+        return DeleteRowsOfSchedule(schedule.m_nID);
     });
 }
 
 bool CDBTransOrderObjSet::UpdatePerformed(const CDBTransOrderObj& row)
 {
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " UPDATE " + m_strTableName + " SET DatePerformed = ";
-    AppendSqlTime(m_query, quillon::Now());
-    sql += " , Status = ";
-    AppendSqlInt(m_query, row.m_nStatus);
-    sql += " , StatusDescription = " + SqlQuote(row.m_strStatusDescription) + "   WHERE ID = ";
-    AppendSqlInt(m_query, row.m_nID);
-    return m_query.Execute();
+    return UpdateRowPerformed(row.m_nID, row.m_nStatus, row.m_strStatusDescription);
 }
 
 bool CDBTransOrderObjSet::DeleteFilters(const CDBTransOrderObj& row)
