@@ -2,7 +2,7 @@
 // started on a fresh account: the user's folders and the database file. No options; one line on
 // standard error and exit code 1 on failure.
 
-#include "database/DatabaseSetup.h"
+#include "database/setup/DatabaseSetup.h"
 
 #include <cstdio>
 

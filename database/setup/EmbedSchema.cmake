@@ -1,0 +1,21 @@
+# Turns schema.sql into a C++ source holding it as one raw string, so the programs can create the
+# database file without a schema file beside them. Run as: cmake -DINPUT=... -DOUTPUT=... -P
+file(READ "${INPUT}" schema)
+set(delimiter "quillon_schema")
+string(FIND "${schema}" ")${delimiter}\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} holds the raw-string delimiter )${delimiter}\"")
+endif()
+set(text "// Generated from database/setup/schema.sql at build time; edit that file instead.\n")
+string(APPEND text "#include \"database/setup/DatabaseSchema.h\"\n\n")
+string(APPEND text "std::string_view GetDatabaseSchema()\n{\n")
+string(APPEND text "    static const char schema[] = R\"${delimiter}(${schema})${delimiter}\";\n")
+string(APPEND text "    return std::string_view(schema, sizeof(schema) - 1);\n}\n")
+# Only a changed text touches the file, so an unchanged schema rebuilds nothing.
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+  if(old STREQUAL text)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${text}")

@@ -1,0 +1,32 @@
+#pragma once
+// The LaunchOrder table: the launches of the schedules.
+
+#include "database/tables/DBLaunchOrder.h"
+#include "database/sqlite/DBObjSet.h"
+
+class CDBScheduleObj;
+
+class CDBLaunchOrderSet : public CDBObjSet {
+public:
+    explicit CDBLaunchOrderSet(CSQLiteDatabase* database);
+    ~CDBLaunchOrderSet() override;
+
+    std::string GetTableName() const override;
+    bool Load(const std::string& condition) override;
+    bool Insert(const CDBObj& row) override;
+    bool Update(const CDBObj& row) override;
+    bool Delete(const CDBObj& row) override;
+
+    // Loads the schedule's newest launch order (largest ID) and copies it into target; target is
+    // left as it was when the schedule has none.
+    bool LoadLatest(const CDBScheduleObj& schedule, CDBLaunchOrder& target);
+    // The schedule's launch orders still pending.
+    bool LoadPending(const CDBScheduleObj& schedule);
+    // The schedule's launch orders, newest performed first.
+    bool LoadForSchedule(int scheduleID);
+    bool DeleteForSchedule(const CDBScheduleObj& schedule);
+    // Writes the current time as DatePerformed with the row's status; the row itself keeps its
+    // own DatePerformed.
+    bool UpdatePerformed(const CDBLaunchOrder& row);
+    void CopyRowsFrom(const CDBLaunchOrderSet& other);
+};

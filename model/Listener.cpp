@@ -1,3 +1,0 @@
-#include "model/Listener.h"
-
-void CListener::OnMsg(CMsg*) {}

@@ -1,0 +1,3 @@
+#include "model/bus/Listener.h"
+
+void CListener::OnMsg(CMsg*) {}

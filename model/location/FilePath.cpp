@@ -1,0 +1,462 @@
+#include "model/location/FilePath.h"
+
+#include "model/core/StringTokenizer.h"
+#include "platform/ShareResolver.h"
+#include "platform/StrUtil.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
+
+std::string TrimRight(const std::string& text)
+{
+    size_t end = text.size();
+    while (end > 0 && quillon::IsSpaceAscii(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::vector<std::string> FolderTokens(const std::string& folder)
+{
+    std::vector<std::string> tokens;
+    CStringTokenizer(folder, false).SplitAll("\\/", tokens);
+    return tokens;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Free functions
+
+bool IsSharePathText(const std::string& text)
+{
+    return text.size() >= 2 && text[0] == '\\' && text[1] == '\\';
+}
+
+bool ToSystemPath(const std::string& text, std::string& systemPath)
+{
+    systemPath.clear();
+    if (text.empty())
+        return false;
+    if (IsSharePathText(text)) {
+        std::string resolved;
+        if (!quillon::ResolveSharePath(text, resolved) || resolved.empty() || resolved[0] != '/')
+            return false;
+        systemPath = resolved;
+    } else if (text.size() >= 2 && text[1] == ':') {
+        return false;
+    } else {
+        systemPath = text;
+    }
+    return quillon::PathWithinLimits(systemPath);
+}
+
+std::string RemoveTrailingSlash(const std::string& text)
+{
+    std::string result = TrimRight(text);
+    if (!result.empty() && IsSeparator(result.back()))
+        result.pop_back();
+    return result;
+}
+
+std::string AddTrailingSlash(const std::string& text, char separator)
+{
+    std::string result = TrimRight(text);
+    if (!result.empty() && !IsSeparator(result.back()))
+        result += separator;
+    return result;
+}
+
+std::string StripLeadingDot(const std::string& text)
+{
+    if (!text.empty() && text[0] == '.')
+        return text.substr(1);
+    return text;
+}
+
+std::string NormalizeSeparators(const std::string& text, char separator)
+{
+    const char other = separator == '/' ? '\\' : '/';
+    std::string unified = text;
+    for (char& c : unified) {
+        if (c == other)
+            c = separator;
+    }
+    std::string result;
+    result.reserve(unified.size());
+    for (size_t i = 0; i < unified.size();) {
+        if (unified[i] == separator && i + 1 < unified.size() && unified[i + 1] == separator) {
+            result += separator;
+            i += 2;
+        } else {
+            result += unified[i++];
+        }
+    }
+    return result;
+}
+
+bool DeleteFileByName(const std::string& text)
+{
+    const std::string name = RemoveTrailingSlash(text);
+    std::string systemPath;
+    if (name.empty() || !ToSystemPath(name, systemPath))
+        return false;
+    struct stat st {};
+    if (lstat(systemPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return unlink(systemPath.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFilePath
+
+CFilePath::CFilePath()
+{
+    Reset();
+}
+
+CFilePath::CFilePath(const char* path)
+{
+    Reset();
+    SetPath(path ? path : "");
+}
+
+CFilePath::CFilePath(const std::string& path)
+{
+    Reset();
+    SetPath(path);
+}
+
+CFilePath::CFilePath(const CFilePath& other) : CObj()
+{
+    Reset();
+    CopyFrom(other);
+}
+
+CFilePath& CFilePath::operator=(const CFilePath& other)
+{
+    if (this != &other)
+        CopyFrom(other);
+    return *this;
+}
+
+CObj* CFilePath::CreateNew() const
+{
+    return new CFilePath();
+}
+
+void CFilePath::Reset()
+{
+    m_strPath.clear();
+    m_strDrive.clear();
+    m_strDir.clear();
+    m_strFName.clear();
+    m_strExt.clear();
+    m_cSeparator = '/';
+    m_info = quillon::FileInfo();
+}
+
+void CFilePath::CopyFrom(const CObj& other)
+{
+    const CFilePath* path = dynamic_cast<const CFilePath*>(&other);
+    if (!path || path == this)
+        return;
+    m_strPath = path->m_strPath;
+    m_strDrive = path->m_strDrive;
+    m_strDir = path->m_strDir;
+    m_strFName = path->m_strFName;
+    m_strExt = path->m_strExt;
+    m_info = path->m_info;
+}
+
+bool CFilePath::IsEqual(const CObj& other) const
+{
+    const CFilePath* path = dynamic_cast<const CFilePath*>(&other);
+    if (!path)
+        return false;
+    return quillon::EqualsNoCaseAscii(m_strDrive, path->m_strDrive)
+        && quillon::EqualsNoCaseAscii(m_strDir, path->m_strDir)
+        && quillon::EqualsNoCaseAscii(m_strFName, path->m_strFName)
+        && quillon::EqualsNoCaseAscii(m_strExt, path->m_strExt);
+}
+
+const std::string& CFilePath::GetPathString()
+{
+    BuildPath();
+    return m_strPath;
+}
+
+void CFilePath::SetFromFind(const quillon::FolderEntry& hit)
+{
+    Reset();
+    m_info.SetSize(hit.GetLength());
+    if (hit.isFolder)
+        SetPath(AddTrailingSlash(hit.fullPath, '/'));
+    else
+        SetPath(hit.fullPath);
+    constexpr uint32_t kKept = quillon::kAttrReadOnly | quillon::kAttrDirectory
+        | quillon::kAttrCompressed | quillon::kAttrSystem | quillon::kAttrHidden
+        | quillon::kAttrTemporary | quillon::kAttrNormal | quillon::kAttrArchive;
+    m_info.attributes = hit.info.attributes & kKept;
+    m_info.lastWriteTime = hit.info.lastWriteTime;
+    m_info.lastAccessTime = hit.info.lastAccessTime;
+    m_info.creationTime = hit.info.creationTime;
+}
+
+void CFilePath::SetPath(const std::string& text)
+{
+    const std::string trimmed = quillon::TrimAscii(text);
+    std::string location = trimmed;
+    CStringTokenizer tokenizer(trimmed, true);
+    const std::string scheme = tokenizer.GetNextNonEmptyToken(":");
+    const std::string rest = tokenizer.GetRemainder();
+    if ((scheme == "file" || scheme == "ftp" || scheme == "network") && rest.compare(0, 2, "//") == 0)
+        location = rest.substr(2);
+    location = quillon::TrimAscii(location);
+
+    m_strDrive.clear();
+    m_strDir.clear();
+    m_strFName.clear();
+    m_strExt.clear();
+    size_t start = 0;
+    if (location.size() >= 2 && location[1] == ':') {
+        m_strDrive = location.substr(0, 2);
+        start = 2;
+    }
+    const size_t lastSeparator = location.find_last_of("/\\");
+    size_t fileStart = start;
+    if (lastSeparator != std::string::npos && lastSeparator >= start) {
+        m_strDir = location.substr(start, lastSeparator + 1 - start);
+        fileStart = lastSeparator + 1;
+    }
+    const std::string file = location.substr(fileStart);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos) {
+        m_strFName = file;
+    } else {
+        m_strFName = file.substr(0, dot);
+        m_strExt = file.substr(dot);
+    }
+
+    m_strPath = location;
+    Normalize();
+}
+
+std::string CFilePath::BuildPath()
+{
+    Normalize();
+    std::string path;
+    if (!m_strDrive.empty()) {
+        path += m_strDrive[0];
+        path += ':';
+    }
+    if (!m_strDir.empty()) {
+        path += m_strDir;
+        if (!IsSeparator(m_strDir.back()))
+            path += '\\';
+    }
+    path += m_strFName;
+    if (!m_strExt.empty()) {
+        if (m_strExt[0] != '.')
+            path += '.';
+        path += m_strExt;
+    }
+    m_strPath = path;
+    Normalize();
+    return m_strPath;
+}
+
+void CFilePath::Normalize()
+{
+    const bool share = IsUncPath();
+    m_cSeparator = share ? '\\' : '/';
+    if (!m_strDir.empty() && !IsSeparator(m_strDir[0]))
+        m_strDir.insert(m_strDir.begin(), m_cSeparator);
+    m_strPath = NormalizeSeparators(m_strPath, m_cSeparator);
+    m_strDir = NormalizeSeparators(m_strDir, m_cSeparator);
+    if (share) {
+        // The pass above collapsed the two leading backslashes that make the share path.
+        m_strDir.insert(m_strDir.begin(), '\\');
+        m_strPath = m_strDrive + AddTrailingSlash(m_strDir, '\\') + m_strFName + m_strExt;
+    }
+}
+
+std::string CFilePath::GetFileName(bool withExtension) const
+{
+    return withExtension ? m_strFName + m_strExt : m_strFName;
+}
+
+std::string CFilePath::GetExtension(bool withoutDot) const
+{
+    const std::string extension = quillon::ToLowerAscii(m_strExt);
+    return withoutDot ? StripLeadingDot(extension) : extension;
+}
+
+bool CFilePath::IsZip() const
+{
+    return quillon::EqualsNoCaseAscii(StripLeadingDot(m_strExt), "zip");
+}
+
+bool CFilePath::IsUncPath() const
+{
+    return m_strDrive.empty() && IsSharePathText(m_strDir);
+}
+
+std::string CFilePath::GetFtpDir() const
+{
+    std::string folder = m_strDir;
+    for (char& c : folder) {
+        if (c == '\\')
+            c = '/';
+    }
+    folder = NormalizeSeparators(folder, '/');
+    if (folder.empty())
+        return "/";
+    return (IsSeparator(folder[0]) ? std::string() : std::string("/")) + AddTrailingSlash(folder, '/');
+}
+
+void CFilePath::RemoveDrive()
+{
+    m_strDrive.clear();
+    BuildPath();
+}
+
+void CFilePath::SetDir(const std::string& folder)
+{
+    m_strDir = AddTrailingSlash(folder, '/');
+    BuildPath();
+}
+
+void CFilePath::SetFileName(const std::string& fileName)
+{
+    const size_t dot = fileName.find('.');
+    if (dot != std::string::npos && dot != 0) {
+        m_strFName = fileName.substr(0, dot);
+        m_strExt = fileName.substr(dot);
+    } else {
+        m_strFName = fileName;
+    }
+    BuildPath();
+}
+
+void CFilePath::SetFileTitle(const std::string& title)
+{
+    m_strFName = title;
+    BuildPath();
+}
+
+void CFilePath::SetExtension(const std::string& extension)
+{
+    if (extension.empty() || extension[0] == '.')
+        m_strExt = extension;
+    else
+        m_strExt = "." + extension;
+    BuildPath();
+}
+
+bool CFilePath::AppendLastFolder(const CFilePath& base)
+{
+    const std::vector<std::string> tokens = FolderTokens(base.m_strDir);
+    if (tokens.empty())
+        return false;
+    // A one-letter folder name appended to an empty folder keeps its name: the copied folder must
+    // land under its own name whatever the destination root looks like.
+    m_strDir = AddTrailingSlash(m_strDir, '/') + AddTrailingSlash(tokens.back(), '/');
+    BuildPath();
+    return true;
+}
+
+bool CFilePath::AppendFolder(const CFilePath& other)
+{
+    m_strDir = AddTrailingSlash(m_strDir, '/') + AddTrailingSlash(other.m_strDir, '/');
+    BuildPath();
+    return true;
+}
+
+bool CFilePath::MakeRelative(const CFilePath& base)
+{
+    const std::string& other = base.m_strDir;
+    const size_t limit = std::min(m_strDir.size(), other.size());
+    size_t common = 0;
+    while (common < limit && m_strDir[common] == other[common])
+        ++common;
+    if (common > 0) {
+        m_strDir.erase(0, common);
+        BuildPath();
+    }
+    return true;
+}
+
+bool CFilePath::Exists()
+{
+    m_info.attributes = 0;
+    std::string name = RemoveTrailingSlash(m_strPath);
+    // The root folder has no name left once its separator is dropped, yet it exists.
+    if (name.empty() && quillon::TrimAscii(m_strPath) == "/")
+        name = "/";
+    if (name.empty())
+        return false;
+    m_info = quillon::FileInfo();
+    std::string systemPath;
+    if (!ToSystemPath(name, systemPath))
+        return false;
+    return quillon::QueryFileInfo(systemPath, m_info);
+}
+
+bool CFilePath::FolderExists() const
+{
+    CFilePath folder(GetDriveDir());
+    return folder.Exists() && (folder.m_info.attributes & quillon::kAttrDirectory) != 0;
+}
+
+bool CFilePath::Delete() const
+{
+    return DeleteFileByName(m_strPath);
+}
+
+bool CFilePath::CreateFolder() const
+{
+    if (FolderExists())
+        return true;
+    std::string systemPath;
+    if (!ToSystemPath(RemoveTrailingSlash(GetDriveDir()), systemPath))
+        return false;
+    return mkdir(systemPath.c_str(), 0777) == 0;
+}
+
+bool CFilePath::CreateFolders() const
+{
+    if (FolderExists())
+        return true;
+    CFilePath level(*this);
+    level.m_strDir.clear();
+    const std::vector<std::string> tokens = FolderTokens(m_strDir);
+    size_t next = 0;
+    if (IsUncPath() && !tokens.empty()) {
+        // The server is no folder to make; the share below it exists or the walk fails there.
+        level.SetDir("\\\\" + tokens[0]);
+        next = 1;
+    }
+    for (; next < tokens.size(); ++next) {
+        level.SetDir(level.m_strDir + tokens[next] + "/");
+        if (!level.CreateFolder())
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFtpPath
+
+CObj* CFtpPath::CreateNew() const
+{
+    return new CFtpPath();
+}

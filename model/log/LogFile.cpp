@@ -1,0 +1,219 @@
+#include "model/log/LogFile.h"
+
+#include "model/location/FilePath.h"
+#include "model/log/OSVersion.h"
+#include "model/core/TextUtils.h"
+#include "platform/Clock.h"
+#include "platform/FileDescriptor.h"
+#include "platform/StrUtil.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    int fd = -1;
+    std::string path;
+    std::string buffer;
+    bool enabled = true;
+    bool openFailed = false;
+    int writeErrors = 0;
+};
+
+// Never destroyed: a static object's destructor may still log at exit.
+LogState& State()
+{
+    static LogState* const state = new LogState();
+    return *state;
+}
+
+bool CanWrite(const LogState& state)
+{
+    return state.enabled && !state.openFailed && state.fd >= 0;
+}
+
+bool FlushLocked(LogState& state, const std::string& text)
+{
+    state.buffer += text;
+    bool written = true;
+    if (CanWrite(state)) {
+        if (!quillon::WriteAll(state.fd, state.buffer)) {
+            // A full disk must not stop a transfer run: the lines are dropped and counted.
+            ++state.writeErrors;
+            written = false;
+        }
+    }
+    // Pending text never outlives a flush, whether it was written or not.
+    state.buffer.clear();
+    return written;
+}
+
+bool CloseLocked(LogState& state)
+{
+    bool flushed = FlushLocked(state, std::string());
+    // On a network file system a failed write may only show when the file is closed.
+    if (state.fd >= 0 && close(state.fd) != 0 && errno != EINTR) {
+        ++state.writeErrors;
+        flushed = false;
+    }
+    state.fd = -1;
+    state.openFailed = false;
+    return flushed;
+}
+
+// "<current folder>/<program>.log".
+std::string DefaultLogPath()
+{
+    CFilePath name(program_invocation_short_name);
+    name.SetExtension("log");
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder))
+        return name.GetFileName(true);
+    return std::string(folder) + "/" + name.GetFileName(true);
+}
+
+bool WriteBannerLocked(LogState& state, const std::string& tag, const std::string& text,
+    bool withTime)
+{
+    const std::string stamp = withTime ? CLogFile::GetTimeStamp() : std::string();
+    return FlushLocked(state, quillon::StrFormat("%-10s : %s  %-50s%s", tag.c_str(), stamp.c_str(),
+        text.c_str(), "\r\n"));
+}
+
+bool LogOSVersionLocked(LogState& state)
+{
+    if (!CanWrite(state))
+        return true;
+    return WriteBannerLocked(state, "=OS=", COSVersion().GetDescription(), false);
+}
+
+} // namespace
+
+void CLogFile::EnableFromOptions(const std::string& options, const std::string& keyword)
+{
+    const std::string wanted = quillon::ToUpperAscii(keyword);
+    std::string rest = quillon::ToUpperAscii(options);
+    bool enabled = false;
+    while (!rest.empty()) {
+        if (GetNextNonEmptyPart(rest, "-/ ") == wanted) {
+            enabled = true;
+            break;
+        }
+    }
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.enabled = enabled;
+}
+
+bool CLogFile::Open(const std::string& path)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.openFailed || !state.enabled)
+        return false;
+    if (state.fd >= 0 && ((path.empty() && !state.path.empty()) || path == state.path))
+        return true;
+    CloseLocked(state);
+    state.path = path.empty() ? DefaultLogPath() : path;
+    // Appending only: an existing month's file keeps its lines, and every write lands at its end.
+    state.fd = open(state.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (state.fd < 0)
+        state.openFailed = true;
+    return !state.openFailed;
+}
+
+bool CLogFile::Close()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return CloseLocked(state);
+}
+
+void CLogFile::Append(const std::string& text)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.buffer += text;
+}
+
+bool CLogFile::Flush(const std::string& text)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return FlushLocked(state, text);
+}
+
+std::string CLogFile::GetTimeStamp()
+{
+    const struct tm local = quillon::LocalTime(quillon::Now());
+    char text[64];
+    const size_t length = strftime(text, sizeof text, "'%m/%d/%Y %H:%M:%S'", &local);
+    return std::string(text, length);
+}
+
+bool CLogFile::WriteBanner(const std::string& tag, const std::string& text, bool withTime)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return WriteBannerLocked(state, tag, text, withTime);
+}
+
+bool CLogFile::LogAppStart(const std::string& text)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!CanWrite(state))
+        return true;
+    const bool banner = WriteBannerLocked(state, "==Start App", text, true);
+    return LogOSVersionLocked(state) && banner;
+}
+
+bool CLogFile::LogOSVersion()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return LogOSVersionLocked(state);
+}
+
+bool CLogFile::LogAppExit(const std::string& text)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (!CanWrite(state))
+        return true;
+    const bool banner = WriteBannerLocked(state, "==Exit App", text, true);
+    return FlushLocked(state, "\r\n") && banner;
+}
+
+bool CLogFile::IsEnabled()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.enabled;
+}
+
+bool CLogFile::IsOpen()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.fd >= 0;
+}
+
+std::string CLogFile::GetPath()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.path;
+}
+
+int CLogFile::GetWriteErrorCount()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.writeErrors;
+}

@@ -1,0 +1,129 @@
+#include "model/log/LogStatus.h"
+
+#include "model/log/LogDepth.h"
+#include "model/bus/MsgSend.h"
+#include "platform/Clock.h"
+#include "platform/StrUtil.h"
+
+using quillon::StrFormat;
+
+namespace {
+
+// Month/day/year with a two-digit year, spelled out: "%c" would follow the process locale, which
+// the GUI toolkit changes, and the log must read the same everywhere.
+std::string FormatRecordTime(time_t when)
+{
+    const struct tm local = quillon::LocalTime(when);
+    char text[64];
+    const size_t length = strftime(text, sizeof text, "%m/%d/%y %H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+} // namespace
+
+CLogStatus::CLogStatus() : m_tRecordTime(quillon::Now()) {}
+
+CLogStatus::CLogStatus(const CLogStatus& other) : CObj()
+{
+    CLogStatus::CopyFrom(other);
+}
+
+CLogStatus& CLogStatus::operator=(const CLogStatus& other)
+{
+    CopyFrom(other);
+    return *this;
+}
+
+CObj* CLogStatus::CreateNew() const
+{
+    return new CLogStatus();
+}
+
+void CLogStatus::Reset()
+{
+    CObj::Reset();
+    m_tRecordTime = 0;
+    m_strTimeText.clear();
+    m_nStatusCode = 0;
+    m_strStatusName.clear();
+    m_strCategory.clear();
+    m_strDetail.clear();
+    m_nHasFile = 0;
+    m_file.Reset();
+    m_strMessage.clear();
+    m_strLine.clear();
+}
+
+void CLogStatus::CopyFrom(const CObj& other)
+{
+    if (&other == this)
+        return;
+    CObj::CopyFrom(other);
+    const CLogStatus* status = dynamic_cast<const CLogStatus*>(&other);
+    if (!status)
+        return;
+    m_tRecordTime = status->m_tRecordTime;
+    m_strTimeText = status->m_strTimeText;
+    m_nStatusCode = status->m_nStatusCode;
+    m_strStatusName = status->m_strStatusName;
+    m_strCategory = status->m_strCategory;
+    m_strDetail = status->m_strDetail;
+    m_nHasFile = status->m_nHasFile;
+    m_file.CopyFrom(status->m_file);
+    m_strMessage = status->m_strMessage;
+    m_strLine = status->m_strLine;
+}
+
+std::string CLogStatus::GetStatusName(int code)
+{
+    static const char* const names[] = {"None", "RunJob", "EndJob", "Begin", "End", "Start",
+        "Done", "OK", "Excluded", "Source", "Destination", "Error", "Status", "Sync"};
+    if (code < 0 || code >= static_cast<int>(sizeof names / sizeof names[0]))
+        return "(int-ERROR)";
+    return names[code];
+}
+
+void CLogStatus::Set(int code, const std::string& category, const std::string& detail, int hasFile)
+{
+    m_nStatusCode = code;
+    m_strCategory = category;
+    m_strDetail = detail;
+    m_nHasFile = hasFile;
+    m_tRecordTime = quillon::Now();
+    m_strTimeText = FormatRecordTime(m_tRecordTime);
+    m_strStatusName = quillon::ToUpperAscii(GetStatusName(code));
+}
+
+void CLogStatus::Report(int code, const std::string& category, const std::string& detail,
+    const std::string& text, int hasFile)
+{
+    Set(code, category, detail, hasFile);
+    m_strMessage = text;
+    FormatLine();
+    Send();
+}
+
+void CLogStatus::ReportFile(int code, const std::string& detail, const CFtpPath& file)
+{
+    Set(code, "Sys", detail, 1);
+    m_file.CopyFrom(file);
+    FormatLine();
+    Send();
+}
+
+void CLogStatus::FormatLine()
+{
+    const int depth = GetLogDepth();
+    const std::string indent(depth > 0 ? static_cast<size_t>(depth) : 0u, '-');
+    const std::string head = StrFormat("%s %-16s", indent.c_str(), m_strStatusName.c_str());
+    const std::string tail = m_nHasFile == 1
+        ? StrFormat("%-24s  %s", m_file.GetFileName(true).c_str(), m_file.GetPath().c_str())
+        : m_strMessage;
+    m_strLine = StrFormat("%s %-6s %s %s %s ", m_strTimeText.c_str(), m_strCategory.c_str(),
+        head.c_str(), m_strDetail.c_str(), tail.c_str());
+}
+
+void CLogStatus::Send() const
+{
+    CMsgSend send(*this);
+}

@@ -1,0 +1,77 @@
+#include "model/log/OSVersion.h"
+
+#include "platform/StrUtil.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/utsname.h>
+
+namespace {
+
+// The value of one KEY=value line of os-release: shell-style quotes and backslash escapes.
+std::string UnquoteOsReleaseValue(const std::string& raw)
+{
+    std::string value = quillon::TrimAscii(raw);
+    if (value.size() < 2 || (value.front() != '"' && value.front() != '\''))
+        return value;
+    const char quote = value.front();
+    std::string out;
+    for (size_t i = 1; i < value.size() && value[i] != quote; ++i) {
+        if (value[i] == '\\' && quote == '"' && i + 1 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+std::string OsReleaseValue(const std::string& text, const std::string& key)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = quillon::TrimAscii(line);
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return UnquoteOsReleaseValue(line.substr(key.size() + 1));
+    }
+    return std::string();
+}
+
+std::string ReadWholeFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+} // namespace
+
+std::string COSVersion::Describe(const struct utsname* system, const std::string& osRelease)
+{
+    std::string name = OsReleaseValue(osRelease, "PRETTY_NAME");
+    if (name.empty())
+        name = quillon::TrimAscii(
+            OsReleaseValue(osRelease, "NAME") + " " + OsReleaseValue(osRelease, "VERSION"));
+    std::string kernel;
+    if (system)
+        kernel = quillon::TrimAscii(std::string(system->sysname) + " " + system->release + " "
+            + system->machine);
+    if (name.empty())
+        return kernel;
+    if (kernel.empty())
+        return name;
+    return name + " (" + kernel + ")";
+}
+
+std::string COSVersion::GetDescription() const
+{
+    // os-release lives in /etc, or only in /usr/lib on some systems.
+    std::string osRelease = ReadWholeFile("/etc/os-release");
+    if (osRelease.empty())
+        osRelease = ReadWholeFile("/usr/lib/os-release");
+    struct utsname system {};
+    const bool known = uname(&system) == 0;
+    return Describe(known ? &system : nullptr, osRelease);
+}

@@ -1,0 +1,111 @@
+#include "model/location/FilePath.h"
+#include "platform/SettingsStore.h"
+#include "platform/ShareResolver.h"
+#include "support/ShareMountGuard.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every entry below a folder, as relative paths, sorted.
+std::vector<std::string> Listing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : m_old(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~CurrentFolder() { fs::current_path(m_old); }
+
+private:
+    fs::path m_old;
+};
+
+} // namespace
+
+TEST(SharePathTest, MappedShareWorksForFileOperations)
+{
+    TempHome home;
+    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
+    std::vector<std::string> mounts;
+    ScopedShareMounter mounter([&](const std::string& url, std::string&) {
+        mounts.push_back(url);
+        return false;
+    });
+    const fs::path exported = home.Path() / "exported";
+    fs::create_directories(exported);
+    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
+                    .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", exported.string()));
+
+    CFilePath folder("\\\\FileServer\\Backup\\daily\\2024\\");
+    EXPECT_FALSE(folder.FolderExists());
+    ASSERT_TRUE(folder.CreateFolders());
+    EXPECT_TRUE(fs::is_directory(exported / "daily" / "2024"));
+    EXPECT_TRUE(folder.FolderExists());
+
+    WriteTextFile(exported / "daily" / "2024" / "report.txt", "12345");
+    CFilePath file("\\\\fileserver\\backup\\daily\\2024\\report.txt");
+    ASSERT_TRUE(file.Exists());
+    EXPECT_EQ(file.GetFileInfo().GetSize(), 5u);
+    EXPECT_TRUE(CFilePath("\\\\fileserver\\backup").Exists()) << "the share itself";
+    EXPECT_TRUE(file.Delete());
+    EXPECT_FALSE(fs::exists(exported / "daily" / "2024" / "report.txt"));
+    EXPECT_FALSE(file.Exists());
+    EXPECT_FALSE(file.Delete());
+    EXPECT_TRUE(mounts.empty()) << "a mapped share is never mounted";
+
+    // The rest of a share path stays inside the share.
+    WriteTextFile(home.Path() / "outside.txt", "o");
+    EXPECT_FALSE(CFilePath("\\\\fileserver\\backup\\..\\outside.txt").Exists());
+    EXPECT_FALSE(DeleteFileByName("\\\\fileserver\\backup\\..\\outside.txt"));
+    EXPECT_TRUE(fs::exists(home.Path() / "outside.txt"));
+    quillon::SetMountTableForTesting(std::string());
+}
+
+TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
+{
+    TempHome home;
+    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
+    std::vector<std::string> mounts;
+    ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
+        mounts.push_back(url);
+        error = "no GVfs here";
+        return false;
+    });
+    TempDir work;
+    CurrentFolder inside(work.Path());
+    const std::vector<std::string> homeBefore = Listing(home.Path());
+
+    const char* texts[] = {
+        "\\\\nowhere\\share\\new\\deeper\\",
+        "\\\\nowhere\\share\\file.txt",
+        "\\\\nowhere\\share\\",
+    };
+    for (const char* text : texts) {
+        CFilePath path(text);
+        EXPECT_FALSE(path.Exists()) << text;
+        EXPECT_FALSE(path.FolderExists()) << text;
+        EXPECT_FALSE(path.CreateFolder()) << text;
+        EXPECT_FALSE(path.CreateFolders()) << text;
+        EXPECT_FALSE(path.Delete()) << text;
+    }
+    EXPECT_TRUE(Listing(work.Path()).empty()) << "nothing below the working folder";
+    EXPECT_EQ(Listing(home.Path()), homeBefore) << "nothing in the home either";
+    EXPECT_EQ(mounts, std::vector<std::string>{"smb://nowhere/share"})
+        << "one mount attempt, then the failure is remembered";
+    quillon::SetMountTableForTesting(std::string());
+}

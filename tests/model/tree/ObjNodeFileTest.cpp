@@ -1,0 +1,210 @@
+#include "model/tree/ObjNode.h"
+#include "platform/AtomicFile.h"
+#include "platform/UiService.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TreeDeleter {
+    void operator()(CObjNode* node) const
+    {
+        if (node)
+            node->DeleteTree();
+    }
+};
+using Tree = std::unique_ptr<CObjNode, TreeDeleter>;
+
+std::unique_ptr<CObjNode> SampleTree(const std::string& name)
+{
+    auto root = std::make_unique<CObjNode>(name, 1);
+    root->SetGuid("{ROOT}");
+    CObjNode* project = root->AddChild("Project's files");
+    project->SetGuid("{P}");
+    project->SetType(2);
+    project->AddChild("Job")->SetGuid("{J}");
+    return root;
+}
+
+int FileMode(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+// Files left in the folder besides the expected ones (a temporary file that was not removed).
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ObjNodeFileTest, SaveThenLoadGivesTheTreeAndTheExactText)
+{
+    TempDir dir;
+    quillon::CRecordingUi ui;
+    const fs::path path = dir.Path() / "Solution.dat";
+    auto root = SampleTree("My Solution");
+    std::string error = "untouched";
+    ASSERT_TRUE(root->SaveToFile(path.string(), &error));
+    EXPECT_EQ(error, "untouched");
+
+    std::string expected;
+    root->ToMarkup(expected);
+    EXPECT_EQ(ReadTextFile(path), expected) << "no header, no byte-order mark, no final zero";
+    EXPECT_EQ(FileMode(path), 0600);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+
+    CObjNode holder;
+    Tree read(holder.LoadTreeFromFile(path.string()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetName(), "My Solution");
+    EXPECT_EQ(read->CountNodes(), 3);
+    EXPECT_EQ(read->FindByGuid("{P}")->GetName(), "Project's files");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(ObjNodeFileTest, SaveReplacesAnExistingFile)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "t.dat";
+    WriteTextFile(path, std::string(10000, 'x'));
+    auto root = SampleTree("short");
+    ASSERT_TRUE(root->SaveToFile(path.string()));
+    std::string expected;
+    root->ToMarkup(expected);
+    EXPECT_EQ(ReadTextFile(path), expected) << "nothing of the longer old file remains";
+}
+
+TEST(ObjNodeFileTest, FailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    TempDir dir;
+    quillon::CRecordingUi ui;
+    const fs::path path = dir.Path() / "Solution.dat";
+    const std::string old = "\r\n<NODE  name='old' ></NODE>";
+    WriteTextFile(path, old);
+
+    // The write fails after the new text is complete and before it replaces the old file.
+    quillon::SetBeforeRenameHookForTesting(
+        [](const std::string&, const std::string&) { return false; });
+    std::string error;
+    EXPECT_FALSE(SampleTree("new")->SaveToFile(path.string(), &error));
+    quillon::SetBeforeRenameHookForTesting(nullptr);
+
+    EXPECT_EQ(ReadTextFile(path), old);
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"})
+        << "the temporary file is removed";
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].kind, "error");
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].text, error);
+}
+
+TEST(ObjNodeFileTest, SaveIntoAMissingFolderFails)
+{
+    TempDir dir;
+    quillon::CRecordingUi ui;
+    std::string error;
+    const fs::path path = dir.Path() / "missing" / "t.dat";
+    EXPECT_FALSE(SampleTree("x")->SaveToFile(path.string(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST(ObjNodeFileTest, CrashBeforeRenameLeavesTheOldFileWhole)
+{
+    TempDir dir;
+    const fs::path path = dir.Path() / "Solution.dat";
+    const std::string old = "\r\n<NODE  name='old' guid='{OLD}' ></NODE>";
+    WriteTextFile(path, old);
+    auto root = SampleTree("new");
+    EXPECT_EXIT(
+        {
+            quillon::SetBeforeRenameHookForTesting(
+                [](const std::string&, const std::string&) -> bool { _exit(3); });
+            root->SaveToFile(path.string());
+        },
+        ::testing::ExitedWithCode(3), "");
+
+    EXPECT_EQ(ReadTextFile(path), old);
+    CObjNode holder;
+    Tree read(holder.LoadTreeFromFile(path.string()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetGuid(), "{OLD}");
+    // The dead writer's temporary file stays behind; the next save is not disturbed by it.
+    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+    ASSERT_TRUE(root->SaveToFile(path.string()));
+    read.reset(holder.LoadTreeFromFile(path.string()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetName(), "new");
+}
+
+struct LoadCase {
+    const char* name;
+    std::string content; // written to the file unless empty and missing is set
+    bool missing;
+    bool folder;
+    bool gives;
+    size_t boxes;
+};
+
+TEST(ObjNodeFileTest, LoadFailuresTable)
+{
+    const LoadCase cases[] = {
+        {"missing file", "", true, false, false, 0},
+        {"empty file", "", false, false, false, 0},
+        {"not mark-up", "hello", false, false, false, 0},
+        {"a folder", "", false, true, false, 1},
+        {"text ends at a zero byte", std::string("<NODE name='a'>\0<NODE name='b'>", 31), false,
+            false, true, 0},
+    };
+    for (const LoadCase& c : cases) {
+        TempDir dir;
+        quillon::CRecordingUi ui;
+        const fs::path path = dir.Path() / "t.dat";
+        if (c.folder)
+            fs::create_directory(path);
+        else if (!c.missing)
+            WriteTextFile(path, c.content);
+        CObjNode holder;
+        Tree read(holder.LoadTreeFromFile(path.string()));
+        EXPECT_EQ(static_cast<bool>(read), c.gives) << c.name;
+        if (read) {
+            EXPECT_EQ(read->CountNodes(), 1) << c.name;
+        }
+        EXPECT_EQ(ui.boxes.size(), c.boxes) << c.name;
+        EXPECT_TRUE(holder.GetChildren().IsEmpty()) << c.name;
+    }
+}
+
+TEST(ObjNodeFileTest, UnreadableFileShowsAnErrorBox)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    TempDir dir;
+    quillon::CRecordingUi ui;
+    const fs::path path = dir.Path() / "t.dat";
+    WriteTextFile(path, "<NODE name='a'></NODE>");
+    fs::permissions(path, fs::perms::none);
+    CObjNode holder;
+    EXPECT_EQ(holder.LoadTreeFromFile(path.string()), nullptr);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_NE(ui.boxes[0].text.find(path.string()), std::string::npos);
+}
+
+} // namespace

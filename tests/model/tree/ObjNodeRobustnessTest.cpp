@@ -1,0 +1,218 @@
+// The reader meets whatever is in a file: it must end, keep its tree sound and never touch memory
+// it does not own, whatever the text. Run under the sanitizer build to mean anything.
+
+#include "model/tree/ObjNode.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+namespace {
+
+std::string SeedText()
+{
+    CObjNode root("Solution 'one' & <two>", 1);
+    root.SetGuid("{00000000-0000-4000-8000-000000000000}");
+    root.SetValue("C:\\Data\\x.dat");
+    root.SetProp(1, "a");
+    root.SetProp(22, "b=c");
+    for (int p = 0; p < 3; ++p) {
+        CObjNode* project = root.AddChild("Project " + std::to_string(p));
+        project->SetType(2);
+        project->SetState(3);
+        CObjNode* job = project->AddChild("Job");
+        job->SetType(3);
+        job->AddChild("Source")->AddChild("Destination")->SetValue("ftp://host/x>y");
+    }
+    std::string text;
+    root.ToMarkup(text);
+    return text + "<?xml?><node NAME='lower'></node><NODE/><FOO></FOO>";
+}
+
+// Checks the tree a load gave: parents point up, no node is the holder, and it can be written.
+void CheckTree(CObjNode* node, CObjNode* parent)
+{
+    ASSERT_EQ(node->GetParent(), parent);
+    for (CObjNode* child : node->GetChildren()) {
+        ASSERT_NE(child, nullptr);
+        CheckTree(child, node);
+    }
+}
+
+class CMutator {
+public:
+    explicit CMutator(uint32_t seed) : m_random(seed) {}
+
+    std::string Mutate(const std::string& seed)
+    {
+        std::string text = seed;
+        const int rounds = 1 + Below(4);
+        for (int i = 0; i < rounds; ++i)
+            MutateOnce(text);
+        return text;
+    }
+
+private:
+    int Below(int n) { return static_cast<int>(m_random() % static_cast<uint32_t>(n)); }
+    size_t Position(const std::string& text) { return m_random() % (text.size() + 1); }
+
+    void MutateOnce(std::string& text)
+    {
+        static const char* const kPieces[] = {"<", ">", "'", "\"", "=", "<NODE ", "</NODE>",
+            "<NODE>", "<node", "/", "&#39;", "&#", "&", ";", "op='", "name='", "guid=''", " ", "\r\n", "<>",
+            "><", "''", "\0"};
+        switch (Below(8)) {
+        case 0: // cut the text
+            text.resize(Position(text));
+            break;
+        case 1: { // duplicate a stretch
+            const size_t from = Position(text);
+            const size_t length = std::min<size_t>(text.size() - from, 1 + Below(200));
+            text.insert(Position(text), text.substr(from, length));
+            break;
+        }
+        case 2: { // random bytes
+            std::string bytes(1 + Below(8), '\0');
+            for (char& c : bytes)
+                c = static_cast<char>(m_random());
+            text.insert(Position(text), bytes);
+            break;
+        }
+        case 3: { // overwrite bytes
+            for (int n = 1 + Below(8); n > 0 && !text.empty(); --n)
+                text[m_random() % text.size()] = static_cast<char>(m_random());
+            break;
+        }
+        case 4: { // erase a stretch
+            const size_t from = Position(text);
+            text.erase(from, std::min<size_t>(text.size() - from, 1 + Below(100)));
+            break;
+        }
+        case 5: // a stray piece of mark-up
+        case 6: {
+            const char* piece = kPieces[Below(std::size(kPieces))];
+            text.insert(Position(text), *piece ? std::string(piece) : std::string(1, '\0'));
+            break;
+        }
+        default: { // swap two stretches' order
+            const size_t cut = Position(text);
+            text = text.substr(cut) + text.substr(0, cut);
+            break;
+        }
+        }
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(ObjNodeRobustnessTest, MutatedTextsNeverCrashOrHang)
+{
+    const std::string seed = SeedText();
+    CMutator mutator(20110301);
+    const auto start = std::chrono::steady_clock::now();
+    int loaded = 0;
+    constexpr int kTexts = 5000;
+    for (int i = 0; i < kTexts; ++i) {
+        const std::string text = mutator.Mutate(seed);
+        CObjNode holder;
+        CObjNode* tree = holder.LoadTreeFromText(text);
+        ASSERT_TRUE(holder.GetChildren().IsEmpty()) << "text " << i;
+        if (!tree)
+            continue;
+        ++loaded;
+        CheckTree(tree, nullptr);
+        std::string written;
+        tree->ToMarkup(written);
+        // What was read once reads again to a tree of the same size.
+        CObjNode again;
+        CObjNode* reread = again.LoadTreeFromText(written);
+        ASSERT_NE(reread, nullptr) << "text " << i;
+        EXPECT_EQ(reread->CountNodes(), tree->CountNodes()) << "text " << i;
+        reread->DeleteTree();
+        tree->DeleteTree();
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    RecordProperty("texts", kTexts);
+    RecordProperty("loaded", loaded);
+    std::printf("%d mutated texts, %d gave a tree, %.2f s\n", kTexts, loaded, seconds.count());
+    EXPECT_GT(loaded, kTexts / 10) << "the mutations should leave many texts readable";
+}
+
+TEST(ObjNodeRobustnessTest, DeepNestingStopsAtTheDepthLimit)
+{
+    std::string open;
+    for (int i = 0; i < 100000; ++i)
+        open += "<NODE>";
+    for (const std::string& text : {open, "<NODE name='top'>" + open + "</NODE>"}) {
+        CObjNode holder;
+        CObjNode* tree = holder.LoadTreeFromText(text);
+        ASSERT_NE(tree, nullptr);
+        int depth = 1;
+        for (CObjNode* node = tree; !node->GetChildren().IsEmpty();
+             node = node->GetChildren().GetHead())
+            ++depth;
+        EXPECT_EQ(depth, CObjNode::kMaxDepth);
+        EXPECT_EQ(tree->CountNodes(), CObjNode::kMaxDepth) << "nothing after the limit is read";
+        std::string written;
+        tree->ToMarkup(written);
+        tree->DeleteTree();
+    }
+}
+
+TEST(ObjNodeRobustnessTest, ElementsAfterADeepBranchAreNotRead)
+{
+    // Reading stops at the limit as at malformed mark-up: a later sibling is not read either.
+    std::string text = "<NODE name='top'>";
+    for (int i = 0; i < CObjNode::kMaxDepth + 5; ++i)
+        text += "<NODE>";
+    for (int i = 0; i < CObjNode::kMaxDepth + 5; ++i)
+        text += "</NODE>";
+    text += "<NODE name='sibling'></NODE></NODE>";
+    CObjNode holder;
+    CObjNode* tree = holder.LoadTreeFromText(text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->FindByName("sibling"), nullptr);
+    EXPECT_EQ(tree->CountNodes(), CObjNode::kMaxDepth);
+    tree->DeleteTree();
+}
+
+TEST(ObjNodeRobustnessTest, ATreeAtTheLimitStillReads)
+{
+    std::string text;
+    for (int i = 0; i < CObjNode::kMaxDepth; ++i)
+        text += "<NODE>";
+    for (int i = 0; i < CObjNode::kMaxDepth; ++i)
+        text += "</NODE>";
+    text += "<NODE name='second top'></NODE>";
+    CObjNode holder;
+    CObjNode* tree = holder.LoadTreeFromText(text);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->CountNodes(), CObjNode::kMaxDepth);
+    EXPECT_TRUE(holder.GetChildren().IsEmpty());
+    tree->DeleteTree();
+}
+
+// Reading must stay linear in the text's length: a reader that copies or erases the unread rest
+// per tag needs minutes for a job file of this size.
+TEST(ObjNodeRobustnessTest, ManySiblingsAreAllReadQuickly)
+{
+    constexpr int kChildren = 50000;
+    CObjNode root("root", 1);
+    for (int i = 0; i < kChildren; ++i)
+        root.AddChild("child " + std::to_string(i))->SetGuid("{G}");
+    std::string text;
+    root.ToMarkup(text);
+    CObjNode holder;
+    const auto start = std::chrono::steady_clock::now();
+    CObjNode* tree = holder.LoadTreeFromText(text);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_LT(seconds, 10.0) << text.size() << " bytes";
+    EXPECT_EQ(tree->CountNodes(), kChildren + 1);
+    EXPECT_EQ(tree->GetChildren().GetTail()->GetName(), "child " + std::to_string(kChildren - 1));
+    tree->DeleteTree();
+}
+
+} // namespace
