@@ -81,11 +81,12 @@ bool CObj::ReadAttribute(const std::string&, const std::string&)
 void CObj::ParseAttributes(const std::string& attributes)
 {
     SetDefaults();
-    std::string rest = attributes;
-    while (!rest.empty()) {
-        const std::string key = quillon::ToLowerAscii(TrimCopy(SplitAtFirstOf(rest, "=")));
-        SplitAtFirstOf(rest, "'");
-        const std::string value = TrimCopy(SplitAtFirstOf(rest, "'"));
+    size_t pos = 0;
+    while (pos < attributes.size()) {
+        const std::string key =
+            quillon::ToLowerAscii(TrimCopy(SplitAtFirstOf(attributes, pos, "=")));
+        SplitAtFirstOf(attributes, pos, "'");
+        const std::string value = TrimCopy(SplitAtFirstOf(attributes, pos, "'"));
         ReadAttribute(key, UnescapeMarkupValue(value));
     }
 }

@@ -122,23 +122,17 @@ bool CObjNode::ReadAttribute(const std::string& key, const std::string& value)
 
 void CObjNode::ParseAttributes(const std::string& attributes)
 {
-    SetDefaults();
-    CStringTokenizer tokenizer(attributes, true);
-    while (!tokenizer.IsEmpty()) {
-        const std::string key = quillon::ToLowerAscii(TrimCopy(tokenizer.GetNextToken("=")));
-        tokenizer.GetNextToken("'");
-        const std::string value = TrimCopy(tokenizer.GetNextToken("'"));
-        ReadAttribute(key, UnescapeMarkupValue(value));
-    }
+    // The pairs read as an object's do, from the text without white space at its ends.
+    CObj::ParseAttributes(TrimCopy(attributes));
     RebuildPropertiesFromOp();
 }
 
 void CObjNode::RebuildPropertiesFromOp()
 {
     m_properties.clear();
-    std::string rest = m_strOp;
-    while (!rest.empty()) {
-        std::string piece = TrimCopy(GetNextNonEmptyPart(rest, ";"));
+    size_t pos = 0;
+    while (pos < m_strOp.size()) {
+        std::string piece = TrimCopy(GetNextNonEmptyPart(m_strOp, pos, ";"));
         if (piece.empty())
             continue;
         std::string key = SplitAtFirstOf(piece, "=");
