@@ -59,13 +59,13 @@ void CObj::WriteCloseTag(std::string& out) const
 
 void CObj::ToMarkup(std::string& out) const
 {
-    std::string element;
-    WriteOpenTag(element);
-    WriteAttributes(element);
-    element += ">";
-    WriteChildren(element);
-    WriteCloseTag(element);
-    out += element;
+    // Every part goes straight into the one text: an element built apart and then appended
+    // would copy each subtree once for every ancestor above it.
+    WriteOpenTag(out);
+    WriteAttributes(out);
+    out += ">";
+    WriteChildren(out);
+    WriteCloseTag(out);
 }
 
 bool CObj::FromMarkup(const std::string&)

@@ -272,15 +272,32 @@ std::function<void()> ReadFilterPairs(int n)
     };
 }
 
-// Reading must stay linear in the size: a reader that copies or erases the unread rest per
-// piece needs seconds to minutes for files of this size. Ten times the input may take ten times as long, with room for
+std::function<void()> WriteChain(int n)
+{
+    auto root = std::make_shared<CObjNode>("0", 1);
+    CObjNode* node = root.get();
+    for (int i = 1; i < n; ++i) {
+        node = node->AddChild(std::to_string(i));
+        node->SetValue(std::string(1000, 'v'));
+    }
+    return [root, n] {
+        std::string text;
+        root->ToMarkup(text);
+        EXPECT_GT(text.size(), static_cast<size_t>(n) * 1000);
+    };
+}
+
+// Reading and writing must stay linear in the size: a reader that copies or erases the unread
+// rest per piece, or a writer that copies each subtree once per ancestor, needs seconds to
+// minutes for files of this size. Ten times the input may take ten times as long, with room for
 // a noisy machine, but not the hundred times quadratic work takes.
-TEST(ObjNodeRobustnessTest, ReadingGrowsLinearly)
+TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
 {
     const ScalingCase cases[] = {
         {"sibling elements read", 5000, ReadSiblings},
         {"op text pieces read", 20000, ReadOpText},
         {"filter attribute pairs read", 7000, ReadFilterPairs},
+        {"deep chain written", 100, WriteChain},
     };
     for (const ScalingCase& c : cases) {
         const double small = QuickestSeconds(c.prepare(c.small));
