@@ -61,11 +61,17 @@ void CObj::ToMarkup(std::string& out) const
 {
     // Every part goes straight into the one text: an element built apart and then appended
     // would copy each subtree once for every ancestor above it.
-    WriteOpenTag(out);
-    WriteAttributes(out);
-    out += ">";
-    WriteChildren(out);
-    WriteCloseTag(out);
+    const size_t start = out.size();
+    try {
+        WriteOpenTag(out);
+        WriteAttributes(out);
+        out += ">";
+        WriteChildren(out);
+        WriteCloseTag(out);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
 }
 
 bool CObj::FromMarkup(const std::string&)

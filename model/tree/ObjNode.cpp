@@ -1,5 +1,6 @@
 #include "model/tree/ObjNode.h"
 
+#include "model/core/MarkupWriteError.h"
 #include "model/core/StringTokenizer.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
@@ -480,11 +481,17 @@ bool CObjNode::MakeUniqueChildName(CObjNode* parent, std::string& name)
 bool CObjNode::SaveToFile(const std::string& path, std::string* error) const
 {
     std::string markup;
-    ToMarkup(markup);
     std::string failure;
-    // Trees may carry FTP login records, so the file is kept private like every settings file.
-    if (quillon::WriteFileAtomically(path, markup, 0600, &failure))
-        return true;
+    try {
+        ToMarkup(markup);
+        // Trees may carry FTP login records, so the file is kept private like every settings
+        // file.
+        if (quillon::WriteFileAtomically(path, markup, 0600, &failure))
+            return true;
+    } catch (const CMarkupWriteError& e) {
+        // Nothing is written: the file keeps what it held, value and all.
+        failure = StrFormat("An error occurred while writing %s: %s", path.c_str(), e.what());
+    }
     ErrorBox(failure);
     if (error)
         *error = failure;
