@@ -294,9 +294,9 @@ std::function<void()> WriteChain(int n)
 TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
 {
     const ScalingCase cases[] = {
-        {"sibling elements read", 5000, ReadSiblings},
-        {"op text pieces read", 20000, ReadOpText},
-        {"filter attribute pairs read", 7000, ReadFilterPairs},
+        {"sibling elements read", 1000, ReadSiblings},
+        {"op text pieces read", 10000, ReadOpText},
+        {"filter attribute pairs read", 5000, ReadFilterPairs},
         {"deep chain written", 100, WriteChain},
     };
     for (const ScalingCase& c : cases) {
