@@ -64,6 +64,19 @@ std::unique_ptr<CSiteNode> SiteTree(const std::string& password)
     return root;
 }
 
+// The login of the site node of a saved site tree, read back from the file.
+CFtpLoginInfo LoadedLogin(const fs::path& path)
+{
+    CSiteNode holder;
+    const Tree read(holder.LoadTreeFromFile(path.string()));
+    const auto* site = read ? dynamic_cast<const CSiteNode*>(read->FindByGuid("{SITE}")) : nullptr;
+    if (!site) {
+        ADD_FAILURE() << "no site node read from " << path;
+        return CFtpLoginInfo();
+    }
+    return site->m_login;
+}
+
 // Puts a file where the folder of the password key belongs, so no key can be read or made (the
 // tests run as root, whom permissions would not stop).
 void BlockKeyFolder(const TempHome& home)
@@ -223,16 +236,11 @@ TEST(ObjNodeFileTest, PasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
     EXPECT_FALSE(fs::exists(fresh));
 
     // Without a password there is nothing to protect: the save goes through.
-    auto noPassword = SiteTree("");
-    ASSERT_TRUE(noPassword->SaveToFile(fresh.string()));
-    CSiteNode holder;
-    std::unique_ptr<CObjNode, TreeDeleter> read(holder.LoadTreeFromFile(fresh.string()));
-    ASSERT_TRUE(read);
-    auto* site = dynamic_cast<CSiteNode*>(read->FindByGuid("{SITE}"));
-    ASSERT_NE(site, nullptr);
-    EXPECT_EQ(site->m_login.GetLoginName(), "backup");
-    EXPECT_TRUE(site->m_login.GetPassword().empty());
-    EXPECT_TRUE(site->m_login.GetPasswordError().empty());
+    ASSERT_TRUE(SiteTree("")->SaveToFile(fresh.string()));
+    const CFtpLoginInfo login = LoadedLogin(fresh);
+    EXPECT_EQ(login.GetLoginName(), "backup");
+    EXPECT_TRUE(login.GetPassword().empty());
+    EXPECT_TRUE(login.GetPasswordError().empty());
 }
 
 TEST(ObjNodeFileTest, SavedPasswordReadsBack)
@@ -242,12 +250,7 @@ TEST(ObjNodeFileTest, SavedPasswordReadsBack)
     const fs::path path = dir.Path() / "Solution.dat";
     ASSERT_TRUE(SiteTree("first secret")->SaveToFile(path.string()));
     EXPECT_EQ(ReadTextFile(path).find("first secret"), std::string::npos);
-    CSiteNode holder;
-    std::unique_ptr<CObjNode, TreeDeleter> read(holder.LoadTreeFromFile(path.string()));
-    ASSERT_TRUE(read);
-    auto* site = dynamic_cast<CSiteNode*>(read->FindByGuid("{SITE}"));
-    ASSERT_NE(site, nullptr);
-    EXPECT_EQ(site->m_login.GetPassword(), "first secret");
+    EXPECT_EQ(LoadedLogin(path).GetPassword(), "first secret");
 }
 
 struct LoadCase {
