@@ -9,6 +9,7 @@
 #include "platform/StrUtil.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,9 +124,14 @@ bool CDBTransOrderObjSet::Load(const std::string& condition)
             SetErrorText(filters.GetErrorText());
             return false;
         }
+        // Grouped once: a search through every filter row per order would make a long history
+        // take minutes to load.
+        std::unordered_map<int, std::string> texts = filters.GetFilterTexts();
         for (CDBObj* base : m_list) {
             auto* row = static_cast<CDBTransOrderObj*>(base);
-            row->m_strFilterText = filters.GetFilterText(row->m_nID);
+            const auto text = texts.find(row->m_nID);
+            if (text != texts.end())
+                row->m_strFilterText = std::move(text->second);
         }
     }
     if (!passwordError.empty()) {

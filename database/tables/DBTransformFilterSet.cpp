@@ -100,6 +100,16 @@ std::string CDBTransformFilterSet::GetFilterText(int transOrderID) const
     return text;
 }
 
+std::unordered_map<int, std::string> CDBTransformFilterSet::GetFilterTexts() const
+{
+    std::unordered_map<int, std::string> texts;
+    for (const CDBObj* base : m_list) {
+        if (const auto* row = dynamic_cast<const CDBTransformFilter*>(base))
+            texts[row->m_nID_TransOrder] += FormatAttribute(row->m_strKey, row->m_strValue);
+    }
+    return texts;
+}
+
 void CDBTransformFilterSet::CopyRowsFrom(const CDBTransformFilterSet& other)
 {
     CopyRowsAs<CDBTransformFilter>(other);

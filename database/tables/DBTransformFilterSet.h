@@ -4,6 +4,9 @@
 #include "database/sqlite/DBObjSet.h"
 #include "database/tables/DBTransformFilter.h"
 
+#include <string>
+#include <unordered_map>
+
 class CDBTransOrderObj;
 
 class CDBTransformFilterSet : public CDBObjSet {
@@ -22,5 +25,7 @@ public:
     bool DeleteForTransOrder(const CDBTransOrderObj& order);
     // The loaded pairs of one order (all pairs for a negative ID) as " key='value' " texts.
     std::string GetFilterText(int transOrderID) const;
+    // Every loaded order's text as GetFilterText gives it, made in one pass over the rows.
+    std::unordered_map<int, std::string> GetFilterTexts() const;
     void CopyRowsFrom(const CDBTransformFilterSet& other);
 };
