@@ -9,7 +9,7 @@
 #include "platform/SecretProtector.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -361,6 +361,13 @@ TEST_F(TransOrderTableTest, UpdatePerformedWritesNowAndLeavesTheRow)
     EXPECT_EQ(order->m_tDatePerformed, 0);
 }
 
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Writes count orders for the schedule straight into the file, each with three filter pairs.
 // The pairs are written kind by kind, so one order's rows lie far apart in the table.
 void AddOrdersWithFilters(RawConnection& raw, int scheduleID, int count)
@@ -388,29 +395,30 @@ TEST_F(TransOrderTableTest, LoadTimeGrowsInLineWithTheOrders)
     ASSERT_NO_FATAL_FAILURE(AddOrdersWithFilters(raw, 1, 4000));
     ASSERT_NO_FATAL_FAILURE(AddOrdersWithFilters(raw, 2, 40000));
 
-    // The best of a few loads, so a moment of load on a shared machine does not decide.
-    const auto bestLoadSeconds = [&](int scheduleID, size_t expected, int runs) {
-        double best = 0;
-        for (int run = 0; run < runs; ++run) {
-            CDBTransOrderObjSet set(&m_db);
-            const auto start = std::chrono::steady_clock::now();
-            EXPECT_TRUE(set.LoadForSchedule(scheduleID)) << set.GetErrorText();
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            best = run == 0 ? seconds : std::min(best, seconds);
-            EXPECT_EQ(set.GetCount(), expected);
-            for (const CDBObj* row : {set.GetHead(), set.GetTail()}) {
-                if (row) {
-                    EXPECT_EQ(static_cast<const CDBTransOrderObj*>(row)->m_strFilterText,
-                              " ffilter-include='*.txt'  ffilter-exclude='*.tmp'  "
-                              "ffilter-incsubfolders='1' ");
-                }
+    // The processor time this thread spends, so other programs busy on a shared machine do not
+    // count; the best of a few loads, taken in turns, so a passing disturbance does not decide.
+    const auto loadSeconds = [&](int scheduleID, size_t expected) {
+        CDBTransOrderObjSet set(&m_db);
+        const double start = ThreadSeconds();
+        EXPECT_TRUE(set.LoadForSchedule(scheduleID)) << set.GetErrorText();
+        const double seconds = ThreadSeconds() - start;
+        EXPECT_EQ(set.GetCount(), expected);
+        for (const CDBObj* row : {set.GetHead(), set.GetTail()}) {
+            if (row) {
+                EXPECT_EQ(static_cast<const CDBTransOrderObj*>(row)->m_strFilterText,
+                          " ffilter-include='*.txt'  ffilter-exclude='*.tmp'  "
+                          "ffilter-incsubfolders='1' ");
             }
         }
-        return best;
+        return seconds;
     };
-    const double small = bestLoadSeconds(1, 4000, 3);
-    const double large = bestLoadSeconds(2, 40000, 2);
+    double small = 0, large = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double smallRun = loadSeconds(1, 4000);
+        const double largeRun = loadSeconds(2, 40000);
+        small = run == 0 ? smallRun : std::min(small, smallRun);
+        large = run == 0 ? largeRun : std::min(large, largeRun);
+    }
     // Ten times the orders take about ten times as long; a lookup per order through every
     // filter row would take about a hundred times.
     EXPECT_LT(large, 30 * small) << "4,000 orders: " << small << " s, 40,000 orders: " << large
