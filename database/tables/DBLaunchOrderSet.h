@@ -2,20 +2,16 @@
 // The LaunchOrder table: the launches of the schedules.
 
 #include "database/tables/DBLaunchOrder.h"
-#include "database/sqlite/DBObjSet.h"
+#include "database/sqlite/DBRowSet.h"
 
 class CDBScheduleObj;
 
-class CDBLaunchOrderSet : public CDBObjSet {
+class CDBLaunchOrderSet : public CDBRowSet<CDBLaunchOrder> {
 public:
     explicit CDBLaunchOrderSet(CSQLiteDatabase* database);
     ~CDBLaunchOrderSet() override;
 
     std::string GetTableName() const override;
-    bool Load(const std::string& condition) override;
-    bool Insert(const CDBObj& row) override;
-    bool Update(const CDBObj& row) override;
-    bool Delete(const CDBObj& row) override;
 
     // Loads the schedule's newest launch order (largest ID) and copies it into target; target is
     // left as it was when the schedule has none.
