@@ -43,7 +43,7 @@ public:
             separator = " , ";
         }
         m_query.SqlText() += "  )";
-        return m_query.Execute();
+        return ExecuteInsert();
     }
 
     bool Update(const CDBObj& base) override

@@ -20,8 +20,17 @@ std::string CDBLaunchOrderSet::GetTableName() const
 
 bool CDBLaunchOrderSet::LoadLatest(const CDBScheduleObj& schedule, CDBLaunchOrder& target)
 {
-    if (!Load(StrFormat("ID = (SELECT MAX(ID) FROM %s where ID_Schedule = %d)",
-                        m_strTableName.c_str(), schedule.m_nID)))
+    // The row this set has just inserted is read back by the ID SQLite gave it: by then the
+    // largest ID may be a launch the other program inserted for the same schedule.
+    bool loaded = false;
+    if (GetInsertedID() > 0) {
+        if (!Load("ID = " + IntToText(GetInsertedID())))
+            return false;
+        const auto* own = static_cast<const CDBLaunchOrder*>(GetTail());
+        loaded = own && own->m_nID_Schedule == schedule.m_nID;
+    }
+    if (!loaded && !Load(StrFormat("ID = (SELECT MAX(ID) FROM %s where ID_Schedule = %d)",
+                                   m_strTableName.c_str(), schedule.m_nID)))
         return false;
     if (const CDBObj* latest = GetTail())
         target.CopyFrom(*latest);

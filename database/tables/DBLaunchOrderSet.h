@@ -13,8 +13,9 @@ public:
 
     std::string GetTableName() const override;
 
-    // Loads the schedule's newest launch order (largest ID) and copies it into target; target is
-    // left as it was when the schedule has none.
+    // Loads the schedule's newest launch order and copies it into target; target is left as it
+    // was when the schedule has none. The newest is the row of this set's last insert when that
+    // is one of the schedule's and still stored, otherwise the largest ID of the schedule's.
     bool LoadLatest(const CDBScheduleObj& schedule, CDBLaunchOrder& target);
     // The schedule's launch orders still pending.
     bool LoadPending(const CDBScheduleObj& schedule);

@@ -48,14 +48,9 @@ CDBScheduleObj* CDBScheduleObjSet::Add(const CDBScheduleObj& row)
     copy->SetStatus(CDBScheduleObj::StatusNew);
     if (!Insert(*copy))
         return nullptr;
+    copy->m_nID = GetInsertedID();
     CDBScheduleObj* added = copy.release();
     AddTail(added);
-    CSQLiteQuery query(GetDatabase());
-    if (!query.Execute(" SELECT MAX(ID) FROM " + m_strTableName)) {
-        SetErrorText(query.GetErrorText());
-        return nullptr;
-    }
-    query.PopInt(added->m_nID);
     return added;
 }
 

@@ -177,8 +177,7 @@ bool CDBTransOrderObjSet::InsertOrder(const CDBTransOrderObj& row)
         return false;
     if (!CDBRowSet::Insert(stored))
         return false;
-    if (!GetMaxValue("ID", stored.m_nID))
-        return false;
+    stored.m_nID = GetInsertedID();
     return WriteFilters(stored);
 }
 
