@@ -10,6 +10,25 @@
 
 namespace quillon {
 
+EntryKind KindOfEntry(const std::string& path)
+{
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0)
+        return EntryKind::kMissing;
+    if (S_ISREG(target.st_mode))
+        return EntryKind::kRegularFile;
+    if (!S_ISDIR(target.st_mode))
+        return EntryKind::kOther;
+    // A final "/" would make lstat follow the link as well.
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat own {};
+    if (::lstat(name.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+        return EntryKind::kLinkToFolder;
+    return EntryKind::kFolder;
+}
+
 int OpenRegularFileForReading(const std::string& path, std::string& reason)
 {
     // Non-blocking for the open only: a FIFO then opens at once and is refused below.

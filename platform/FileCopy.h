@@ -10,6 +10,11 @@ namespace quillon {
 // The reason given for an entry that is not a regular file.
 constexpr const char* kNotRegularFileReason = "Not a regular file";
 
+// What an entry is for copying, links followed except that a link to a folder stays a link (a walk
+// never enters one).
+enum class EntryKind { kMissing, kRegularFile, kFolder, kLinkToFolder, kOther };
+EntryKind KindOfEntry(const std::string& path);
+
 // Opens a regular file for reading; -1 with the reason when it cannot be opened or is something
 // else (a folder, a FIFO, a socket, a device).
 int OpenRegularFileForReading(const std::string& path, std::string& reason);
