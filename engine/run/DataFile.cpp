@@ -110,9 +110,7 @@ CFtpPath CDataFile::GetTreeRootPath() const
 {
     if (!m_pNode)
         return CFtpPath();
-    const CObjNode* top = m_pNode;
-    while (top->GetParent())
-        top = top->GetParent();
+    const CObjNode* top = m_pNode->GetRoot();
     // Every node of a file tree is a tree-control node; a foreign top gives no root.
     const auto* root = dynamic_cast<const CMFCObjNode*>(top);
     return root ? root->GetLocation() : CFtpPath();

@@ -30,15 +30,6 @@ std::string RandomBytes(size_t size, unsigned seed)
     return bytes;
 }
 
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct stat Stat(const fs::path& path)
 {
     struct stat info {};
@@ -90,7 +81,7 @@ TEST(FileCopyTest, BytesPermissionBitsAndLastWriteTimeArrive)
         EXPECT_EQ(info.st_mode & 07777, 0640u) << c.name;
         EXPECT_EQ(info.st_mtim.tv_sec, 1600000000) << c.name;
         EXPECT_EQ(info.st_mtim.tv_nsec, 123456789) << c.name;
-        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"source.bin", "target.bin"})) << c.name;
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"source.bin", "target.bin"})) << c.name;
     }
 }
 
@@ -155,7 +146,7 @@ TEST(FileCopyTest, RefusalsLeaveTheTargetAndNoTemporaryFile)
         EXPECT_FALSE(CopyRegularFile(c.source.string(), c.target.string(), reason)) << c.name;
         EXPECT_EQ(reason, c.reason) << c.name;
         EXPECT_EQ(ReadTextFile(dst / "a.txt"), "old") << c.name;
-        EXPECT_EQ(Entries(dst), (std::vector<std::string>{"a.txt", "folder", "plain"})) << c.name;
+        EXPECT_EQ(FolderEntries(dst), (std::vector<std::string>{"a.txt", "folder", "plain"})) << c.name;
     }
     ::close(sock);
 }
@@ -196,7 +187,7 @@ TEST(FileCopyTest, AVersionNotCommittedIsRemoved)
         EXPECT_TRUE(fs::exists(file.GetTemporaryPath()));
     }
     EXPECT_EQ(ReadTextFile(target), "old");
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"t.txt"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"t.txt"});
 
     // A new file gets the mode the umask leaves, and keeps the replaced file's bits otherwise.
     const mode_t umaskWas = ::umask(022);

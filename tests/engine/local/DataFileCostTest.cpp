@@ -3,6 +3,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgSend.h"
 #include "model/bus/ProgressMessages.h"
+#include "support/Timing.h"
 #include "tests/engine/RunRecorder.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@
 #include <vector>
 
 namespace {
-
-template <class F>
-double SecondsPerOp(int rounds, int ops, F&& body)
-{
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        times.push_back(spent.count() / ops);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 struct Costs {
     double progress;   // one block's progress message
@@ -47,17 +34,17 @@ Costs Measure(size_t alive)
 
     constexpr int kMessages = 2000;
     Costs costs{};
-    costs.progress = SecondsPerOp(5, kMessages, [&] {
+    costs.progress = MedianSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             SetFileProgress(i, "");
         window.lines.clear();
     });
-    costs.stop = SecondsPerOp(5, kMessages, [&] {
+    costs.stop = MedianSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             CMsgSend stop(MSG_STOP, i & 1);
         window.lines.clear();
     });
-    costs.fileComesAndGoes = SecondsPerOp(5, kMessages, [&] {
+    costs.fileComesAndGoes = MedianSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             CLocalFile passing(CFtpPath("/data/passing"));
     });

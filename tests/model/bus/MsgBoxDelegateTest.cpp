@@ -4,6 +4,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "model/bus/ProgressMessages.h"
+#include "support/Timing.h"
 
 #include <gtest/gtest.h>
 
@@ -140,22 +141,6 @@ TEST(MsgBoxDelegateTest, ChangesDuringAWalk)
     EXPECT_EQ(box.GetCount(), 2u);
 }
 
-// Median of the per-operation times of several rounds; the rounds take away most of the noise of a
-// shared machine.
-template <class F>
-double SecondsPerOp(int rounds, int ops, F&& body)
-{
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        times.push_back(spent.count() / ops);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 struct Costs {
     double registerRemove;
     double broadcast;
@@ -173,14 +158,14 @@ Costs Measure(size_t members)
 
     constexpr int kMessages = 2000;
     Costs costs{};
-    costs.broadcast = SecondsPerOp(5, kMessages, [] {
+    costs.broadcast = MedianSecondsPerOp(5, kMessages, [] {
         for (int i = 0; i < kMessages; ++i)
             SetFileProgress(i, "");
     });
     // One more file of the run comes and goes while the crowd stays.
     constexpr int kChurn = 2000;
     std::vector<Member> passing(kChurn);
-    costs.registerRemove = SecondsPerOp(5, kChurn, [&] {
+    costs.registerRemove = MedianSecondsPerOp(5, kChurn, [&] {
         for (Member& m : passing)
             box.RegisterListener("p", &m, &delegate);
         for (Member& m : passing)
