@@ -218,7 +218,7 @@ TEST(ObjNodeFileTest, PasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
     EXPECT_EQ(ui.boxes[0].caption, "Error");
     EXPECT_EQ(ui.boxes[0].text, error);
     EXPECT_EQ(ReadTextFile(path), before) << "the file keeps the password it had";
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"});
 
     // No file is made for a first save either.
     const fs::path fresh = dir.Path() / "New.dat";
