@@ -168,8 +168,7 @@ bool CReplacementFile::CopyInKernel(int sourceFd, bool& unsupported, std::string
             continue;
         // Not offered between these two files (another file system, an old kernel, a special
         // file): the buffer does it, as long as nothing went through the kernel yet.
-        if (m_written == start && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
-                                      errno == EINVAL || errno == ETXTBSY)) {
+        if (m_written == start && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
             unsupported = true;
             return true;
         }

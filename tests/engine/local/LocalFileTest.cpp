@@ -35,6 +35,7 @@ TEST_F(LocalFileTest, CheckSource)
     fs::create_directory_symlink("sub", dir.Path() / "link-to-sub");
     fs::create_symlink("a.txt", dir.Path() / "link-to-a");
     fs::create_symlink("gone", dir.Path() / "dangling");
+    fs::create_directory_symlink(".", dir.Path() / "sub" / "loop");
 
     struct Case {
         const char* name;
@@ -50,6 +51,8 @@ TEST_F(LocalFileTest, CheckSource)
         {"a FIFO is skipped, never opened", base + "fifo", false, {"record EXCLUDED Sys - | " + base + "fifo"}},
         {"a link to a folder is skipped", base + "link-to-sub", false,
             {"record EXCLUDED Sys - | " + base + "link-to-sub"}},
+        {"a link looping back to its own folder is skipped", base + "sub/loop", false,
+            {"record EXCLUDED Sys - | " + base + "sub/loop"}},
         {"a missing file", base + "missing.txt", false, {"record ERROR Sys ERROR: | Connect error:  File is missing"}},
         {"a dangling link", base + "dangling", false, {"record ERROR Sys ERROR: | Connect error:  File is missing"}},
         {"an unconnected share", "\\\\nosuchserver\\share\\a.txt", false,
