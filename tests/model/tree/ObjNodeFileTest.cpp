@@ -77,16 +77,6 @@ CFtpLoginInfo LoadedLogin(const fs::path& path)
     return site->m_login;
 }
 
-// Puts a file where the folder of the password key belongs, so no key can be read or made (the
-// tests run as root, whom permissions would not stop).
-void BlockKeyFolder(const TempHome& home)
-{
-    const fs::path folder = home.Home() / ".config" / "Quillon";
-    fs::remove_all(folder);
-    fs::create_directories(folder.parent_path());
-    WriteTextFile(folder, "not a folder");
-}
-
 int FileMode(const fs::path& path)
 {
     struct stat info {};
@@ -205,7 +195,7 @@ TEST(ObjNodeFileTest, PasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
     ASSERT_TRUE(saved->SaveToFile(path.string()));
     const std::string before = ReadTextFile(path);
 
-    BlockKeyFolder(home);
+    home.BlockSecretKeyFolder();
     quillon::CRecordingUi ui;
     auto changed = SiteTree("second secret");
     std::string error;

@@ -201,7 +201,7 @@ TEST(ObjNodeRobustnessTest, ATreeAtTheLimitStillReads)
 double QuickestSeconds(const std::function<void()>& run)
 {
     double best = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const auto start = std::chrono::steady_clock::now();
         run();
         const double seconds =
@@ -289,22 +289,22 @@ std::function<void()> WriteChain(int n)
 
 // Reading and writing must stay linear in the size: a reader that copies or erases the unread
 // rest per piece, or a writer that copies each subtree once per ancestor, needs seconds to
-// minutes for files of this size. Ten times the input may take ten times as long, with room for
-// a noisy machine, but not the hundred times quadratic work takes.
+// minutes for files of this size. Sixteen times the input may take sixteen times as long, with
+// four times that for a noisy machine, but not the 256 times quadratic work takes.
 TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
 {
     const ScalingCase cases[] = {
         {"sibling elements read", 1000, ReadSiblings},
         {"op text pieces read", 10000, ReadOpText},
         {"filter attribute pairs read", 5000, ReadFilterPairs},
-        {"deep chain written", 100, WriteChain},
+        {"deep chain written", 60, WriteChain},
     };
     for (const ScalingCase& c : cases) {
         const double small = QuickestSeconds(c.prepare(c.small));
-        const double large = QuickestSeconds(c.prepare(c.small * 10));
+        const double large = QuickestSeconds(c.prepare(c.small * 16));
         std::printf("%s: %d in %.4f s, %d in %.4f s, ratio %.1f\n", c.name, c.small, small,
-            c.small * 10, large, large / small);
-        EXPECT_LT(large, 40 * small) << c.name << ": " << small << " s then " << large << " s";
+            c.small * 16, large, large / small);
+        EXPECT_LT(large, 64 * small) << c.name << ": " << small << " s then " << large << " s";
     }
 }
 
