@@ -102,12 +102,6 @@ std::string PercentEncode(const std::string& text)
     return result;
 }
 
-bool IsExistingFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // A mapped or mounted folder without its final separators ("/" stays "/").
 std::string CleanFolder(std::string folder)
 {
@@ -166,8 +160,16 @@ bool ParseCifsDevice(const std::string& device, ShareName& name)
     return IsValidShareComponent(name.server) && IsValidShareComponent(name.share);
 }
 
-void AddCifsShares(std::vector<KnownShare>& shares)
+struct MountEntry {
+    std::string device;
+    std::string folder;
+    std::string type;
+};
+
+// The device, folder and type of each line of the mount table, unescaped.
+std::vector<MountEntry> ReadMountTable()
 {
+    std::vector<MountEntry> entries;
     std::ifstream in(MountTablePath());
     std::string line;
     while (std::getline(in, line)) {
@@ -183,15 +185,43 @@ void AddCifsShares(std::vector<KnownShare>& shares)
                 fields.push_back(line.substr(start, end - start));
             start = end;
         }
-        if (fields.size() < 3 || (fields[2] != "cifs" && fields[2] != "smb3"))
+        if (fields.size() == 3)
+            entries.push_back({UnescapeMountField(fields[0]), UnescapeMountField(fields[1]), fields[2]});
+    }
+    return entries;
+}
+
+// TRUE when something is mounted on the folder: the mount table names it, or it lies on another
+// device than its parent. The empty folder an absent disk leaves behind is neither, and whatever
+// were written there would fill the local disk instead of the share.
+bool IsMountPoint(const std::string& folder, const std::vector<MountEntry>& mounts)
+{
+    // The mount table names folders without links, as the kernel sees them.
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+    if (!real)
+        return false;
+    const std::string path = real.get();
+    struct stat self {};
+    struct stat parent {};
+    if (stat(path.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
+        return false;
+    for (const MountEntry& entry : mounts)
+        if (!entry.folder.empty() && entry.folder.front() == '/' && CleanFolder(entry.folder) == path)
+            return true;
+    return stat((path + "/..").c_str(), &parent) == 0 && parent.st_dev != self.st_dev;
+}
+
+void AddCifsShares(std::vector<KnownShare>& shares, const std::vector<MountEntry>& mounts)
+{
+    for (const MountEntry& entry : mounts) {
+        if (entry.type != "cifs" && entry.type != "smb3")
             continue;
         KnownShare known;
-        if (!ParseCifsDevice(UnescapeMountField(fields[0]), known.name))
+        if (!ParseCifsDevice(entry.device, known.name))
             continue;
-        const std::string folder = UnescapeMountField(fields[1]);
-        if (folder.empty() || folder.front() != '/')
+        if (entry.folder.empty() || entry.folder.front() != '/')
             continue;
-        known.folder = CleanFolder(folder);
+        known.folder = CleanFolder(entry.folder);
         known.source = ShareSource::kCifs;
         shares.push_back(std::move(known));
     }
@@ -230,6 +260,15 @@ void AddGvfsShares(std::vector<KnownShare>& shares)
         known.source = ShareSource::kGvfs;
         shares.push_back(std::move(known));
     }
+}
+
+std::vector<KnownShare> KnownShares(const std::vector<MountEntry>& mounts)
+{
+    std::vector<KnownShare> shares;
+    AddSettingsShares(shares);
+    AddCifsShares(shares, mounts);
+    AddGvfsShares(shares);
+    return shares;
 }
 
 bool RecentlyFailed(const ShareName& name)
@@ -391,20 +430,17 @@ bool ParseGvfsShareFolder(const std::string& folderName, ShareName& name)
 
 std::vector<KnownShare> ListKnownShares()
 {
-    std::vector<KnownShare> shares;
-    AddSettingsShares(shares);
-    AddCifsShares(shares);
-    AddGvfsShares(shares);
-    return shares;
+    return KnownShares(ReadMountTable());
 }
 
 bool LookupShareFolder(const ShareName& name, std::string& folder)
 {
     folder.clear();
-    for (const KnownShare& known : ListKnownShares()) {
+    const std::vector<MountEntry> mounts = ReadMountTable();
+    for (const KnownShare& known : KnownShares(mounts)) {
         if (!SameShare(known.name, name))
             continue;
-        if (known.source == ShareSource::kSettings && !IsExistingFolder(known.folder))
+        if (known.source == ShareSource::kSettings && !IsMountPoint(known.folder, mounts))
             continue;
         folder = known.folder;
         return true;

@@ -5,8 +5,9 @@
 // A share is looked up, in this order, in
 //   1. the share map of the settings store: program key "Parvelle" (both programs read it),
 //      section "NetworkShares", one value per share, "\\server\share" = an absolute local folder
-//      (taken while that folder exists, so an absent disk never has its mount point filled with
-//      our files);
+//      (taken only while something is mounted there: the mount table names the folder, or it
+//      lies on another device than its parent; the empty mount point of an absent disk is passed
+//      over, so our files never fill the local disk in its place);
 //   2. the CIFS (smb3) mounts of the mount table (/proc/self/mounts), device "//server/share";
 //   3. the GVfs mounts "smb-share:server=...,share=..." under $XDG_RUNTIME_DIR/gvfs.
 // Server and share names compare case-insensitively (ASCII), as SMB names do.

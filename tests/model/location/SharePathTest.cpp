@@ -40,14 +40,14 @@ private:
 TEST(SharePathTest, MappedShareWorksForFileOperations)
 {
     TempHome home;
-    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
+    const fs::path exported = home.Path() / "exported";
+    fs::create_directories(exported);
+    FakeMountTable mountTable({exported.string()});
     std::vector<std::string> mounts;
     ScopedShareMounter mounter([&](const std::string& url, std::string&) {
         mounts.push_back(url);
         return false;
     });
-    const fs::path exported = home.Path() / "exported";
-    fs::create_directories(exported);
     ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
                     .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", exported.string()));
 
@@ -73,13 +73,36 @@ TEST(SharePathTest, MappedShareWorksForFileOperations)
     EXPECT_FALSE(CFilePath("\\\\fileserver\\backup\\..\\outside.txt").Exists());
     EXPECT_FALSE(DeleteFileByName("\\\\fileserver\\backup\\..\\outside.txt"));
     EXPECT_TRUE(fs::exists(home.Path() / "outside.txt"));
-    quillon::SetMountTableForTesting(std::string());
+}
+
+TEST(SharePathTest, MappedFolderWithNothingMountedStaysEmpty)
+{
+    TempHome home;
+    // The mount point of a disk that is not there: an empty folder on the local disk.
+    const fs::path mountPoint = home.Path() / "mnt" / "backup";
+    fs::create_directories(mountPoint);
+    FakeMountTable mountTable("");
+    std::vector<std::string> mounts;
+    ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
+        mounts.push_back(url);
+        error = "no GVfs here";
+        return false;
+    });
+    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
+                    .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", mountPoint.string()));
+
+    CFilePath folder("\\\\fileserver\\backup\\2026\\jan\\");
+    EXPECT_FALSE(folder.CreateFolders());
+    EXPECT_FALSE(folder.FolderExists());
+    EXPECT_FALSE(CFilePath("\\\\fileserver\\backup").Exists());
+    EXPECT_TRUE(fs::is_empty(mountPoint)) << "nothing is written to the disk below the mount point";
+    EXPECT_EQ(mounts, std::vector<std::string>{"smb://fileserver/backup"});
 }
 
 TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
 {
     TempHome home;
-    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
+    FakeMountTable mountTable("");
     std::vector<std::string> mounts;
     ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
         mounts.push_back(url);
@@ -107,5 +130,4 @@ TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
     EXPECT_EQ(Listing(home.Path()), homeBefore) << "nothing in the home either";
     EXPECT_EQ(mounts, std::vector<std::string>{"smb://nowhere/share"})
         << "one mount attempt, then the failure is remembered";
-    quillon::SetMountTableForTesting(std::string());
 }
