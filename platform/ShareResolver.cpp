@@ -1,29 +1,19 @@
 #include "platform/ShareResolver.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/SettingsStore.h"
-#include "platform/SpawnHandles.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace quillon {
 namespace {
@@ -516,89 +506,6 @@ bool LaunchGioMount(const std::string& url, std::string& error)
     if (RunQuietly({"gio", "mount", url}, kShareMountTimeLimitMs, reason))
         return true;
     error = "gio mount " + reason;
-    return false;
-}
-
-bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std::string& error)
-{
-    error.clear();
-    if (arguments.empty() || arguments[0].empty()) {
-        error = "has no program to run";
-        return false;
-    }
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    CSpawnFileActions actions;
-    CSpawnAttributes attributes;
-    if (!actions.ok() || !attributes.ok()) {
-        error = "could not be prepared";
-        return false;
-    }
-    // No terminal to ask a password on, and nothing it says is kept: a mounter may echo what it
-    // was given. Our own descriptors stay behind.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    if (posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0
-        || posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0) != 0
-        || posix_spawn_file_actions_adddup2(actions.get(), 1, 2) != 0
-        || posix_spawn_file_actions_addclosefrom_np(actions.get(), 3) != 0
-        || posix_spawnattr_setsigmask(attributes.get(), &none) != 0
-        || posix_spawnattr_setsigdefault(attributes.get(), &defaults) != 0
-        || posix_spawnattr_setpgroup(attributes.get(), 0) != 0
-        || posix_spawnattr_setflags(attributes.get(),
-               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) != 0) {
-        error = "could not be prepared";
-        return false;
-    }
-    pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ);
-    if (spawned != 0) {
-        error = StrFormat("could not be started: %s", std::strerror(spawned));
-        return false;
-    }
-
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeLimitMs, 0));
-    auto pause = std::chrono::milliseconds(2);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            // Reaped by someone else (SIGCHLD ignored): the exit status is lost.
-            error = "ended with an unknown status";
-            return false;
-        }
-        if (Clock::now() >= deadline) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            error = StrFormat("did not finish within %d ms and was stopped", timeLimitMs);
-            return false;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return true;
-    if (WIFEXITED(status))
-        error = StrFormat("failed with exit status %d", WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
-        error = StrFormat("was ended by signal %d", WTERMSIG(status));
-    else
-        error = "failed";
     return false;
 }
 

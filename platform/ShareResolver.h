@@ -87,11 +87,6 @@ void SetShareMountLauncher(ShareMountLauncher launcher);
 // The default mounter: "gio mount <url>" through RunQuietly with kShareMountTimeLimitMs.
 bool LaunchGioMount(const std::string& url, std::string& error);
 
-// Runs a program found on PATH with the given arguments (arguments[0] is the program), stdin,
-// stdout and stderr on /dev/null, in a process group of its own, and waits for it at most
-// timeLimitMs; then the group is killed. TRUE when it exited with status 0.
-bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std::string& error);
-
 // Tests only: the mount table to read instead of /proc/self/mounts (empty restores it).
 void SetMountTableForTesting(const std::string& path);
 
