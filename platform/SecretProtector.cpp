@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
@@ -45,29 +46,6 @@ bool InitSodium(std::string& error)
 std::string SystemError(const std::string& what, const std::string& path, int code)
 {
     return what + " '" + path + "': " + std::strerror(code);
-}
-
-// Creates the folder 0700 when it is missing; it must be a real folder (no link) of ours.
-bool EnsurePrivateFolder(const std::string& path, std::string& error)
-{
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = SystemError("Cannot create the key folder", path, errno);
-        return false;
-    }
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        error = SystemError("Cannot read the key folder", path, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
-        error = "The key folder '" + path + "' is not a folder of this user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
-        error = SystemError("Cannot restrict the key folder", path, errno);
-        return false;
-    }
-    return true;
 }
 
 std::string KeyFolder()
@@ -168,12 +146,7 @@ bool LoadKey(bool create, SecretKey& key, std::string& error)
     }
     // The config folder itself is the user's (it may be a link to their dot files): it is only
     // made when missing; our own folder under it must be private.
-    const std::string config = ConfigFolder();
-    if (mkdir(config.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = SystemError("Cannot create the configuration folder", config, errno);
-        return false;
-    }
-    if (!EnsurePrivateFolder(folder, error) || !CreateKeyFile(folder, path, error))
+    if (!MakeFolderChain(folder, FolderAccess::kPrivate, &error) || !CreateKeyFile(folder, path, error))
         return false;
     if (ReadKeyFile(path, key, error) != KeyRead::Ok) {
         if (error.empty())

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -43,62 +42,6 @@ bool IsValidSectionName(const std::string& name)
 std::string InvalidName(const std::string& name)
 {
     return StrFormat("The settings name \"%s\" is not valid", name.c_str());
-}
-
-// Creates every missing folder of the chain with mode 0700; folders that exist stay as they are.
-bool MakeFolderChain(const std::string& folder, std::string* error)
-{
-    if (folder.empty() || folder.front() != '/') {
-        if (error)
-            *error = "The settings folder is not known (HOME is not set)";
-        return false;
-    }
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            if (error)
-                *error = StrFormat("Cannot create the folder %s: %s", part.c_str(),
-                    std::strerror(errno));
-            return false;
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        if (error)
-            *error = StrFormat("%s is not a folder", folder.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The whole file; FALSE with errno set when it cannot be read (ENOENT when it does not exist).
-bool ReadWholeFile(const std::string& path, std::string& data)
-{
-    data.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int code = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        code = errno;
-    else if (!S_ISREG(info.st_mode))
-        code = EINVAL; // a folder or a pipe in the file's place
-    char buffer[8192];
-    while (code == 0) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno != EINTR)
-            code = errno;
-        else if (got == 0)
-            break;
-        else if (got > 0)
-            data.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    errno = code;
-    return code == 0;
 }
 
 std::string UnknownFile()
@@ -310,7 +253,7 @@ bool CSettingsStore::Change(
             *error = UnknownFile();
         return false;
     }
-    if (!MakeFolderChain(path.substr(0, path.rfind('/')), error))
+    if (!MakeFolderChain(path.substr(0, path.rfind('/')), FolderAccess::kPrivate, error))
         return false;
     const CSettingsWriteLock lock(path);
     Sections sections;

@@ -40,11 +40,6 @@ ResolverState& State()
     return state;
 }
 
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 std::string ShareKey(const ShareName& name)
 {
     return ToLowerAscii(name.server) + "\\" + ToLowerAscii(name.share);
@@ -129,12 +124,12 @@ void AddSettingsShares(std::vector<KnownShare>& shares)
 // "//server/share" (a final separator allowed); a mount of a folder below a share is no share.
 bool ParseCifsDevice(const std::string& device, ShareName& name)
 {
-    if (device.size() < 2 || !IsSeparator(device[0]) || !IsSeparator(device[1]))
+    if (device.size() < 2 || !IsPathSeparator(device[0]) || !IsPathSeparator(device[1]))
         return false;
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 2; i <= device.size(); ++i) {
-        if (i == device.size() || IsSeparator(device[i])) {
+        if (i == device.size() || IsPathSeparator(device[i])) {
             parts.push_back(part);
             part.clear();
         } else {
@@ -330,14 +325,14 @@ bool ParseSharePath(const std::string& uncPath, ShareName& name, std::vector<std
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 2; i <= uncPath.size(); ++i) {
-        if (i == uncPath.size() || IsSeparator(uncPath[i])) {
+        if (i == uncPath.size() || IsPathSeparator(uncPath[i])) {
             parts.push_back(part);
             part.clear();
         } else {
             part += uncPath[i];
         }
     }
-    trailingSeparator = IsSeparator(uncPath.back()) && parts.size() > 2;
+    trailingSeparator = IsPathSeparator(uncPath.back()) && parts.size() > 2;
     // Server and share stand right after the leading backslashes and one separator: an empty
     // name in either place is a malformed path, not one to guess at.
     if (parts.size() < 2 || !IsValidShareComponent(parts[0]) || !IsValidShareComponent(parts[1])) {

@@ -3,6 +3,7 @@
 #include "model/location/FilePath.h"
 #include "model/app/SystemUtils.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/StrUtil.h"
 
@@ -240,7 +241,7 @@ std::string CAppSettings::GetZipFolder()
     const std::string folder = GetAppDataFolder() + "Zip/";
     // One level, the user's alone (archives of the user's files wait here). A failure is not
     // reported: the archive step names the folder in its own error.
-    ::mkdir(folder.c_str(), 0700);
+    quillon::MakeFolder(folder, quillon::FolderAccess::kPrivate);
     return folder;
 }
 

@@ -1,8 +1,8 @@
 #include "model/log/OSVersion.h"
 
+#include "platform/FileSystem.h"
 #include "platform/StrUtil.h"
 
-#include <fstream>
 #include <sstream>
 #include <sys/utsname.h>
 
@@ -36,14 +36,10 @@ std::string OsReleaseValue(const std::string& text, const std::string& key)
     return std::string();
 }
 
-std::string ReadWholeFile(const char* path)
+std::string FileText(const char* path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string();
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string text;
+    return quillon::ReadWholeFile(path, text) ? text : std::string();
 }
 
 } // namespace
@@ -68,9 +64,9 @@ std::string COSVersion::Describe(const struct utsname* system, const std::string
 std::string COSVersion::GetDescription() const
 {
     // os-release lives in /etc, or only in /usr/lib on some systems.
-    std::string osRelease = ReadWholeFile("/etc/os-release");
+    std::string osRelease = FileText("/etc/os-release");
     if (osRelease.empty())
-        osRelease = ReadWholeFile("/usr/lib/os-release");
+        osRelease = FileText("/usr/lib/os-release");
     struct utsname system {};
     const bool known = uname(&system) == 0;
     return Describe(known ? &system : nullptr, osRelease);

@@ -94,6 +94,21 @@ TEST(KnownFoldersTest, RuntimeFolderIsMadePrivate)
     EXPECT_EQ(quillon::RuntimeFolder(), expected);
 }
 
+TEST(KnownFoldersTest, RuntimeFolderOfOursOpenToOthersIsClosed)
+{
+    TempHome home;
+    const fs::path place = home.Path() / "run/Quillon";
+    for (const fs::perms open : {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+             fs::perms::all}) {
+        std::error_code ignored;
+        fs::remove_all(place, ignored);
+        fs::create_directory(place);
+        fs::permissions(place, open, fs::perm_options::replace);
+        EXPECT_EQ(quillon::RuntimeFolder(), place.string());
+        ExpectPrivateFolder(place.string());
+    }
+}
+
 TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
 {
     TempHome home;
@@ -113,17 +128,6 @@ TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
          }},
         {"dangling symlink",
          [](const fs::path& p, const fs::path& e) { fs::create_directory_symlink(e, p); }},
-        {"folder open to the group",
-         [](const fs::path& p, const fs::path&) {
-             fs::create_directory(p);
-             fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
-                             fs::perm_options::replace);
-         }},
-        {"world-writable folder",
-         [](const fs::path& p, const fs::path&) {
-             fs::create_directory(p);
-             fs::permissions(p, fs::perms::all, fs::perm_options::replace);
-         }},
         {"plain file", [](const fs::path& p, const fs::path&) { WriteTextFile(p, "x"); }},
     };
     for (const Case& c : cases) {
