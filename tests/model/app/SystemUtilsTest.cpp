@@ -2,6 +2,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/TextViewer.h"
 #include "platform/UiService.h"
+#include "support/RecordingUi.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
