@@ -134,7 +134,7 @@ std::string RuntimeFolder()
     const std::string runtime = XdgFolder("XDG_RUNTIME_DIR");
     if (!runtime.empty())
         return PrivateFolder(runtime + "/Quillon");
-    return PrivateFolder(StrFormat("/tmp/Quillon-%u", static_cast<unsigned>(getuid())));
+    return PrivateFolder(TempFolder() + StrFormat("/Quillon-%u", static_cast<unsigned>(getuid())));
 }
 
 } // namespace quillon

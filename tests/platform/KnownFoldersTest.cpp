@@ -152,10 +152,13 @@ TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
     }
 }
 
-TEST(KnownFoldersTest, RuntimeFolderFallsBackToTmpWithoutXdgRuntimeDir)
+TEST(KnownFoldersTest, RuntimeFolderFallsBackToTheTempFolderWithoutXdgRuntimeDir)
 {
+    // TMPDIR points into the temporary home: the user's real folder is neither used nor left
+    // behind by the test.
     TempHome home;
-    const std::string fallback = quillon::StrFormat("/tmp/Quillon-%u", static_cast<unsigned>(getuid()));
+    const std::string fallback = (home.Path() / "tmp").string()
+        + quillon::StrFormat("/Quillon-%u", static_cast<unsigned>(getuid()));
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
         if (value)
             setenv("XDG_RUNTIME_DIR", value, 1);
