@@ -113,6 +113,11 @@ bool ReadWholeFile(const std::string& path, std::string& data)
     }
 }
 
+CUniqueFd OpenForAppending(const std::string& path)
+{
+    return CUniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+}
+
 bool RemoveFile(const std::string& path)
 {
     struct stat info {};

@@ -2,6 +2,8 @@
 // File-system helpers every layer shares, so each rule (what a private folder is, how a whole file
 // is read, where a link leads) lives in one place.
 
+#include "platform/FileDescriptor.h"
+
 #include <string>
 
 namespace quillon {
@@ -29,6 +31,10 @@ bool MakeFolderChain(const std::string& folder, FolderAccess access, std::string
 // it does not exist, EISDIR for a folder, EINVAL for anything else that is no regular file (a
 // pipe could block for ever).
 bool ReadWholeFile(const std::string& path, std::string& data);
+
+// Opens a file for appending, made (mode 0666 as the umask allows) when missing; every write lands
+// at its end, whoever else appends. Not open (errno set) on failure.
+CUniqueFd OpenForAppending(const std::string& path);
 
 // Removes a file or a link (never what it points to); FALSE for a folder or when it fails.
 bool RemoveFile(const std::string& path);
