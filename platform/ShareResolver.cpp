@@ -1,6 +1,7 @@
 #include "platform/ShareResolver.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/StrUtil.h"
 
@@ -8,10 +9,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -155,7 +156,10 @@ struct MountEntry {
 std::vector<MountEntry> ReadMountTable()
 {
     std::vector<MountEntry> entries;
-    std::ifstream in(MountTablePath());
+    std::string text;
+    if (!ReadWholeFile(MountTablePath(), text))
+        return entries;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
