@@ -23,6 +23,22 @@ std::vector<std::string> Listing(const fs::path& folder)
     return names;
 }
 
+void MapShare(const std::string& remote, const fs::path& folder)
+{
+    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
+                    .Write(quillon::kShareMapSection, remote, folder.string()));
+}
+
+// A mounter that refuses and notes each share it was asked for.
+quillon::ShareMountLauncher RefusingMounter(std::vector<std::string>& mounts)
+{
+    return [&mounts](const std::string& url, std::string& error) {
+        mounts.push_back(url);
+        error = "no GVfs here";
+        return false;
+    };
+}
+
 class CurrentFolder {
 public:
     explicit CurrentFolder(const fs::path& folder) : m_old(fs::current_path())
@@ -44,12 +60,8 @@ TEST(SharePathTest, MappedShareWorksForFileOperations)
     fs::create_directories(exported);
     FakeMountTable mountTable({exported.string()});
     std::vector<std::string> mounts;
-    ScopedShareMounter mounter([&](const std::string& url, std::string&) {
-        mounts.push_back(url);
-        return false;
-    });
-    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
-                    .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", exported.string()));
+    ScopedShareMounter mounter(RefusingMounter(mounts));
+    MapShare("\\\\fileserver\\backup", exported);
 
     CFilePath folder("\\\\FileServer\\Backup\\daily\\2024\\");
     EXPECT_FALSE(folder.FolderExists());
@@ -83,13 +95,8 @@ TEST(SharePathTest, MappedFolderWithNothingMountedStaysEmpty)
     fs::create_directories(mountPoint);
     FakeMountTable mountTable("");
     std::vector<std::string> mounts;
-    ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
-        mounts.push_back(url);
-        error = "no GVfs here";
-        return false;
-    });
-    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
-                    .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", mountPoint.string()));
+    ScopedShareMounter mounter(RefusingMounter(mounts));
+    MapShare("\\\\fileserver\\backup", mountPoint);
 
     CFilePath folder("\\\\fileserver\\backup\\2026\\jan\\");
     EXPECT_FALSE(folder.CreateFolders());
@@ -104,11 +111,7 @@ TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
     TempHome home;
     FakeMountTable mountTable("");
     std::vector<std::string> mounts;
-    ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
-        mounts.push_back(url);
-        error = "no GVfs here";
-        return false;
-    });
+    ScopedShareMounter mounter(RefusingMounter(mounts));
     TempDir work;
     CurrentFolder inside(work.Path());
     const std::vector<std::string> homeBefore = Listing(home.Path());
