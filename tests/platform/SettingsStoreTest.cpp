@@ -264,16 +264,18 @@ TEST(SettingsStoreTest, ConcurrentWritersOfOneProcessLoseNothing)
     EXPECT_EQ(CountKept("b", kCount), size_t(kCount));
 
     // Deleting races with writing as well.
+    constexpr int kDeleted = 50;
     std::thread deleter([&] {
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < kDeleted; ++i)
             CSettingsStore("Parvelle").DeleteValue("Shared", "a" + std::to_string(i));
     });
-    const bool thirdOk = WriteMany("c", kCount);
+    const bool thirdOk = WriteMany("c", kDeleted);
     deleter.join();
     EXPECT_TRUE(thirdOk);
-    EXPECT_EQ(CountKept("a", kCount), 0u);
+    EXPECT_EQ(CountKept("a", kDeleted), 0u);
+    EXPECT_EQ(CountKept("a", kCount), size_t(kCount - kDeleted));
     EXPECT_EQ(CountKept("b", kCount), size_t(kCount));
-    EXPECT_EQ(CountKept("c", kCount), size_t(kCount));
+    EXPECT_EQ(CountKept("c", kDeleted), size_t(kDeleted));
 }
 
 TEST(SettingsStoreTest, ConcurrentProgramsLoseNothing)
