@@ -80,8 +80,6 @@ void ReapInBackground(pid_t child)
     }
 }
 
-} // namespace
-
 bool SpawnQuietly(const std::vector<std::string>& arguments, pid_t& child, std::string& error)
 {
     error.clear();
@@ -131,6 +129,8 @@ bool SpawnQuietly(const std::vector<std::string>& arguments, pid_t& child, std::
     }
     return true;
 }
+
+} // namespace
 
 bool StartQuietly(const std::vector<std::string>& arguments, std::string& error)
 {

@@ -6,17 +6,13 @@
 // it, and the whole group can be stopped at once).
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace quillon {
 
-// Starts a program found on PATH (arguments[0] is the program). FALSE with a reason in error
-// ("could not be prepared", "could not be started: ...") when no child runs.
-bool SpawnQuietly(const std::vector<std::string>& arguments, pid_t& child, std::string& error);
-
-// Starts the program and returns at once; the child is collected when it ends, so it never lingers
-// as a zombie.
+// Starts a program found on PATH (arguments[0] is the program) and returns at once; the child is
+// collected when it ends, so it never lingers as a zombie. FALSE with a reason in error ("could not
+// be prepared", "could not be started: ...") when no child runs.
 bool StartQuietly(const std::vector<std::string>& arguments, std::string& error);
 
 // Runs the program and waits for it at most timeLimitMs; then its whole group is killed. TRUE when
