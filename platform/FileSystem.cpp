@@ -126,6 +126,22 @@ bool RemoveFile(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
+int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 1;
+    if (errno == EEXIST)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return -1;
+    // The file system cannot rename without replacing; a hard link fails just as safely when the
+    // name is taken.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? 0 : -1;
+    ::unlink(from.c_str());
+    return 1;
+}
+
 std::string FinalLinkTarget(const std::string& path)
 {
     // The kernel's own limit on links in one lookup.

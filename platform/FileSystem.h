@@ -39,6 +39,11 @@ CUniqueFd OpenForAppending(const std::string& path);
 // Removes a file or a link (never what it points to); FALSE for a folder or when it fails.
 bool RemoveFile(const std::string& path);
 
+// Gives the file from the name to, unless a file of that name exists already: 1 moved, 0 left as it
+// was because to exists, -1 failed (errno set). Two processes that both make a file find the same
+// one in place afterwards, whichever landed first. from is gone after a move and stays otherwise.
+int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to);
+
 // Where a write to path lands: the path itself, or, when its last component is a symbolic link,
 // the file the link chain leads to (relative targets taken from the link's folder). The target
 // need not exist. A chain that does not end within 40 links gives the path as it is.

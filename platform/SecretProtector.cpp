@@ -81,7 +81,7 @@ KeyRead ReadKeyFile(const std::string& path, SecretKey& key, std::string& error)
     return KeyRead::Ok;
 }
 
-// Writes a fresh key under a temporary name and links it into place without replacing anything,
+// Writes a fresh key under a temporary name and moves it into place without replacing anything,
 // so that two processes that both find no key end up using the one that landed first.
 bool CreateKeyFile(const std::string& folder, const std::string& path, std::string& error)
 {
@@ -107,13 +107,12 @@ bool CreateKeyFile(const std::string& folder, const std::string& path, std::stri
         error = SystemError("Cannot write the key file", temp, code);
         return false;
     }
-    int linked = link(temp.c_str(), path.c_str());
-    if (linked != 0 && errno != EEXIST)
-        linked = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    const int linkErrno = errno;
-    unlink(temp.c_str());
-    if (linked != 0 && linkErrno != EEXIST) {
-        error = SystemError("Cannot store the key file", path, linkErrno);
+    const int moved = MoveIntoPlaceNoReplace(temp, path);
+    const int moveErrno = errno;
+    if (moved <= 0)
+        unlink(temp.c_str());
+    if (moved < 0) {
+        error = SystemError("Cannot store the key file", path, moveErrno);
         return false;
     }
     // A key that vanished in a crash would leave every value sealed with it unreadable.

@@ -154,6 +154,25 @@ TEST(FileSystemTest, RemoveFileNeverTakesAFolderOrALinksTarget)
     EXPECT_FALSE(quillon::RemoveFile(""));
 }
 
+TEST(FileSystemTest, MoveIntoPlaceNeverReplaces)
+{
+    TempDir dir;
+    const fs::path first = dir.Path() / "first", second = dir.Path() / "second";
+    const fs::path target = dir.Path() / "target";
+    WriteTextFile(first, "1");
+    WriteTextFile(second, "2");
+    EXPECT_EQ(quillon::MoveIntoPlaceNoReplace(first.string(), target.string()), 1);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(quillon::MoveIntoPlaceNoReplace(second.string(), target.string()), 0);
+    EXPECT_EQ(ReadTextFile(target), "1") << "the first one in place stays";
+    EXPECT_EQ(ReadTextFile(second), "2") << "the one left out is the caller's to remove";
+    errno = 0;
+    EXPECT_EQ(quillon::MoveIntoPlaceNoReplace((dir.Path() / "none").string(),
+                  (dir.Path() / "other").string()),
+        -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST(FileSystemTest, FinalLinkTargetFollowsTheLastComponentOnly)
 {
     TempDir dir;
