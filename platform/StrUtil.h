@@ -16,6 +16,9 @@ inline bool IsSpaceAscii(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// "/" or "\": a separator in the paths the programs are given (local paths and share paths).
+inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
 inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 

@@ -199,8 +199,9 @@ TEST_F(SQLiteLayerTest, DateReadsBackUnderAnotherLocale)
         if (!built.empty() && std::setlocale(LC_ALL, built.c_str()))
             chosen = built.c_str();
     }
-    if (!chosen)
-        GTEST_SKIP() << "no locale other than C is installed or can be built";
+    // Never skipped: scripts/install-deps.sh installs the locale sources localedef needs.
+    ASSERT_NE(chosen, nullptr) << "no locale other than C is installed, and de_DE.UTF-8 cannot "
+                                  "be built (is the Debian package \"locales\" installed?)";
     std::locale::global(std::locale(chosen));
     ExpectAprilThirdRoundTrip(m_db, m_path, chosen);
     std::locale::global(std::locale::classic());
