@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace quillon {
 
@@ -19,19 +20,28 @@ std::string ResolveFtpPath(const std::string& current, const std::string& path)
         joined = path;
     else
         joined = (current.empty() ? std::string("/") : current) + "/" + path;
-    if (joined.empty() || joined[0] != '/')
-        joined.insert(joined.begin(), '/');
 
-    std::string result;
-    result.reserve(joined.size());
-    for (char c : joined) {
-        if (c == '/' && !result.empty() && result.back() == '/')
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        size_t stop = joined.find('/', start);
+        if (stop == std::string::npos)
+            stop = joined.size();
+        const std::string segment = joined.substr(start, stop - start);
+        start = stop + 1;
+        if (segment.empty() || segment == ".")
             continue;
-        result.push_back(c);
+        if (segment == "..") {
+            if (!segments.empty())
+                segments.pop_back();
+            continue;
+        }
+        segments.push_back(segment);
     }
-    if (result.size() > 1 && result.back() == '/')
-        result.pop_back();
-    return result;
+    std::string result;
+    for (const std::string& segment : segments)
+        result += "/" + segment;
+    return result.empty() ? "/" : result;
 }
 
 std::string EscapeFtpUrlPath(const std::string& absolutePath)

@@ -12,7 +12,8 @@ namespace quillon {
 bool HasLineBreakOrNul(std::string_view text);
 
 // The path as an absolute path: a path without a leading "/" is taken below current (itself
-// absolute), runs of "/" become one, and a final "/" is dropped except for "/" itself.
+// absolute); empty and "." segments go, ".." takes the segment before it away (never above "/"),
+// and no "/" ends the result except "/" itself.
 std::string ResolveFtpPath(const std::string& current, const std::string& path);
 
 // The URL path for an absolute remote path: "%2F" (so libcurl starts at the server's top folder,

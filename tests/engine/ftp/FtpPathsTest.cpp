@@ -27,6 +27,11 @@ TEST(FtpPaths, PathsResolveToAbsoluteOnes)
         {"/home/alice", "/", "/"},
         {"/home/alice", "//", "/"},
         {"", "x", "/x"},
+        {"/home/alice", ".", "/home/alice"},
+        {"/home/alice", "./a/./b", "/home/alice/a/b"},
+        {"/home/alice", "../bob/x", "/home/bob/x"},
+        {"/home/alice", "/../../x", "/x"},
+        {"/home/alice", "...", "/home/alice/..."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveFtpPath(c.current, c.path), c.expected) << c.current << " + " << c.path;
