@@ -355,7 +355,9 @@ bool CCurlFtpTransport::Connect(const CFtpLoginInfo& login)
             continue;
         for (size_t i = 1; i < reply.lines.size(); ++i) {
             const std::string feature = ToUpperAscii(TrimAscii(reply.lines[i]));
-            if (feature == "MLST" || feature.rfind("MLST ", 0) == 0)
+            // MLST announces MLSD as well; a few servers name MLSD itself.
+            const std::string name = feature.substr(0, feature.find(' '));
+            if (name == "MLST" || name == "MLSD")
                 m_useMlsd = true;
         }
     }
