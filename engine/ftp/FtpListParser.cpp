@@ -362,16 +362,7 @@ void ParseFtpListing(std::string_view text, const std::string& folder, int64_t n
 {
     listing = FtpListing();
     const std::string prefix = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t stop = text.find('\n', start);
-        if (stop == std::string_view::npos)
-            stop = text.size();
-        std::string_view line = text.substr(start, stop - start);
-        start = stop + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-
+    for (const std::string_view line : SplitLines(text)) {
         FtpListLine parsed;
         const FtpLineResult result = ParseFtpListLine(line, now, parsed);
         if (result == FtpLineResult::Unparsed)

@@ -4,6 +4,7 @@
 
 #include "model/app/FtpLoginInfo.h"
 #include "support/FtpServerFixture.h"
+#include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,6 @@ void SetTimes(const fs::path& path, time_t when)
 {
     const timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-time_t Utc(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm fields {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return timegm(&fields);
 }
 
 // Uploads data in blocks of the given size; FALSE at the first refusal.
@@ -248,7 +237,7 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
     options.mlsd = mlsd;
     FtpServerFixture& server = StartServer(options);
 
-    const time_t old = Utc(2021, 6, 15, 10, 20, 30);
+    const time_t old = time_t(UtcSeconds("2021-06-15 10:20:30"));
     // Recent enough for LIST to print the time of day; the seconds show what LIST leaves out.
     const time_t recent = (time(nullptr) - 7200) / 60 * 60 + 30;
     struct Node {
@@ -307,7 +296,7 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
         // MLSD gives the second; LIST the minute of a recent entry and the day of an old one.
         time_t expected = node.when;
         if (!mlsd)
-            expected = node.when == old ? Utc(2021, 6, 15, 0, 0, 0) : node.when - 30;
+            expected = node.when == old ? time_t(UtcSeconds("2021-06-15 00:00:00")) : node.when - 30;
         EXPECT_EQ(UnixTimeFromFileTime(entry.info.lastWriteTime), expected);
     }
 }

@@ -1,22 +1,14 @@
 #include "engine/ftp/FtpListParser.h"
 
+#include "support/UtcTime.h"
+
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 using namespace quillon;
 
 namespace {
-
-// "YYYY-MM-DD HH:MM:SS" UTC as seconds since 1970.
-int64_t Utc(const char* text)
-{
-    struct tm fields {};
-    if (!strptime(text, "%Y-%m-%d %H:%M:%S", &fields))
-        ADD_FAILURE() << "bad time in the table: " << text;
-    return int64_t(timegm(&fields));
-}
 
 constexpr FtpEntryKind F = FtpEntryKind::File;
 constexpr FtpEntryKind D = FtpEntryKind::Folder;
@@ -143,7 +135,7 @@ const LineCase kLines[] = {
 
 TEST(FtpListParser, ReadsTheLinesOfEveryServerKind)
 {
-    const int64_t now = Utc("2024-03-10 12:00:00");
+    const int64_t now = UtcSeconds("2024-03-10 12:00:00");
     for (const LineCase& c : kLines) {
         SCOPED_TRACE(std::string(c.server) + ": \"" + c.line + "\"");
         FtpListLine entry;
@@ -160,7 +152,7 @@ TEST(FtpListParser, ReadsTheLinesOfEveryServerKind)
         EXPECT_EQ(entry.linkTarget, c.target);
         EXPECT_EQ(entry.hasTime, c.modified != nullptr);
         if (c.modified) {
-            EXPECT_EQ(entry.modified, Utc(c.modified));
+            EXPECT_EQ(entry.modified, UtcSeconds(c.modified));
         }
     }
 }
@@ -169,10 +161,10 @@ TEST(FtpListParser, DatesWithoutYearFollowNow)
 {
     // Feb 29 printed in 2025 can only be the leap day of 2024.
     FtpListLine entry;
-    ASSERT_EQ(ParseFtpListLine("-rw-r--r-- 1 u g 1 Feb 29 10:00 leap", Utc("2025-03-10 12:00:00"),
+    ASSERT_EQ(ParseFtpListLine("-rw-r--r-- 1 u g 1 Feb 29 10:00 leap", UtcSeconds("2025-03-10 12:00:00"),
                                entry),
               FtpLineResult::Entry);
-    EXPECT_EQ(entry.modified, Utc("2024-02-29 10:00:00"));
+    EXPECT_EQ(entry.modified, UtcSeconds("2024-02-29 10:00:00"));
 }
 
 TEST(FtpListParser, NamesThatCouldLeaveTheFolderAreNotAcceptable)
@@ -199,7 +191,7 @@ TEST(FtpListParser, AListingKeepsEntriesAndReportsDroppedNamesOnce)
         "-rw-r--r--   1 u g    9 Jan 02 12:00 last without line end";
     FtpListing listing;
     listing.unparsedLines = 99;
-    ParseFtpListing(text, "/home/alice", Utc("2024-03-10 12:00:00"), listing);
+    ParseFtpListing(text, "/home/alice", UtcSeconds("2024-03-10 12:00:00"), listing);
 
     ASSERT_EQ(listing.entries.size(), 3u);
     EXPECT_EQ(listing.entries[0].name, "sub dir");
@@ -211,7 +203,7 @@ TEST(FtpListParser, AListingKeepsEntriesAndReportsDroppedNamesOnce)
     EXPECT_EQ(listing.entries[1].info.attributes, kAttrNormal);
     EXPECT_EQ(listing.entries[1].GetLength(), 5u);
     EXPECT_EQ(UnixTimeFromFileTime(listing.entries[1].info.lastWriteTime),
-              Utc("2024-01-02 12:00:00"));
+              UtcSeconds("2024-01-02 12:00:00"));
     EXPECT_EQ(listing.entries[2].name, "last without line end");
 
     const std::vector<std::string> dropped = {"../escape.txt", ".", "..", "cr\rname"};
