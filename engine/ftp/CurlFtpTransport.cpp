@@ -180,6 +180,7 @@ bool CCurlFtpTransport::ConfigureConnection(const CFtpLoginInfo& login)
 
 bool CCurlFtpTransport::BeginOperation(const std::string& url, Sink sink)
 {
+    ResetFileState();
     m_opReplies.clear();
     m_pending = Reply();
     m_headerLine.clear();
@@ -189,23 +190,16 @@ bool CCurlFtpTransport::BeginOperation(const std::string& url, Sink sink)
     m_result = CURLE_OK;
     m_sink = sink;
     m_started = false;
-    m_paused = false;
     m_collected.clear();
-    m_inbox.clear();
-    m_inboxPos = 0;
-    m_wanted = 0;
-    m_outData = nullptr;
-    m_outLeft = 0;
-    m_finishing = false;
-    m_quote.reset();
 
     CURL* easy = m_easy.get();
-    if (!(SetOption(easy, CURLOPT_URL, url.c_str()) && SetOption(easy, CURLOPT_NOBODY, 0L)
-          && SetOption(easy, CURLOPT_UPLOAD, 0L)
-          && SetOption(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr))
-          && SetOption(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr))))
-        return Fail("libcurl refused the settings of the FTP request");
-    return true;
+    const bool ok = SetOption(easy, CURLOPT_URL, url.c_str()) && SetOption(easy, CURLOPT_NOBODY, 0L)
+        && SetOption(easy, CURLOPT_UPLOAD, 0L)
+        && SetOption(easy, CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr))
+        && SetOption(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    // The handle no longer points at the commands of the last request.
+    m_quote.reset();
+    return ok ? true : Fail("libcurl refused the settings of the FTP request");
 }
 
 bool CCurlFtpTransport::SetQuote(const std::vector<std::string>& commands)
@@ -219,10 +213,9 @@ bool CCurlFtpTransport::SetQuote(const std::vector<std::string>& commands)
         }
         list = longer;
     }
+    const bool ok = SetOption(m_easy.get(), CURLOPT_QUOTE, list);
     m_quote.reset(list);
-    if (!SetOption(m_easy.get(), CURLOPT_QUOTE, list))
-        return Fail("libcurl refused the FTP commands");
-    return true;
+    return ok ? true : Fail("libcurl refused the FTP commands");
 }
 
 bool CCurlFtpTransport::AddToMulti()
@@ -233,14 +226,19 @@ bool CCurlFtpTransport::AddToMulti()
     return true;
 }
 
-void CCurlFtpTransport::RemoveFromMulti()
+bool CCurlFtpTransport::RemoveFromMulti()
 {
     if (!m_inMulti)
-        return;
-    // Removing a handle that is in the multi handle does not fail; a transfer still running is
-    // ended, and libcurl closes its connection rather than reuse it half-way.
-    curl_multi_remove_handle(m_multi.get(), m_easy.get());
+        return true;
+    // A transfer still running is ended here, and libcurl closes its connection rather than
+    // reuse it half-way.
+    const CURLMcode code = curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    if (code != CURLM_OK) {
+        m_driveFailure = curl_multi_strerror(code);
+        return false;
+    }
     m_inMulti = false;
+    return true;
 }
 
 void CCurlFtpTransport::Drive(const std::function<bool()>& enough)
@@ -292,8 +290,9 @@ bool CCurlFtpTransport::RunToEnd()
     if (!AddToMulti())
         return false;
     Drive([] { return false; });
-    RemoveFromMulti();
-    return m_result == CURLE_OK ? true : FailOperation();
+    if (!RemoveFromMulti() || m_result != CURLE_OK)
+        return FailOperation();
+    return true;
 }
 
 std::string CCurlFtpTransport::RootUrl() const
@@ -532,7 +531,8 @@ bool CCurlFtpTransport::CloseFile()
     } else if (m_done) {
         ok = m_result == CURLE_OK;
     }
-    RemoveFromMulti();
+    if (!RemoveFromMulti())
+        ok = false;
     ResetFileState();
     return ok ? true : FailOperation();
 }

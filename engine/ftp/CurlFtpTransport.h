@@ -86,7 +86,7 @@ private:
     bool BeginOperation(const std::string& url, Sink sink);
     bool SetQuote(const std::vector<std::string>& commands);
     bool AddToMulti();
-    void RemoveFromMulti();
+    bool RemoveFromMulti();
     // Runs the transfer until enough() holds, it pauses, or it ends.
     void Drive(const std::function<bool()>& enough);
     bool Resume();
