@@ -8,6 +8,11 @@
 // The password reaches libcurl only as an option, never inside a URL or a command text of ours.
 // Replies are taken from the header callback, which sees only what the server sends; the trace
 // shows commands too, with the argument of PASS masked.
+//
+// libcurl reads listings in ASCII mode and turns a bare CR into a line end there, so a listed
+// name holding CR arrives cut in two (a name the server does not know, and a line that is no
+// entry); no entry ever carries the CR. A server that drops the control connection between
+// requests is reached again, with a new login, by the next request.
 
 #include "engine/ftp/FtpTransport.h"
 

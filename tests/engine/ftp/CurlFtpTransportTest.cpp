@@ -226,6 +226,28 @@ TEST_F(CurlFtpTransportTest, TheControlConnectionIsReused)
     EXPECT_EQ(TraceCount("> PASS"), 1u);
 }
 
+TEST_F(CurlFtpTransportTest, DisconnectDropsAnOpenFileAndConnectStartsAfresh)
+{
+    FtpServerFixture& server = StartServer();
+    CCurlFtpTransport& transport = Connected();
+    ASSERT_TRUE(transport.OpenFile("partial.bin", FtpFileMode::Write));
+    ASSERT_TRUE(transport.WriteFile("abc", 3));
+    transport.Disconnect();
+    EXPECT_FALSE(transport.IsFileOpen());
+    EXPECT_FALSE(transport.IsConnected());
+    FtpListing listing;
+    EXPECT_FALSE(transport.ListFolder(".", listing));
+    transport.Disconnect();
+
+    ASSERT_TRUE(transport.Connect(Login())) << transport.GetErrorText();
+    ASSERT_TRUE(transport.Connect(Login())) << transport.GetErrorText();
+    EXPECT_EQ(TraceCount("< 220"), 3u);
+    ASSERT_TRUE(transport.ListFolder(".", listing)) << transport.GetErrorText();
+    ASSERT_EQ(listing.entries.size(), 1u);
+    EXPECT_EQ(listing.entries[0].name, "partial.bin");
+    EXPECT_TRUE(fs::exists(server.UserHome() / "partial.bin"));
+}
+
 // A three-level tree of awkward names, listed folder by folder, by MLSD and by LIST only.
 class CurlFtpTransportListingTest : public CurlFtpTransportTest,
                                     public ::testing::WithParamInterface<bool> {};
