@@ -25,6 +25,8 @@ public:
     virtual bool SetItemImage(TreeItemHandle item, int image, int selectedImage) = 0;
     // Ticks or clears the item's check box.
     virtual bool SetCheck(TreeItemHandle item, bool checked) = 0;
+    // TRUE when the item's check box is ticked.
+    virtual bool GetCheck(TreeItemHandle item) const = 0;
     // TRUE when the control shows check boxes.
     virtual bool HasCheckBoxes() const = 0;
     // Makes the item the selected one (and the caret).

@@ -89,3 +89,11 @@ std::string MakeTestLocale(const fs::path& folder)
     setenv("LOCPATH", folder.c_str(), 1);
     return name;
 }
+
+void TempHome::BlockSecretKeyFolder() const
+{
+    const std::filesystem::path folder = Home() / ".config" / "Quillon";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder.parent_path());
+    WriteTextFile(folder, "not a folder");
+}

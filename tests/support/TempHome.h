@@ -17,6 +17,9 @@ public:
 
     const std::filesystem::path& Path() const { return m_root; }
     std::filesystem::path Home() const { return m_root / "home"; }
+    // Puts a file where the folder of the password key belongs, so no key can be read or made (the
+    // tests run as root, whom permissions would not stop).
+    void BlockSecretKeyFolder() const;
 
 private:
     std::filesystem::path m_root;

@@ -26,6 +26,7 @@ public:
         int selectedImage = 0;
         CMFCObjNode* node = nullptr;
         bool deleted = false;
+        bool checked = false;
     };
 
     explicit CRecordingTree(bool checkBoxes = false) : m_bCheckBoxes(checkBoxes) {}
@@ -59,8 +60,14 @@ public:
     }
     bool SetCheck(TreeItemHandle item, bool checked) override
     {
+        Get(item).checked = checked;
         log.push_back("check " + std::to_string(Id(item)) + (checked ? " on" : " off"));
         return true;
+    }
+    bool GetCheck(TreeItemHandle item) const override
+    {
+        const int id = Id(item);
+        return id >= 1 && id <= static_cast<int>(items.size()) && items[id - 1]->checked;
     }
     bool HasCheckBoxes() const override { return m_bCheckBoxes; }
     bool SelectItem(TreeItemHandle item) override

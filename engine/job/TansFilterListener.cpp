@@ -1,0 +1,3 @@
+#include "engine/job/TansFilterListener.h"
+
+CTansFilterListener::~CTansFilterListener() = default;
