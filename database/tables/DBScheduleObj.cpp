@@ -163,3 +163,22 @@ bool CDBScheduleObj::Validate(std::string& error) const
     }
     return true;
 }
+
+std::span<const CDBColumn<CDBScheduleObj>> CDBScheduleObj::Columns()
+{
+    static const CDBColumn<CDBScheduleObj> columns[] = {
+        {"Name", &CDBScheduleObj::m_strName},
+        {"Description", &CDBScheduleObj::m_strDescription},
+        {"StartDateTime", &CDBScheduleObj::m_tStartDateTime},
+        {"TargetFile", &CDBScheduleObj::m_strTargetFile},
+        {"TargetGUID", &CDBScheduleObj::m_strTargetGUID},
+        {"Repeat", &CDBScheduleObj::m_nRepeat},
+        {"DaysOfWeek", &CDBScheduleObj::m_nDaysOfWeek},
+        {"DaysOfMonth", &CDBScheduleObj::m_strDaysOfMonth},
+        {"Timer", &CDBScheduleObj::m_nTimer},
+        {"Status", &CDBScheduleObj::m_nStatus},
+        {"StatusDescription", &CDBScheduleObj::m_strStatusDescription},
+        {"Note", &CDBScheduleObj::m_strNote},
+    };
+    return columns;
+}

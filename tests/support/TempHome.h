@@ -42,6 +42,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// The names in one folder, sorted (a temporary file left behind shows here).
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // Writes text to a file (creating parent folders); reads a whole file back as bytes.
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);
 std::string ReadTextFile(const std::filesystem::path& path);

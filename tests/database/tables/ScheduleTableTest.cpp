@@ -225,6 +225,23 @@ TEST_F(ScheduleTableTest, AddModifyRemoveLifecycle)
     EXPECT_EQ(set.GetCount(), 2u);
 }
 
+TEST_F(ScheduleTableTest, AddGivesItsOwnRowWhenAnotherProgramInsertsRightAfter)
+{
+    CDBScheduleObjSet set(&m_db);
+    OtherProgramWritesAfterCommit other(
+        m_db, "INSERT INTO Schedule (Name, Status) VALUES ('theirs', 0)");
+    ASSERT_EQ(other.GetError(), "");
+    CDBScheduleObj* added = set.Add(MakeSchedule("mine", CDBScheduleObj::RepeatDaily));
+    ASSERT_NE(added, nullptr) << set.GetErrorText();
+    ASSERT_TRUE(other.HasWritten());
+    ASSERT_EQ(other.GetError(), "");
+
+    RawConnection raw(m_path);
+    EXPECT_EQ(raw.Query("SELECT ID, Name FROM Schedule ORDER BY ID"),
+              (std::vector<std::string>{"1", "mine", "2", "theirs"}));
+    EXPECT_EQ(added->m_nID, 1);
+}
+
 TEST_F(ScheduleTableTest, ModifyOfAnUnloadedRowIsRefused)
 {
     CDBScheduleObjSet set(&m_db);

@@ -84,16 +84,6 @@ int FileMode(const fs::path& path)
     return static_cast<int>(info.st_mode & 07777);
 }
 
-// Files left in the folder besides the expected ones (a temporary file that was not removed).
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ObjNodeFileTest, SaveThenLoadGivesTheTreeAndTheExactText)
 {
     TempDir dir;
@@ -108,7 +98,7 @@ TEST(ObjNodeFileTest, SaveThenLoadGivesTheTreeAndTheExactText)
     root->ToMarkup(expected);
     EXPECT_EQ(ReadTextFile(path), expected) << "no header, no byte-order mark, no final zero";
     EXPECT_EQ(FileMode(path), 0600);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"});
 
     CObjNode holder;
     Tree read(holder.LoadTreeFromFile(path.string()));
@@ -147,7 +137,7 @@ TEST(ObjNodeFileTest, FailedSaveKeepsTheOldFileAndSaysWhy)
     quillon::SetBeforeRenameHookForTesting(nullptr);
 
     EXPECT_EQ(ReadTextFile(path), old);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"})
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"})
         << "the temporary file is removed";
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -189,7 +179,7 @@ TEST(ObjNodeFileTest, CrashBeforeRenameLeavesTheOldFileWhole)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetGuid(), "{OLD}");
     // The dead writer's temporary file stays behind; the next save is not disturbed by it.
-    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
     ASSERT_TRUE(root->SaveToFile(path.string()));
     read.reset(holder.LoadTreeFromFile(path.string()));
     ASSERT_TRUE(read);
@@ -218,7 +208,7 @@ TEST(ObjNodeFileTest, PasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
     EXPECT_EQ(ui.boxes[0].caption, "Error");
     EXPECT_EQ(ui.boxes[0].text, error);
     EXPECT_EQ(ReadTextFile(path), before) << "the file keeps the password it had";
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"});
 
     // No file is made for a first save either.
     const fs::path fresh = dir.Path() / "New.dat";

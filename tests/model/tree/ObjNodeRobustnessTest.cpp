@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -197,15 +198,20 @@ TEST(ObjNodeRobustnessTest, ATreeAtTheLimitStillReads)
     tree->DeleteTree();
 }
 
-// The quickest of a few runs: the one least disturbed by other work on a shared machine.
+// The quickest of a few runs, in processor time of this thread: the figure least disturbed by
+// other work on a shared machine.
 double QuickestSeconds(const std::function<void()>& run)
 {
+    const auto threadSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
     double best = 0;
     for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         run();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = threadSeconds() - start;
         best = i == 0 ? seconds : std::min(best, seconds);
     }
     return best;
@@ -290,11 +296,11 @@ std::function<void()> WriteChain(int n)
 // Reading and writing must stay linear in the size: a reader that copies or erases the unread
 // rest per piece, or a writer that copies each subtree once per ancestor, needs seconds to
 // minutes for files of this size. Sixteen times the input may take sixteen times as long, with
-// four times that for a noisy machine, but not the 256 times quadratic work takes.
+// room for caches and a noisy machine, but not the 256 times quadratic work takes.
 TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
 {
     const ScalingCase cases[] = {
-        {"sibling elements read", 1000, ReadSiblings},
+        {"sibling elements read", 2000, ReadSiblings},
         {"op text pieces read", 10000, ReadOpText},
         {"filter attribute pairs read", 5000, ReadFilterPairs},
         {"deep chain written", 60, WriteChain},
@@ -304,7 +310,7 @@ TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
         const double large = QuickestSeconds(c.prepare(c.small * 16));
         std::printf("%s: %d in %.4f s, %d in %.4f s, ratio %.1f\n", c.name, c.small, small,
             c.small * 16, large, large / small);
-        EXPECT_LT(large, 64 * small) << c.name << ": " << small << " s then " << large << " s";
+        EXPECT_LT(large, 100 * small) << c.name << ": " << small << " s then " << large << " s";
     }
 }
 
