@@ -151,16 +151,8 @@ CSettingsStore::Sections CSettingsStore::Parse(const std::string& text)
     Sections sections;
     sections.push_back(Section{});
     Section* current = &sections.front();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-
+    for (const std::string_view view : SplitLines(text)) {
+        const std::string line(view);
         size_t first = 0;
         while (first < line.size() && IsSpaceAscii(line[first]))
             ++first;
