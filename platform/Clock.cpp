@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <cerrno>
 #include <mutex>
 
 namespace quillon {
@@ -27,6 +28,28 @@ struct tm LocalTime(time_t when)
     struct tm result {};
     localtime_r(&when, &result);
     return result;
+}
+
+bool BreakDownLocalTime(time_t when, struct tm& parts)
+{
+    return localtime_r(&when, &parts) != nullptr;
+}
+
+bool MakeExactLocalTime(int year, int month, int day, int hour, int minute, int second, time_t& when)
+{
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    errno = 0;
+    when = mktime(&fields);
+    if (when == static_cast<time_t>(-1) && errno != 0)
+        return false;
+    return fields.tm_mday == day && fields.tm_mon == month - 1 && fields.tm_year == year - 1900;
 }
 
 time_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second)
