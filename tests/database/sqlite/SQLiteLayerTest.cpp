@@ -2,6 +2,7 @@
 
 #include "database/tables/DBScheduleObjSet.h"
 #include "database/sqlite/SQLiteQuery.h"
+#include "database/sqlite/SQLiteTransaction.h"
 #include "database/sqlite/SqlText.h"
 #include "platform/Clock.h"
 
@@ -301,6 +302,47 @@ TEST_F(SQLiteLayerTest, InsertWaitsForTheOtherProgramsWriteLock)
     RawConnection check(m_path);
     EXPECT_EQ(check.Query("SELECT Name FROM Schedule ORDER BY ID"),
               (std::vector<std::string>{"other", "mine"}));
+}
+
+TEST_F(SQLiteLayerTest, ImmediateGroupHoldsTheWriteLockFromBegin)
+{
+    CSQLiteTransaction group(&m_db, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    ASSERT_TRUE(group.Begin(error)) << error;
+    // Nothing written yet, and still the other program cannot write (the raw connection does not
+    // wait) while it can read.
+    RawConnection other(m_path);
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "database is locked");
+    EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM Schedule"), "0");
+
+    CDBScheduleObjSet set(&m_db);
+    CDBScheduleObj row;
+    row.m_strName = "mine";
+    ASSERT_TRUE(set.Insert(row)) << set.GetErrorText();
+    {
+        // Inside it, a group is a savepoint: its rollback undoes only its own statements.
+        CSQLiteTransaction inner(&m_db, CSQLiteTransaction::LockMode::Immediate);
+        ASSERT_TRUE(inner.Begin(error)) << error;
+        row.m_strName = "undone";
+        ASSERT_TRUE(set.Insert(row));
+    }
+    ASSERT_TRUE(group.Commit(error)) << error;
+    EXPECT_EQ(other.Query("SELECT Name FROM Schedule"), std::vector<std::string>{"mine"});
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
+}
+
+TEST_F(SQLiteLayerTest, ImmediateGroupThatIsNotCommittedLeavesNothing)
+{
+    {
+        CSQLiteTransaction group(&m_db, CSQLiteTransaction::LockMode::Immediate);
+        std::string error;
+        ASSERT_TRUE(group.Begin(error)) << error;
+        CDBScheduleObjSet set(&m_db);
+        ASSERT_TRUE(set.Insert(CDBScheduleObj()));
+    }
+    RawConnection other(m_path);
+    EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM Schedule"), "0");
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
 }
 
 } // namespace
