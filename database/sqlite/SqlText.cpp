@@ -111,5 +111,23 @@ time_t ParseSqlTime(const std::string& text)
     // mktime rolls 02/30 over into March; such a text names no day of the calendar.
     if (parts.tm_mday != day || parts.tm_mon != month - 1 || parts.tm_year != year - 1900)
         return 0;
+    // A time in the hour the clock repeats when summer time ends names two instants, and mktime
+    // picks one or the other depending on its previous call. The later one is taken every time:
+    // the same text always reads the same, and a launch performed in that hour is never read as
+    // an hour older than it is (which would start a Timer schedule again at once).
+    struct tm other {};
+    other.tm_year = year - 1900;
+    other.tm_mon = month - 1;
+    other.tm_mday = day;
+    other.tm_hour = hour;
+    other.tm_min = minute;
+    other.tm_sec = second;
+    other.tm_isdst = parts.tm_isdst > 0 ? 0 : 1;
+    const time_t otherWhen = mktime(&other);
+    const bool sameFields = other.tm_year == year - 1900 && other.tm_mon == month - 1 &&
+                            other.tm_mday == day && other.tm_hour == hour &&
+                            other.tm_min == minute && other.tm_sec == second;
+    if (sameFields && otherWhen != static_cast<time_t>(-1) && otherWhen > when)
+        return otherWhen;
     return when;
 }

@@ -59,6 +59,32 @@ TEST(SqlTextTest, TimeZeroRoundTripsWestAndEastOfGreenwich)
     }
 }
 
+TEST(SqlTextTest, RepeatedHourReadsAsItsLaterInstantWhateverCameBefore)
+{
+    // Central European rules, as a rule text so no zone database is needed.
+    PinTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    // 26 October 2025: 02:30 comes at 00:30 UTC (summer time) and again at 01:30 UTC.
+    const time_t later = 1761442200;
+    // mktime's choice follows the offset of its previous call; a summer and a winter date read
+    // just before must not change the answer.
+    for (const char* before : {"07/01/2025 12:00:00", "01/01/2025 12:00:00",
+             "10/26/2025 01:30:00", "10/26/2025 03:30:00"}) {
+        ParseSqlTime(before);
+        EXPECT_EQ(ParseSqlTime("10/26/2025 02:30:00"), later) << "after " << before;
+    }
+    // Either instant is written as the same text.
+    EXPECT_EQ(FormatSqlTime(later - 3600), FormatSqlTime(later));
+    // Every other time reads back as it was written, on both change days and around them.
+    for (time_t t = 1743292800 - 3 * 3600; t < 1743292800 + 3 * 3600; t += 600)
+        EXPECT_EQ(ParseSqlTime(FormatSqlTime(t)), t) << FormatSqlTime(t);
+    // In October the first pass of the repeated hour (00:00 to 01:00 UTC) reads as the second.
+    const time_t firstPass = later - 5400, secondPass = later - 1800;
+    for (time_t t = later - 6 * 3600; t < later + 3 * 3600; t += 600) {
+        const time_t expected = t >= firstPass && t < secondPass ? t + 3600 : t;
+        EXPECT_EQ(ParseSqlTime(FormatSqlTime(t)), expected) << FormatSqlTime(t);
+    }
+}
+
 class SQLiteLayerTest : public DatabaseTest {};
 
 TEST_F(SQLiteLayerTest, QuotedTextsReadBackUnchanged)
