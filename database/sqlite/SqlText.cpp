@@ -104,6 +104,7 @@ time_t ParseSqlTime(const std::string& text)
     parts.tm_min = minute;
     parts.tm_sec = second;
     parts.tm_isdst = -1;
+    const struct tm requested = parts;
     errno = 0;
     const time_t when = mktime(&parts);
     if (when == static_cast<time_t>(-1) && errno != 0)
@@ -115,19 +116,14 @@ time_t ParseSqlTime(const std::string& text)
     // picks one or the other depending on its previous call. The later one is taken every time:
     // the same text always reads the same, and a launch performed in that hour is never read as
     // an hour older than it is (which would start a Timer schedule again at once).
-    struct tm other {};
-    other.tm_year = year - 1900;
-    other.tm_mon = month - 1;
-    other.tm_mday = day;
-    other.tm_hour = hour;
-    other.tm_min = minute;
-    other.tm_sec = second;
+    struct tm other = requested;
     other.tm_isdst = parts.tm_isdst > 0 ? 0 : 1;
     const time_t otherWhen = mktime(&other);
-    const bool sameFields = other.tm_year == year - 1900 && other.tm_mon == month - 1 &&
-                            other.tm_mday == day && other.tm_hour == hour &&
-                            other.tm_min == minute && other.tm_sec == second;
-    if (sameFields && otherWhen != static_cast<time_t>(-1) && otherWhen > when)
+    const bool sameClock = other.tm_year == requested.tm_year && other.tm_mon == requested.tm_mon &&
+                           other.tm_mday == requested.tm_mday &&
+                           other.tm_hour == requested.tm_hour &&
+                           other.tm_min == requested.tm_min && other.tm_sec == requested.tm_sec;
+    if (sameClock && otherWhen != static_cast<time_t>(-1) && otherWhen > when)
         return otherWhen;
     return when;
 }
