@@ -3,7 +3,8 @@
 // beside the target, is flushed to the disk and then renamed over the target, so a crash or a
 // failure at any point keeps either the old file or the new one whole.
 
-#include <functional>
+#include "platform/ReplacementFile.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -18,11 +19,5 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, mode_
 // Flushes the folder holding path, so that a rename or link into it survives a crash. A folder
 // that cannot be synced changes nothing of the result.
 void SyncParentFolder(const std::string& path);
-
-// For tests: called after the temporary file is complete and before it is renamed into place,
-// with the target and the temporary path. Returning FALSE fails the write there, as a crash
-// would; the hook may also end the process itself. An empty function removes the hook.
-void SetBeforeRenameHookForTesting(
-    std::function<bool(const std::string& target, const std::string& temporary)> hook);
 
 } // namespace quillon

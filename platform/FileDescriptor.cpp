@@ -18,6 +18,13 @@ int CUniqueFd::Release()
     return fd;
 }
 
+void CUniqueFd::Reset(int fd)
+{
+    if (m_fd >= 0 && m_fd != fd)
+        ::close(m_fd);
+    m_fd = fd;
+}
+
 bool CUniqueFd::Close()
 {
     const int fd = Release();

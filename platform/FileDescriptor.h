@@ -18,6 +18,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Hands the descriptor over; this object no longer closes it.
     int Release();
+    // Takes another descriptor, closing the one held before.
+    void Reset(int fd);
     // Closes now and says whether close(2) succeeded: on some file systems a failed write only
     // shows there. TRUE when nothing was open.
     bool Close();

@@ -1,10 +1,13 @@
 #include "database/sqlite/DBObjSet.h"
 
+#include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SqlText.h"
 #include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
+#include <climits>
 #include <memory>
+#include <string>
 
 CDBObjSet::CDBObjSet(CSQLiteDatabase* database) : m_query(database)
 {
@@ -129,6 +132,20 @@ bool CDBObjSet::RunLoad(const std::string& columns, const std::string& condition
     if (!condition.empty())
         m_query.SqlText() += " WHERE " + condition;
     return m_query.Execute();
+}
+
+bool CDBObjSet::ExecuteInsert()
+{
+    m_nInsertedID = 0;
+    if (!m_query.Execute())
+        return false;
+    const long long id = GetDatabase()->GetLastInsertRowID();
+    if (id <= 0 || id > INT_MAX) {
+        SetErrorText("The new row's ID " + std::to_string(id) + " is out of range");
+        return false;
+    }
+    m_nInsertedID = static_cast<int>(id);
+    return true;
 }
 
 bool CDBObjSet::DeleteRowsOfSchedule(int scheduleID)

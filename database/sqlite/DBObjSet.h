@@ -36,6 +36,8 @@ public:
     // The largest value of an integer column (0 for an empty table).
     bool GetMaxValue(const std::string& column, int& value);
     CDBObj* FindByID(int id) const;
+    // The ID the database gave the row of this set's last successful insert; 0 before one.
+    int GetInsertedID() const { return m_nInsertedID; }
 
     void SetErrorText(const std::string& text) { m_strName = text; }
     // The set's error text, then "\n" and the query's error text when it holds one.
@@ -49,6 +51,10 @@ protected:
     // Runs the set's load statement and leaves the result values in the query; the rows are
     // deleted first, so a failed load leaves the set empty.
     bool RunLoad(const std::string& columns, const std::string& condition);
+    // Runs the insert built in the query and keeps the new row's ID as SQLite reports it for this
+    // connection: reading the largest ID instead could give a row the other program inserted
+    // in the meantime.
+    bool ExecuteInsert();
     // " DELETE FROM <table> WHERE ID_Schedule = <id>" on the set's query.
     bool DeleteRowsOfSchedule(int scheduleID);
     // Stamps one row performed now with the given status: the statement launch and transfer
@@ -71,4 +77,5 @@ protected:
 
     std::string m_strTableName;
     CSQLiteQuery m_query;
+    int m_nInsertedID = 0;
 };

@@ -39,6 +39,11 @@ bool CSQLiteDatabase::Open(const std::string& path)
     return true;
 }
 
+long long CSQLiteDatabase::GetLastInsertRowID() const
+{
+    return m_handle ? sqlite3_last_insert_rowid(m_handle.get()) : 0;
+}
+
 void CSQLiteDatabase::Close()
 {
     m_handle.reset();

@@ -24,6 +24,8 @@ public:
     sqlite3* GetHandle() const { return m_handle.get(); }
     const std::string& GetPath() const { return m_strPath; }
     const std::string& GetErrorText() const { return m_strErrorText; }
+    // The row ID SQLite gave the last row inserted on this connection (0 when none was).
+    long long GetLastInsertRowID() const;
 
     // How long a statement waits for the other program's lock before it fails.
     static constexpr int kBusyTimeoutMs = 5000;

@@ -87,3 +87,16 @@ std::string CDBLaunchOrder::GetDescription() const
     return "Scheduled:...." + GetDateScheduledText() + "\r\nPerformed:...." +
            GetDatePerformedText() + "\r\n";
 }
+
+std::span<const CDBColumn<CDBLaunchOrder>> CDBLaunchOrder::Columns()
+{
+    static const CDBColumn<CDBLaunchOrder> columns[] = {
+        {"ID_Schedule", &CDBLaunchOrder::m_nID_Schedule},
+        {"DateScheduled", &CDBLaunchOrder::m_tDateScheduled},
+        {"DatePerformed", &CDBLaunchOrder::m_tDatePerformed},
+        {"Status", &CDBLaunchOrder::m_nStatus},
+        {"StatusDescription", &CDBLaunchOrder::m_strStatusDescription},
+        {"Note", &CDBLaunchOrder::m_strNote},
+    };
+    return columns;
+}

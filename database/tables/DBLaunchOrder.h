@@ -2,9 +2,11 @@
 // One row of the LaunchOrder table: one launch of a schedule, when it was due, when it was
 // carried out and how it ended.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
 #include <ctime>
+#include <span>
 #include <string>
 
 class CDBLaunchOrder : public CDBObj {
@@ -28,6 +30,9 @@ public:
     // "%m/%d/%Y %H:%M" in local time, or "NULL" for the time 0.
     std::string GetDateScheduledText() const;
     std::string GetDatePerformedText() const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBLaunchOrder>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     int m_nID_Schedule = 0;

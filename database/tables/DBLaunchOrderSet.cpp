@@ -4,11 +4,9 @@
 #include "database/sqlite/SqlText.h"
 #include "platform/StrUtil.h"
 
-#include <memory>
-
 using quillon::StrFormat;
 
-CDBLaunchOrderSet::CDBLaunchOrderSet(CSQLiteDatabase* database) : CDBObjSet(database)
+CDBLaunchOrderSet::CDBLaunchOrderSet(CSQLiteDatabase* database) : CDBRowSet(database)
 {
     m_strTableName = CDBLaunchOrderSet::GetTableName();
 }
@@ -20,76 +18,19 @@ std::string CDBLaunchOrderSet::GetTableName() const
     return "LaunchOrder";
 }
 
-bool CDBLaunchOrderSet::Load(const std::string& condition)
-{
-    if (!RunLoad("ID,ID_Schedule,DateScheduled,DatePerformed,Status,StatusDescription,Note",
-                 condition))
-        return false;
-    while (m_query.HasResults()) {
-        auto row = std::make_unique<CDBLaunchOrder>();
-        m_query.PopInt(row->m_nID);
-        m_query.PopInt(row->m_nID_Schedule);
-        m_query.PopTime(row->m_tDateScheduled);
-        m_query.PopTime(row->m_tDatePerformed);
-        m_query.PopInt(row->m_nStatus);
-        m_query.PopString(row->m_strStatusDescription);
-        m_query.PopString(row->m_strNote);
-        AddTail(row.release());
-    }
-    return true;
-}
-
-bool CDBLaunchOrderSet::Insert(const CDBObj& base)
-{
-    const auto* row = dynamic_cast<const CDBLaunchOrder*>(&base);
-    if (!row)
-        return false;
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " INSERT INTO " + m_strTableName +
-          " ( ID_Schedule,DateScheduled,DatePerformed,Status,StatusDescription,Note  )  VALUES ( ";
-    AppendSqlInt(m_query, row->m_nID_Schedule);
-    sql += " , ";
-    AppendSqlTime(m_query, row->m_tDateScheduled);
-    sql += " , ";
-    AppendSqlTime(m_query, row->m_tDatePerformed);
-    sql += " , ";
-    AppendSqlInt(m_query, row->m_nStatus);
-    sql += " , " + SqlQuote(row->m_strStatusDescription) + " , " + SqlQuote(row->m_strNote) +
-           "  )";
-    return m_query.Execute();
-}
-
-bool CDBLaunchOrderSet::Update(const CDBObj& base)
-{
-    const auto* row = dynamic_cast<const CDBLaunchOrder*>(&base);
-    if (!row)
-        return false;
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " UPDATE " + m_strTableName + " SET ID_Schedule = ";
-    AppendSqlInt(m_query, row->m_nID_Schedule);
-    sql += " , DateScheduled = ";
-    AppendSqlTime(m_query, row->m_tDateScheduled);
-    sql += " , DatePerformed = ";
-    AppendSqlTime(m_query, row->m_tDatePerformed);
-    sql += " , Status = ";
-    AppendSqlInt(m_query, row->m_nStatus);
-    sql += " , StatusDescription = " + SqlQuote(row->m_strStatusDescription) +
-           " , Note = " + SqlQuote(row->m_strNote) + "   WHERE ID = ";
-    AppendSqlInt(m_query, row->m_nID);
-    return m_query.Execute();
-}
-
-bool CDBLaunchOrderSet::Delete(const CDBObj& row)
-{
-    return DeleteRow(row);
-}
-
 bool CDBLaunchOrderSet::LoadLatest(const CDBScheduleObj& schedule, CDBLaunchOrder& target)
 {
-    if (!Load(StrFormat("ID = (SELECT MAX(ID) FROM %s where ID_Schedule = %d)",
-                        m_strTableName.c_str(), schedule.m_nID)))
+    // The row this set has just inserted is read back by the ID SQLite gave it: by then the
+    // largest ID may be a launch the other program inserted for the same schedule.
+    bool loaded = false;
+    if (GetInsertedID() > 0) {
+        if (!Load("ID = " + IntToText(GetInsertedID())))
+            return false;
+        const auto* own = static_cast<const CDBLaunchOrder*>(GetTail());
+        loaded = own && own->m_nID_Schedule == schedule.m_nID;
+    }
+    if (!loaded && !Load(StrFormat("ID = (SELECT MAX(ID) FROM %s where ID_Schedule = %d)",
+                                   m_strTableName.c_str(), schedule.m_nID)))
         return false;
     if (const CDBObj* latest = GetTail())
         target.CopyFrom(*latest);

@@ -2,23 +2,20 @@
 // The LaunchOrder table: the launches of the schedules.
 
 #include "database/tables/DBLaunchOrder.h"
-#include "database/sqlite/DBObjSet.h"
+#include "database/sqlite/DBRowSet.h"
 
 class CDBScheduleObj;
 
-class CDBLaunchOrderSet : public CDBObjSet {
+class CDBLaunchOrderSet : public CDBRowSet<CDBLaunchOrder> {
 public:
     explicit CDBLaunchOrderSet(CSQLiteDatabase* database);
     ~CDBLaunchOrderSet() override;
 
     std::string GetTableName() const override;
-    bool Load(const std::string& condition) override;
-    bool Insert(const CDBObj& row) override;
-    bool Update(const CDBObj& row) override;
-    bool Delete(const CDBObj& row) override;
 
-    // Loads the schedule's newest launch order (largest ID) and copies it into target; target is
-    // left as it was when the schedule has none.
+    // Loads the schedule's newest launch order and copies it into target; target is left as it
+    // was when the schedule has none. The newest is the row of this set's last insert when that
+    // is one of the schedule's and still stored, otherwise the largest ID of the schedule's.
     bool LoadLatest(const CDBScheduleObj& schedule, CDBLaunchOrder& target);
     // The schedule's launch orders still pending.
     bool LoadPending(const CDBScheduleObj& schedule);

@@ -90,3 +90,23 @@ std::string CDBLogStatus::GetDescription() const
                               GetActionText().c_str(), m_strStatusDescription.c_str(),
                               source.c_str(), m_strToURL.c_str());
 }
+
+std::span<const CDBColumn<CDBLogStatus>> CDBLogStatus::Columns()
+{
+    static const CDBColumn<CDBLogStatus> columns[] = {
+        {"ID_TransOrder", &CDBLogStatus::m_nID_TransOrder},
+        {"Date", &CDBLogStatus::m_tDate},
+        {"Phase", &CDBLogStatus::m_nPhase},
+        {"Service", &CDBLogStatus::m_strService},
+        {"Action", &CDBLogStatus::m_nAction},
+        // Always the text of the row's Action, whatever the member holds.
+        {"ActionDescription", &CDBLogStatus::m_strActionDescription,
+         [](const CDBLogStatus& row) { return row.GetActionText(); }},
+        {"FromURL", &CDBLogStatus::m_strFromURL},
+        {"ToURL", &CDBLogStatus::m_strToURL},
+        {"Status", &CDBLogStatus::m_nStatus},
+        {"StatusDescription", &CDBLogStatus::m_strStatusDescription},
+        {"Note", &CDBLogStatus::m_strNote},
+    };
+    return columns;
+}

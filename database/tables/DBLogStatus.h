@@ -1,9 +1,11 @@
 #pragma once
 // One row of the LogStatus table: one event of the run log of a transfer order.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
 #include <ctime>
+#include <span>
 #include <string>
 
 class CDBLogStatus : public CDBObj {
@@ -25,6 +27,9 @@ public:
     // The event code and its text.
     void SetStatus(int status);
     std::string GetActionText() const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBLogStatus>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     int m_nID_TransOrder = 0;

@@ -2,6 +2,7 @@
 
 #include "database/sqlite/SqlText.h"
 #include "model/core/TextUtils.h"
+#include "model/schedule/Month.h"
 #include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
@@ -134,17 +135,15 @@ bool CDBScheduleObj::Validate(std::string& error) const
         }
         break;
     case RepeatMonthly: {
-        std::string days = TrimCopy(m_strDaysOfMonth);
+        const std::string days = TrimCopy(m_strDaysOfMonth);
         if (days.find_first_not_of(' ') == std::string::npos) {
             error = "Wrong monnth format";
             return false;
         }
-        // The due test splits the list at blanks too, so "1 5" is the 1st and the 5th; the check
-        // splits the same way, or it would accept a list that runs on other days than it shows.
-        while (!days.empty()) {
-            const std::string token = GetNextNonEmptyPart(days, ",; ");
-            if (token.empty())
-                break;
+        // The due test splits the list at white space too, so "1 5" is the 1st and the 5th; the
+        // check splits the same way, or it would accept a list that runs on other days than it
+        // shows.
+        for (const std::string& token : CMonth::SplitDayList(days)) {
             const int value = quillon::AtoiAscii(token);
             if (!ConsistsOf(token, "0123456789") || value < 1 || value > 31) {
                 error = "Wrong monnth format: '" + token + "'";
@@ -163,4 +162,23 @@ bool CDBScheduleObj::Validate(std::string& error) const
         break;
     }
     return true;
+}
+
+std::span<const CDBColumn<CDBScheduleObj>> CDBScheduleObj::Columns()
+{
+    static const CDBColumn<CDBScheduleObj> columns[] = {
+        {"Name", &CDBScheduleObj::m_strName},
+        {"Description", &CDBScheduleObj::m_strDescription},
+        {"StartDateTime", &CDBScheduleObj::m_tStartDateTime},
+        {"TargetFile", &CDBScheduleObj::m_strTargetFile},
+        {"TargetGUID", &CDBScheduleObj::m_strTargetGUID},
+        {"Repeat", &CDBScheduleObj::m_nRepeat},
+        {"DaysOfWeek", &CDBScheduleObj::m_nDaysOfWeek},
+        {"DaysOfMonth", &CDBScheduleObj::m_strDaysOfMonth},
+        {"Timer", &CDBScheduleObj::m_nTimer},
+        {"Status", &CDBScheduleObj::m_nStatus},
+        {"StatusDescription", &CDBScheduleObj::m_strStatusDescription},
+        {"Note", &CDBScheduleObj::m_strNote},
+    };
+    return columns;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // One row of the Schedule table: when a job runs unattended, and which job file and node it runs.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
 #include <ctime>
+#include <span>
 #include <string>
 
 class CDBScheduleObj : public CDBObj {
@@ -34,6 +36,9 @@ public:
     std::string GetDaysOfMonth() const { return m_strDaysOfMonth; }
     // The checks the schedule page runs before saving; the first failure gives its text.
     bool Validate(std::string& error) const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBScheduleObj>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     std::string m_strName;

@@ -2,19 +2,17 @@
 // The Schedule table. Rows are never removed by the user interfaces: removing marks a row
 // deleted, and LoadActive skips such rows.
 
-#include "database/sqlite/DBObjSet.h"
+#include "database/sqlite/DBRowSet.h"
 #include "database/tables/DBScheduleObj.h"
 
-class CDBScheduleObjSet : public CDBObjSet {
+class CDBScheduleObjSet : public CDBRowSet<CDBScheduleObj> {
 public:
     explicit CDBScheduleObjSet(CSQLiteDatabase* database);
     ~CDBScheduleObjSet() override;
 
     std::string GetTableName() const override;
+    // Rows read from the table are enabled.
     bool Load(const std::string& condition) override;
-    bool Insert(const CDBObj& row) override;
-    bool Update(const CDBObj& row) override;
-    bool Delete(const CDBObj& row) override;
 
     // Every schedule not marked deleted.
     bool LoadActive();

@@ -62,3 +62,22 @@ bool CDBSrcPoint::Equals(const CDBSrcPoint& other) const
            m_tLastWriteTime == other.m_tLastWriteTime && m_nFileSizeHigh == other.m_nFileSizeHigh &&
            m_nFileSizeLow == other.m_nFileSizeLow && m_strNote == other.m_strNote;
 }
+
+std::span<const CDBColumn<CDBSrcPoint>> CDBSrcPoint::Columns()
+{
+    static const CDBColumn<CDBSrcPoint> columns[] = {
+        {"ID_TransOrder", &CDBSrcPoint::m_nID_TransOrder},
+        {"Type", &CDBSrcPoint::m_nType},
+        {"URL", &CDBSrcPoint::m_strURL},
+        {"FileAttributes", &CDBSrcPoint::m_nFileAttributes},
+        {"CreationTime", &CDBSrcPoint::m_tCreationTime},
+        {"LastAccessTime", &CDBSrcPoint::m_tLastAccessTime},
+        {"LastWriteTime", &CDBSrcPoint::m_tLastWriteTime},
+        {"FileSizeHigh", &CDBSrcPoint::m_nFileSizeHigh},
+        {"FileSizeLow", &CDBSrcPoint::m_nFileSizeLow},
+        {"Status", &CDBSrcPoint::m_nStatus},
+        {"StatusDescription", &CDBSrcPoint::m_strStatusDescription},
+        {"Note", &CDBSrcPoint::m_strNote},
+    };
+    return columns;
+}

@@ -2,9 +2,11 @@
 // One row of the SrcPoint table: one source file of a transfer order as it was seen, so a later
 // run can look up what was stored before.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
 #include <ctime>
+#include <span>
 #include <string>
 
 class CDBSrcPoint : public CDBObj {
@@ -21,6 +23,9 @@ public:
     void CopyFrom(const CObj& other) override;
     // Every column except Status and StatusDescription.
     bool Equals(const CDBSrcPoint& other) const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBSrcPoint>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     int m_nID_TransOrder = 0;

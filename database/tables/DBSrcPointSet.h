@@ -1,19 +1,15 @@
 #pragma once
 // The SrcPoint table: the source files seen by the transfer orders.
 
-#include "database/sqlite/DBObjSet.h"
+#include "database/sqlite/DBRowSet.h"
 #include "database/tables/DBSrcPoint.h"
 
-class CDBSrcPointSet : public CDBObjSet {
+class CDBSrcPointSet : public CDBRowSet<CDBSrcPoint> {
 public:
     explicit CDBSrcPointSet(CSQLiteDatabase* database);
     ~CDBSrcPointSet() override;
 
     std::string GetTableName() const override;
-    bool Load(const std::string& condition) override;
-    bool Insert(const CDBObj& row) override;
-    bool Update(const CDBObj& row) override;
-    bool Delete(const CDBObj& row) override;
 
     // Looks the row up by URL, order and type: none found marks it "NewObj" (Status 1); one
     // found replaces the row by the stored one, ID and status included; more than one is an

@@ -106,3 +106,31 @@ std::string CDBTransOrderObj::GetDescription() const
            "Source:......." + m_strFromURL + "\r\n" +
            "Destination:.." + m_strToURL + "\r\n";
 }
+
+std::span<const CDBColumn<CDBTransOrderObj>> CDBTransOrderObj::Columns()
+{
+    static const CDBColumn<CDBTransOrderObj> columns[] = {
+        {"ID_Schedule", &CDBTransOrderObj::m_nID_Schedule},
+        {"ID_LaunchOrder", &CDBTransOrderObj::m_nID_LaunchOrder},
+        {"FromType", &CDBTransOrderObj::m_nFromType},
+        {"FromName", &CDBTransOrderObj::m_strFromName},
+        {"FromURL", &CDBTransOrderObj::m_strFromURL},
+        {"FromLogin", &CDBTransOrderObj::m_strFromLogin},
+        {"FromPWD", &CDBTransOrderObj::m_strFromPWD},
+        {"TransformType", &CDBTransOrderObj::m_nTransformType},
+        {"ID_TransformFilter", &CDBTransOrderObj::m_nID_TransformFilter},
+        {"TransformPWD", &CDBTransOrderObj::m_strTransformPWD},
+        {"TransformFile", &CDBTransOrderObj::m_strTransformFile},
+        {"ToType", &CDBTransOrderObj::m_nToType},
+        {"ToName", &CDBTransOrderObj::m_strToName},
+        {"ToURL", &CDBTransOrderObj::m_strToURL},
+        {"ToLogin", &CDBTransOrderObj::m_strToLogin},
+        {"ToPWD", &CDBTransOrderObj::m_strToPWD},
+        {"DateScheduled", &CDBTransOrderObj::m_tDateScheduled},
+        {"DatePerformed", &CDBTransOrderObj::m_tDatePerformed},
+        {"Status", &CDBTransOrderObj::m_nStatus},
+        {"StatusDescription", &CDBTransOrderObj::m_strStatusDescription},
+        {"Note", &CDBTransOrderObj::m_strNote},
+    };
+    return columns;
+}

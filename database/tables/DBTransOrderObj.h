@@ -3,9 +3,11 @@
 // transform and its destination, and the filter pairs that travel with it in TransformFilter.
 // Passwords are plain only in memory; the set stores them protected.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
 #include <ctime>
+#include <span>
 #include <string>
 
 class CDBTransOrderObj : public CDBObj {
@@ -30,6 +32,9 @@ public:
     std::string GetStatusText() const;
     // "Copy", "Sync", "Compress", "Delete" for the set bits, in that order, run together.
     std::string GetTransformText() const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBTransOrderObj>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     int m_nID_Schedule = 0;

@@ -8,16 +8,12 @@
 #include "platform/SecretProtector.h"
 #include "platform/StrUtil.h"
 
-#include <memory>
+#include <array>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
-
-const char kColumns[] =
-    "ID,ID_Schedule,ID_LaunchOrder,FromType,FromName,FromURL,FromLogin,FromPWD,TransformType,"
-    "ID_TransformFilter,TransformPWD,TransformFile,ToType,ToName,ToURL,ToLogin,ToPWD,"
-    "DateScheduled,DatePerformed,Status,StatusDescription,Note";
 
 // Collects the pairs of a filter text through the same attribute reader (and escapes) as the
 // NODE mark-up, so a value written by FormatAttribute comes back as it was. An empty key ends
@@ -49,9 +45,15 @@ bool ProtectOne(const std::string& plain, std::string& stored, std::string& erro
     return quillon::ProtectSecret(plain, stored, error);
 }
 
+// The three password columns of a row.
+std::array<std::string*, 3> PasswordsOf(CDBTransOrderObj& row)
+{
+    return {&row.m_strFromPWD, &row.m_strTransformPWD, &row.m_strToPWD};
+}
+
 } // namespace
 
-CDBTransOrderObjSet::CDBTransOrderObjSet(CSQLiteDatabase* database) : CDBObjSet(database)
+CDBTransOrderObjSet::CDBTransOrderObjSet(CSQLiteDatabase* database) : CDBRowSet(database)
 {
     m_strTableName = CDBTransOrderObjSet::GetTableName();
 }
@@ -65,37 +67,12 @@ std::string CDBTransOrderObjSet::GetTableName() const
 
 bool CDBTransOrderObjSet::Load(const std::string& condition)
 {
-    if (!RunLoad(kColumns, condition))
+    if (!CDBRowSet::Load(condition))
         return false;
     std::string passwordError;
-    while (m_query.HasResults()) {
-        auto row = std::make_unique<CDBTransOrderObj>();
-        m_query.PopInt(row->m_nID);
-        m_query.PopInt(row->m_nID_Schedule);
-        m_query.PopInt(row->m_nID_LaunchOrder);
-        m_query.PopInt(row->m_nFromType);
-        m_query.PopString(row->m_strFromName);
-        m_query.PopString(row->m_strFromURL);
-        m_query.PopString(row->m_strFromLogin);
-        m_query.PopString(row->m_strFromPWD);
-        m_query.PopInt(row->m_nTransformType);
-        m_query.PopInt(row->m_nID_TransformFilter);
-        m_query.PopString(row->m_strTransformPWD);
-        m_query.PopString(row->m_strTransformFile);
-        m_query.PopInt(row->m_nToType);
-        m_query.PopString(row->m_strToName);
-        m_query.PopString(row->m_strToURL);
-        m_query.PopString(row->m_strToLogin);
-        m_query.PopString(row->m_strToPWD);
-        m_query.PopTime(row->m_tDateScheduled);
-        m_query.PopTime(row->m_tDatePerformed);
-        m_query.PopInt(row->m_nStatus);
-        m_query.PopString(row->m_strStatusDescription);
-        m_query.PopString(row->m_strNote);
-
-        std::string* passwords[] = {&row->m_strFromPWD, &row->m_strTransformPWD,
-                                    &row->m_strToPWD};
-        for (std::string* password : passwords) {
+    for (CDBObj* base : m_list) {
+        auto* row = static_cast<CDBTransOrderObj*>(base);
+        for (std::string* password : PasswordsOf(*row)) {
             std::string plain, error;
             // A value that cannot be opened is never used as the password.
             if (!quillon::UnprotectSecret(*password, plain, error) && passwordError.empty())
@@ -103,7 +80,6 @@ bool CDBTransOrderObjSet::Load(const std::string& condition)
                                                    row->m_nID, error.c_str());
             *password = std::move(plain);
         }
-        AddTail(row.release());
     }
 
     bool ok = true;
@@ -123,9 +99,14 @@ bool CDBTransOrderObjSet::Load(const std::string& condition)
             SetErrorText(filters.GetErrorText());
             return false;
         }
+        // Grouped once: a search through every filter row per order would make a long history
+        // take minutes to load.
+        std::unordered_map<int, std::string> texts = filters.GetFilterTexts();
         for (CDBObj* base : m_list) {
             auto* row = static_cast<CDBTransOrderObj*>(base);
-            row->m_strFilterText = filters.GetFilterText(row->m_nID);
+            const auto text = texts.find(row->m_nID);
+            if (text != texts.end())
+                row->m_strFilterText = std::move(text->second);
         }
     }
     if (!passwordError.empty()) {
@@ -145,16 +126,18 @@ bool CDBTransOrderObjSet::LoadForLaunchOrder(int launchOrderID)
     return Load("ID_LaunchOrder = " + IntToText(launchOrderID));
 }
 
-bool CDBTransOrderObjSet::ProtectPasswords(const CDBTransOrderObj& row, std::string stored[3])
+bool CDBTransOrderObjSet::ProtectPasswords(const CDBTransOrderObj& row,
+                                           CDBTransOrderObj& stored)
 {
-    const std::string* plain[] = {&row.m_strFromPWD, &row.m_strTransformPWD, &row.m_strToPWD};
-    for (int i = 0; i < 3; ++i) {
-        std::string error;
-        if (!ProtectOne(*plain[i], stored[i], error)) {
+    stored = row;
+    for (std::string* password : PasswordsOf(stored)) {
+        std::string protectedText, error;
+        if (!ProtectOne(*password, protectedText, error)) {
             m_query.Clear();
             SetErrorText("Can't protect the password: " + error);
             return false;
         }
+        *password = std::move(protectedText);
     }
     return true;
 }
@@ -189,43 +172,13 @@ bool CDBTransOrderObjSet::Insert(const CDBObj& base)
 
 bool CDBTransOrderObjSet::InsertOrder(const CDBTransOrderObj& row)
 {
-    CDBTransOrderObj copy(row);
-    std::string pwd[3];
-    if (!ProtectPasswords(copy, pwd))
+    CDBTransOrderObj stored;
+    if (!ProtectPasswords(row, stored))
         return false;
-
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " INSERT INTO " + m_strTableName +
-          " ( ID_Schedule,ID_LaunchOrder,FromType,FromName,FromURL,FromLogin,FromPWD,"
-          "TransformType,ID_TransformFilter,TransformPWD,TransformFile,ToType,ToName,ToURL,"
-          "ToLogin,ToPWD,DateScheduled,DatePerformed,Status,StatusDescription,Note  )  VALUES ( ";
-    AppendSqlInt(m_query, copy.m_nID_Schedule);
-    sql += " , ";
-    AppendSqlInt(m_query, copy.m_nID_LaunchOrder);
-    sql += " , ";
-    AppendSqlInt(m_query, copy.m_nFromType);
-    sql += " , " + SqlQuote(copy.m_strFromName) + " , " + SqlQuote(copy.m_strFromURL) + " , " +
-           SqlQuote(copy.m_strFromLogin) + " , " + SqlQuote(pwd[0]) + " , ";
-    AppendSqlInt(m_query, copy.m_nTransformType);
-    sql += " , ";
-    AppendSqlInt(m_query, copy.m_nID_TransformFilter);
-    sql += " , " + SqlQuote(pwd[1]) + " , " + SqlQuote(copy.m_strTransformFile) + " , ";
-    AppendSqlInt(m_query, copy.m_nToType);
-    sql += " , " + SqlQuote(copy.m_strToName) + " , " + SqlQuote(copy.m_strToURL) + " , " +
-           SqlQuote(copy.m_strToLogin) + " , " + SqlQuote(pwd[2]) + " , ";
-    AppendSqlTime(m_query, copy.m_tDateScheduled);
-    sql += " , ";
-    AppendSqlTime(m_query, copy.m_tDatePerformed);
-    sql += " , ";
-    AppendSqlInt(m_query, copy.m_nStatus);
-    sql += " , " + SqlQuote(copy.m_strStatusDescription) + " , " + SqlQuote(copy.m_strNote) +
-           "  )";
-    if (!m_query.Execute())
+    if (!CDBRowSet::Insert(stored))
         return false;
-    if (!GetMaxValue("ID", copy.m_nID))
-        return false;
-    return WriteFilters(copy);
+    stored.m_nID = GetInsertedID();
+    return WriteFilters(stored);
 }
 
 bool CDBTransOrderObjSet::Update(const CDBObj& base)
@@ -238,40 +191,10 @@ bool CDBTransOrderObjSet::Update(const CDBObj& base)
 
 bool CDBTransOrderObjSet::UpdateOrder(const CDBTransOrderObj& row)
 {
-    std::string pwd[3];
-    if (!ProtectPasswords(row, pwd))
+    CDBTransOrderObj stored;
+    if (!ProtectPasswords(row, stored))
         return false;
-
-    m_query.Clear();
-    std::string& sql = m_query.SqlText();
-    sql = " UPDATE " + m_strTableName + " SET ID_Schedule = ";
-    AppendSqlInt(m_query, row.m_nID_Schedule);
-    sql += " , ID_LaunchOrder = ";
-    AppendSqlInt(m_query, row.m_nID_LaunchOrder);
-    sql += " , FromType = ";
-    AppendSqlInt(m_query, row.m_nFromType);
-    sql += " , FromName = " + SqlQuote(row.m_strFromName) +
-           " , FromURL = " + SqlQuote(row.m_strFromURL) +
-           " , FromLogin = " + SqlQuote(row.m_strFromLogin) + " , FromPWD = " + SqlQuote(pwd[0]) +
-           " , TransformType = ";
-    AppendSqlInt(m_query, row.m_nTransformType);
-    sql += " , ID_TransformFilter = ";
-    AppendSqlInt(m_query, row.m_nID_TransformFilter);
-    sql += " , TransformPWD = " + SqlQuote(pwd[1]) +
-           " , TransformFile = " + SqlQuote(row.m_strTransformFile) + " , ToType = ";
-    AppendSqlInt(m_query, row.m_nToType);
-    sql += " , ToName = " + SqlQuote(row.m_strToName) + " , ToURL = " + SqlQuote(row.m_strToURL) +
-           " , ToLogin = " + SqlQuote(row.m_strToLogin) + " , ToPWD = " + SqlQuote(pwd[2]) +
-           " , DateScheduled = ";
-    AppendSqlTime(m_query, row.m_tDateScheduled);
-    sql += " , DatePerformed = ";
-    AppendSqlTime(m_query, row.m_tDatePerformed);
-    sql += " , Status = ";
-    AppendSqlInt(m_query, row.m_nStatus);
-    sql += " , StatusDescription = " + SqlQuote(row.m_strStatusDescription) +
-           " , Note = " + SqlQuote(row.m_strNote) + "   WHERE ID = ";
-    AppendSqlInt(m_query, row.m_nID);
-    if (!m_query.Execute())
+    if (!CDBRowSet::Update(stored))
         return false;
     return DeleteFilters(row) && WriteFilters(row);
 }

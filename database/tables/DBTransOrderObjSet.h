@@ -2,14 +2,14 @@
 // The TransOrder table with the filter pairs of each order kept in step in TransformFilter. An
 // order and its filter rows are written and deleted together, in one transaction.
 
-#include "database/sqlite/DBObjSet.h"
+#include "database/sqlite/DBRowSet.h"
 #include "database/tables/DBTransOrderObj.h"
 
 #include <functional>
 
 class CDBScheduleObj;
 
-class CDBTransOrderObjSet : public CDBObjSet {
+class CDBTransOrderObjSet : public CDBRowSet<CDBTransOrderObj> {
 public:
     explicit CDBTransOrderObjSet(CSQLiteDatabase* database);
     ~CDBTransOrderObjSet() override;
@@ -43,6 +43,6 @@ private:
     bool InsertOrder(const CDBTransOrderObj& row);
     bool UpdateOrder(const CDBTransOrderObj& row);
     bool DeleteOrder(const CDBTransOrderObj& row);
-    // Puts the three password columns into their protected form for a statement.
-    bool ProtectPasswords(const CDBTransOrderObj& row, std::string stored[3]);
+    // The row as it is stored: a copy whose three passwords are in their protected form.
+    bool ProtectPasswords(const CDBTransOrderObj& row, CDBTransOrderObj& stored);
 };

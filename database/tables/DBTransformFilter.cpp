@@ -42,3 +42,16 @@ bool CDBTransformFilter::Equals(const CDBTransformFilter& other) const
            m_nStatus == other.m_nStatus && m_strStatusDescription == other.m_strStatusDescription &&
            m_strNote == other.m_strNote;
 }
+
+std::span<const CDBColumn<CDBTransformFilter>> CDBTransformFilter::Columns()
+{
+    static const CDBColumn<CDBTransformFilter> columns[] = {
+        {"ID_TransOrder", &CDBTransformFilter::m_nID_TransOrder},
+        {"Key", &CDBTransformFilter::m_strKey},
+        {"Value", &CDBTransformFilter::m_strValue},
+        {"Status", &CDBTransformFilter::m_nStatus},
+        {"StatusDescription", &CDBTransformFilter::m_strStatusDescription},
+        {"Note", &CDBTransformFilter::m_strNote},
+    };
+    return columns;
+}

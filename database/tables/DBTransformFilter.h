@@ -1,8 +1,10 @@
 #pragma once
 // One row of the TransformFilter table: one filter pair of a transfer order.
 
+#include "database/sqlite/DBColumn.h"
 #include "database/sqlite/DBObj.h"
 
+#include <span>
 #include <string>
 
 class CDBTransformFilter : public CDBObj {
@@ -16,6 +18,9 @@ public:
     void Reset() override;
     void CopyFrom(const CObj& other) override;
     bool Equals(const CDBTransformFilter& other) const;
+
+    // The columns after ID, in the table's order: what the set loads, inserts and updates.
+    static std::span<const CDBColumn<CDBTransformFilter>> Columns();
 
     // Columns, in the table's order (ID is CDBObj::m_nID).
     int m_nID_TransOrder = 0;

@@ -3,6 +3,7 @@
 #include "engine/job/MarkupElements.h"
 #include "engine/job/ZemNode.h"
 #include "model/core/TextUtils.h"
+#include "model/core/MarkupWriteError.h"
 #include "platform/SecretProtector.h"
 #include "platform/StrUtil.h"
 
@@ -98,15 +99,12 @@ std::string CTansform::StoredZipPassword() const
     if (!m_strSealedZipPassword.empty() && m_strSealedPlain == m_strZipPassword)
         return m_strSealedZipPassword;
     std::string sealed, error;
-    if (!quillon::ProtectSecret(m_strZipPassword, sealed, error)) {
-        // Left out rather than written readable.
-        m_strZipPasswordError =
-            "The archive password was not saved: it could not be protected (" + error + ")";
-        return std::string();
-    }
+    // Never written readable, and never left out silently: a save that drops the password would
+    // report success and the next run would pack the archive without it.
+    if (!quillon::ProtectSecret(m_strZipPassword, sealed, error))
+        throw CMarkupWriteError("The archive password could not be protected (" + error + ")");
     m_strSealedZipPassword = sealed;
     m_strSealedPlain = m_strZipPassword;
-    m_strZipPasswordError.clear();
     return sealed;
 }
 

@@ -1,6 +1,7 @@
 #include "model/app/FtpLoginInfo.h"
 
 #include "model/core/ByteBuffer.h"
+#include "model/core/MarkupWriteError.h"
 #include "model/core/TextUtils.h"
 #include "platform/SecretProtector.h"
 #include "platform/StrUtil.h"
@@ -106,15 +107,15 @@ bool CFtpLoginInfo::IsEmpty() const
 void CFtpLoginInfo::WriteAttributes(std::string& out) const
 {
     // The keyless coding would put a readable password into every solution and job file, so the
-    // password is written sealed with the user's key. An empty password stays empty.
+    // password is written sealed with the user's key. An empty password stays empty. A password
+    // that cannot be sealed fails the write: left out, it would be lost from the file without
+    // anyone being told.
     std::string storedPassword;
     if (!m_strPassword.empty()) {
         std::string error;
-        if (!quillon::ProtectSecret(m_strPassword, storedPassword, error)) {
-            storedPassword.clear();
-            m_strPasswordError = "The FTP password of '" + m_strHostAddress
-                + "' was not saved: it could not be protected (" + error + ")";
-        }
+        if (!quillon::ProtectSecret(m_strPassword, storedPassword, error))
+            throw CMarkupWriteError("The FTP password of '" + m_strHostAddress
+                + "' cannot be saved: it could not be protected (" + error + ")");
     }
     out += FormatAttribute("ftp_host_name", m_strHostName);
     out += FormatAttribute("ftp_host_addr", m_strHostAddress);

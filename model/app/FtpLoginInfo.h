@@ -22,6 +22,7 @@ public:
     // Host name, host address, login name and password byte for byte, the port, and the remote
     // paths by the location comparison. The other fields do not count.
     bool IsEqual(const CObj& other) const override;
+    // Throws CMarkupWriteError, with the reason, when the password cannot be protected.
     void WriteAttributes(std::string& out) const override;
     bool ReadAttribute(const std::string& key, const std::string& value) override;
     // TRUE when there is no host address, whatever else the record holds.
@@ -60,9 +61,8 @@ public:
     std::string GetDescription() const { return m_strDescription; }
     void SetDescription(const std::string& description) { m_strDescription = description; }
 
-    // Why the password is missing: a stored password that could not be opened (another user's
-    // file, a lost key) on reading, or one that could not be protected on writing (it was then
-    // left out). Empty when the password is sound.
+    // Why the password is missing after reading: a stored password that could not be opened
+    // (another user's file, a lost key). Empty when the password is sound.
     std::string GetPasswordError() const { return m_strPasswordError; }
 
 private:
@@ -78,8 +78,7 @@ private:
     int m_nAnonymous = 0;
     CFtpPath m_remotePath;
     std::string m_strDescription;
-    // Written from WriteAttributes, which is const for its callers.
-    mutable std::string m_strPasswordError;
+    std::string m_strPasswordError;
 };
 
 // The old keyless coding of FTP passwords: each byte exclusive-or the plain byte before it, as

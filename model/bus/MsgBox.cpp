@@ -2,15 +2,15 @@
 
 #include "model/bus/Listener.h"
 
-CMsgBox::CMsgBox()
-{
-    m_listeners.SetOwnsElements(false);
-}
+CMsgBox::CMsgBox() = default;
 
 CMsgBox::~CMsgBox()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_listeners.GetList().clear();
+    m_pendingErase.clear();
+    m_registered.clear();
+    m_delegates.clear();
+    m_order.clear();
 }
 
 CMsgBox& CMsgBox::Instance()
@@ -26,10 +26,46 @@ void CMsgBox::RegisterListener(const std::string& name, CListener* listener)
     if (!listener || name.empty())
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (FindListener(listener))
+    if (m_registered.count(listener))
         return;
+    const Order::iterator place = Place(listener);
+    try {
+        m_registered.emplace(listener, Registration{place, nullptr});
+    } catch (...) {
+        Unplace(place);
+        throw;
+    }
     listener->SetListenerName(name);
-    m_listeners.AddTail(listener);
+}
+
+void CMsgBox::RegisterListener(const std::string& name, CListener* listener, CListener* delegate)
+{
+    if (!listener || !delegate || name.empty())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_registered.count(listener))
+        return;
+    auto use = m_delegates.find(delegate);
+    if (use == m_delegates.end()) {
+        const Order::iterator place = Place(delegate);
+        try {
+            use = m_delegates.emplace(delegate, DelegateUse{0, place}).first;
+        } catch (...) {
+            Unplace(place);
+            throw;
+        }
+    }
+    try {
+        m_registered.emplace(listener, Registration{Order::iterator(), delegate});
+    } catch (...) {
+        if (use->second.listeners == 0) {
+            Unplace(use->second.place);
+            m_delegates.erase(use);
+        }
+        throw;
+    }
+    ++use->second.listeners;
+    listener->SetListenerName(name);
 }
 
 CListener* CMsgBox::FindListener(const CListener* listener) const
@@ -37,11 +73,7 @@ CListener* CMsgBox::FindListener(const CListener* listener) const
     if (!listener)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (CListener* entry : m_listeners) {
-        if (entry == listener)
-            return entry;
-    }
-    return nullptr;
+    return m_registered.count(listener) ? const_cast<CListener*>(listener) : nullptr;
 }
 
 void CMsgBox::Remove(const CListener* listener)
@@ -49,17 +81,19 @@ void CMsgBox::Remove(const CListener* listener)
     if (!listener)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto& entries = m_listeners.GetList();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (*it != listener)
-            continue;
-        if (m_nBroadcastDepth > 0) {
-            *it = nullptr;
-            m_bHasRemovedEntries = true;
-        } else {
-            entries.erase(it);
-        }
+    const auto found = m_registered.find(listener);
+    if (found == m_registered.end())
         return;
+    const Registration registration = found->second;
+    m_registered.erase(found);
+    if (!registration.delegate) {
+        Unplace(registration.place);
+        return;
+    }
+    const auto use = m_delegates.find(registration.delegate);
+    if (use != m_delegates.end() && --use->second.listeners == 0) {
+        Unplace(use->second.place);
+        m_delegates.erase(use);
     }
 }
 
@@ -68,21 +102,20 @@ void CMsgBox::Broadcast(CMsg* msg)
     if (!msg)
         return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    // Leaves the depth right and compacts also when a listener throws.
+    // Leaves the depth right and erases given-up places also when a listener throws.
     struct DepthGuard {
         CMsgBox& box;
         explicit DepthGuard(CMsgBox& owner) : box(owner) { ++box.m_nBroadcastDepth; }
         ~DepthGuard()
         {
-            if (--box.m_nBroadcastDepth == 0 && box.m_bHasRemovedEntries)
-                box.CompactUnlocked();
+            if (--box.m_nBroadcastDepth == 0)
+                box.ErasePendingUnlocked();
         }
     } depth(*this);
 
-    // std::list keeps every iterator valid while entries are appended behind it, and removals
-    // only clear entries during a walk, so the next position is always a live node.
-    auto& entries = m_listeners.GetList();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    // Places are appended behind the walk and given up only by clearing them while it runs, so
+    // the next position is always a live node and a late registration is reached.
+    for (auto it = m_order.begin(); it != m_order.end(); ++it) {
         if (CListener* listener = *it)
             listener->OnMsg(msg);
     }
@@ -91,16 +124,27 @@ void CMsgBox::Broadcast(CMsg* msg)
 size_t CMsgBox::GetCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    size_t count = 0;
-    for (const CListener* entry : m_listeners) {
-        if (entry)
-            ++count;
-    }
-    return count;
+    return m_registered.size();
 }
 
-void CMsgBox::CompactUnlocked()
+CMsgBox::Order::iterator CMsgBox::Place(CListener* receiver)
 {
-    m_listeners.GetList().remove(nullptr);
-    m_bHasRemovedEntries = false;
+    return m_order.insert(m_order.end(), receiver);
+}
+
+void CMsgBox::Unplace(Order::iterator place)
+{
+    if (m_nBroadcastDepth > 0) {
+        *place = nullptr;
+        m_pendingErase.push_back(place);
+    } else {
+        m_order.erase(place);
+    }
+}
+
+void CMsgBox::ErasePendingUnlocked()
+{
+    for (Order::iterator place : m_pendingErase)
+        m_order.erase(place);
+    m_pendingErase.clear();
 }

@@ -61,6 +61,13 @@ void CByteBuffer::Grow(size_t n)
     m_nSize += n;
 }
 
+void CByteBuffer::SetUsed(size_t n)
+{
+    m_nUsed = std::min(n, m_nSize);
+    if (m_nUsed < m_nSize)
+        m_pData[m_nUsed] = 0;
+}
+
 void CByteBuffer::Append(const void* bytes, size_t n)
 {
     if (n < 1 || !bytes)

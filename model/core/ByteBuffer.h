@@ -24,6 +24,8 @@ public:
     void Free();
     // n more bytes; the used bytes are kept.
     void Grow(size_t n);
+    // The first n bytes (at most the size) count as used, after a read into the block.
+    void SetUsed(size_t n);
     // Copies n bytes behind the used ones, growing by at least 1025 bytes when there is no room.
     void Append(const void* bytes, size_t n);
 

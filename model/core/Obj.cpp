@@ -59,13 +59,19 @@ void CObj::WriteCloseTag(std::string& out) const
 
 void CObj::ToMarkup(std::string& out) const
 {
-    std::string element;
-    WriteOpenTag(element);
-    WriteAttributes(element);
-    element += ">";
-    WriteChildren(element);
-    WriteCloseTag(element);
-    out += element;
+    // Every part goes straight into the one text: an element built apart and then appended
+    // would copy each subtree once for every ancestor above it.
+    const size_t start = out.size();
+    try {
+        WriteOpenTag(out);
+        WriteAttributes(out);
+        out += ">";
+        WriteChildren(out);
+        WriteCloseTag(out);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
 }
 
 bool CObj::FromMarkup(const std::string&)
@@ -81,11 +87,12 @@ bool CObj::ReadAttribute(const std::string&, const std::string&)
 void CObj::ParseAttributes(const std::string& attributes)
 {
     SetDefaults();
-    std::string rest = attributes;
-    while (!rest.empty()) {
-        const std::string key = quillon::ToLowerAscii(TrimCopy(SplitAtFirstOf(rest, "=")));
-        SplitAtFirstOf(rest, "'");
-        const std::string value = TrimCopy(SplitAtFirstOf(rest, "'"));
+    size_t pos = 0;
+    while (pos < attributes.size()) {
+        const std::string key =
+            quillon::ToLowerAscii(TrimCopy(SplitAtFirstOf(attributes, pos, "=")));
+        SplitAtFirstOf(attributes, pos, "'");
+        const std::string value = TrimCopy(SplitAtFirstOf(attributes, pos, "'"));
         ReadAttribute(key, UnescapeMarkupValue(value));
     }
 }

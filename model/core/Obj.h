@@ -21,10 +21,12 @@ public:
     virtual void CopyFrom(const CObj& other);
     virtual bool IsEqual(const CObj& other) const;
     virtual void WriteOpenTag(std::string& out) const;
+    // May throw CMarkupWriteError when a value cannot be written as it must be.
     virtual void WriteAttributes(std::string& out) const;
     virtual void WriteChildren(std::string& out) const;
     virtual void WriteCloseTag(std::string& out) const;
-    // Appends one whole element (open tag, attributes, ">", children, close tag) to out.
+    // Appends one whole element (open tag, attributes, ">", children, close tag) to out. When a
+    // writer throws, out is left as it was.
     void ToMarkup(std::string& out) const;
     virtual bool FromMarkup(const std::string& markup);
     // Takes one attribute; key is already lower-cased. TRUE when the class knows the key.

@@ -1,5 +1,6 @@
 #include "model/core/StringTokenizer.h"
 
+#include "model/core/TextUtils.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
@@ -16,27 +17,12 @@ CStringTokenizer::CStringTokenizer(const char* text)
 
 std::string CStringTokenizer::GetNextToken(const std::string& delimiters)
 {
-    const size_t pos = m_strText.find_first_of(delimiters, m_nPos);
-    std::string token;
-    if (pos == std::string::npos) {
-        token = m_strText.substr(m_nPos);
-        m_strText.clear();
-        m_nPos = 0;
-    } else {
-        token = m_strText.substr(m_nPos, pos - m_nPos);
-        m_nPos = pos + 1;
-    }
-    return token;
+    return SplitAtFirstOf(m_strText, m_nPos, delimiters);
 }
 
 std::string CStringTokenizer::GetNextNonEmptyToken(const std::string& delimiters)
 {
-    while (!IsEmpty()) {
-        std::string token = GetNextToken(delimiters);
-        if (!token.empty())
-            return token;
-    }
-    return std::string();
+    return GetNextNonEmptyPart(m_strText, m_nPos, delimiters);
 }
 
 std::string CStringTokenizer::GetLastToken(const std::string& delimiters)

@@ -4,6 +4,9 @@
 #include "platform/Guid.h"
 #include "platform/StrUtil.h"
 
+#include <algorithm>
+#include <utility>
+
 using quillon::StrFormat;
 
 std::string TrimCopy(const std::string& text)
@@ -11,27 +14,43 @@ std::string TrimCopy(const std::string& text)
     return quillon::TrimAscii(text);
 }
 
+std::string SplitAtFirstOf(const std::string& text, size_t& pos, const std::string& delimiters)
+{
+    if (pos >= text.size()) {
+        pos = text.size();
+        return std::string();
+    }
+    const size_t found = text.find_first_of(delimiters, pos);
+    const size_t end = found == std::string::npos ? text.size() : found;
+    std::string part = text.substr(pos, end - pos);
+    pos = found == std::string::npos ? text.size() : found + 1;
+    return part;
+}
+
+std::string GetNextNonEmptyPart(const std::string& text, size_t& pos,
+    const std::string& delimiters)
+{
+    std::string part;
+    while (part.empty() && pos < text.size())
+        part = SplitAtFirstOf(text, pos, delimiters);
+    pos = std::min(pos, text.size());
+    return part;
+}
+
 std::string SplitAtFirstOf(std::string& text, const std::string& delimiters)
 {
-    const size_t pos = text.find_first_of(delimiters);
-    std::string part;
-    if (pos == std::string::npos) {
-        part.swap(text);
-    } else {
-        part = text.substr(0, pos);
-        text.erase(0, pos + 1);
-    }
+    size_t pos = 0;
+    std::string part = SplitAtFirstOf(std::as_const(text), pos, delimiters);
+    text.erase(0, pos);
     return part;
 }
 
 std::string GetNextNonEmptyPart(std::string& text, const std::string& delimiters)
 {
-    while (!text.empty()) {
-        std::string part = SplitAtFirstOf(text, delimiters);
-        if (!part.empty())
-            return part;
-    }
-    return std::string();
+    size_t pos = 0;
+    std::string part = GetNextNonEmptyPart(std::as_const(text), pos, delimiters);
+    text.erase(0, pos);
+    return part;
 }
 
 bool ConsistsOf(const std::string& text, const std::string& characters)

@@ -12,6 +12,12 @@ std::string TrimCopy(const std::string& text);
 std::string SplitAtFirstOf(std::string& text, const std::string& delimiters);
 // Repeats SplitAtFirstOf until a non-empty part comes or text is empty.
 std::string GetNextNonEmptyPart(std::string& text, const std::string& delimiters);
+// The same two read text from pos on and move pos past the delimiter instead (to the end of the
+// text when there is none). A loop over a long text must use these: the forms above erase the
+// front of the text each time, which costs time in the square of its length.
+std::string SplitAtFirstOf(const std::string& text, size_t& pos, const std::string& delimiters);
+std::string GetNextNonEmptyPart(const std::string& text, size_t& pos,
+    const std::string& delimiters);
 // TRUE when every character of text is in the set (TRUE for an empty text).
 bool ConsistsOf(const std::string& text, const std::string& characters);
 

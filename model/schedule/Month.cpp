@@ -2,6 +2,8 @@
 
 #include "model/core/TextUtils.h"
 
+#include <utility>
+
 int CMonth::Compare(time_t other) const
 {
     auto components = [](time_t when, int* out) {
@@ -23,11 +25,7 @@ bool CMonth::IsInDayList(const std::string& list) const
 {
     struct tm parts {};
     const int day = BreakDown(m_time, parts) ? parts.tm_mday : 0;
-    std::string rest = list;
-    while (!rest.empty()) {
-        const std::string entry = GetNextNonEmptyPart(rest, ",; ");
-        if (entry.empty())
-            break;
+    for (const std::string& entry : SplitDayList(list)) {
         // Only the leading digits count; a long run stops growing once it exceeds any day.
         long number = 0;
         for (size_t i = 0; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
@@ -38,4 +36,16 @@ bool CMonth::IsInDayList(const std::string& list) const
             return true;
     }
     return false;
+}
+
+std::vector<std::string> CMonth::SplitDayList(const std::string& list)
+{
+    std::vector<std::string> entries;
+    size_t pos = 0;
+    while (pos < list.size()) {
+        std::string entry = GetNextNonEmptyPart(list, pos, ",; \t\r\n\v\f");
+        if (!entry.empty())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
 }

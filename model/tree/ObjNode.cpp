@@ -1,5 +1,6 @@
 #include "model/tree/ObjNode.h"
 
+#include "model/core/MarkupWriteError.h"
 #include "model/core/StringTokenizer.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
@@ -122,23 +123,17 @@ bool CObjNode::ReadAttribute(const std::string& key, const std::string& value)
 
 void CObjNode::ParseAttributes(const std::string& attributes)
 {
-    SetDefaults();
-    CStringTokenizer tokenizer(attributes, true);
-    while (!tokenizer.IsEmpty()) {
-        const std::string key = quillon::ToLowerAscii(TrimCopy(tokenizer.GetNextToken("=")));
-        tokenizer.GetNextToken("'");
-        const std::string value = TrimCopy(tokenizer.GetNextToken("'"));
-        ReadAttribute(key, UnescapeMarkupValue(value));
-    }
+    // The pairs read as an object's do, from the text without white space at its ends.
+    CObj::ParseAttributes(TrimCopy(attributes));
     RebuildPropertiesFromOp();
 }
 
 void CObjNode::RebuildPropertiesFromOp()
 {
     m_properties.clear();
-    std::string rest = m_strOp;
-    while (!rest.empty()) {
-        std::string piece = TrimCopy(GetNextNonEmptyPart(rest, ";"));
+    size_t pos = 0;
+    while (pos < m_strOp.size()) {
+        std::string piece = TrimCopy(GetNextNonEmptyPart(m_strOp, pos, ";"));
         if (piece.empty())
             continue;
         std::string key = SplitAtFirstOf(piece, "=");
@@ -396,28 +391,78 @@ void CObjNode::RegenerateGuids(bool all)
 
 namespace {
 
+// Adds one to a text of decimal digits without leading zeros.
+std::string AddOne(std::string digits)
+{
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = '0';
+    }
+    return "1" + digits;
+}
+
+// Takes one from a text of decimal digits of at least 1; the result has no leading zeros.
+std::string SubtractOne(std::string digits)
+{
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '0') {
+            --digits[i];
+            break;
+        }
+        digits[i] = '9';
+    }
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : digits.substr(first);
+}
+
+// The number in the parentheses read as atoi reads it (white space, a sign, the digits up to the
+// first other character, 0 without digits), plus one. Counted on the decimal text, so a number
+// past any integer type still gives the next one instead of the same name again.
+std::string NextNumber(const std::string& number)
+{
+    size_t i = 0;
+    while (i < number.size() && quillon::IsSpaceAscii(number[i]))
+        ++i;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+        negative = number[i++] == '-';
+    size_t end = i;
+    while (end < number.size() && number[end] >= '0' && number[end] <= '9')
+        ++end;
+    const size_t first = number.find_first_not_of('0', i);
+    if (first == std::string::npos || first >= end)
+        return "1";
+    const std::string digits = number.substr(first, end - first);
+    if (!negative)
+        return AddOne(digits);
+    const std::string smaller = SubtractOne(digits);
+    return smaller.empty() ? "0" : "-" + smaller;
+}
+
 // One pass of the renaming rule: "Backup" -> "Backup(1)", "Backup (7)" -> "Backup(8)".
 std::string NextNumberedName(const std::string& name)
 {
     CStringTokenizer tokenizer(name, true);
     const std::string number = tokenizer.GetLastParenthesized();
     const std::string base = TrimCopy(tokenizer.GetRemainder());
-    // Counted wide, so "(2147483647)" goes on to a larger number instead of overflowing.
-    const long long next = static_cast<long long>(quillon::AtoiAscii(number)) + 1;
-    return base + StrFormat("(%lld)", next);
+    return base + "(" + NextNumber(number) + ")";
 }
 
-constexpr int kMaxRenamePasses = 2000;
-
+// No limit on the passes: from the second name on every pass gives the same base with a larger
+// number, so the loop ends after at most one pass per name that is taken, and a limit could only
+// end it on a name that is taken.
 template <class Finder>
 bool MakeUnique(std::string& name, Finder taken)
 {
-    int passes = 0;
-    while (passes < kMaxRenamePasses && taken(name)) {
+    bool changed = false;
+    while (taken(name)) {
         name = NextNumberedName(name);
-        ++passes;
+        changed = true;
     }
-    return passes > 0;
+    return changed;
 }
 
 } // namespace
@@ -436,11 +481,17 @@ bool CObjNode::MakeUniqueChildName(CObjNode* parent, std::string& name)
 bool CObjNode::SaveToFile(const std::string& path, std::string* error) const
 {
     std::string markup;
-    ToMarkup(markup);
     std::string failure;
-    // Trees may carry FTP login records, so the file is kept private like every settings file.
-    if (quillon::WriteFileAtomically(path, markup, 0600, &failure))
-        return true;
+    try {
+        ToMarkup(markup);
+        // Trees may carry FTP login records, so the file is kept private like every settings
+        // file.
+        if (quillon::WriteFileAtomically(path, markup, 0600, &failure))
+            return true;
+    } catch (const CMarkupWriteError& e) {
+        // Nothing is written: the file keeps what it held, value and all.
+        failure = StrFormat("An error occurred while writing %s: %s", path.c_str(), e.what());
+    }
     ErrorBox(failure);
     if (error)
         *error = failure;

@@ -133,8 +133,9 @@ public:
     static bool MakeUniqueChildName(CObjNode* parent, std::string& name);
 
     // Writes the node's mark-up to a temporary file beside path and renames it into place, so a
-    // failed write keeps the previous file. A failure is shown in an error box and also returned
-    // with its text.
+    // failed write keeps the previous file. A failure (of the file, or a value that cannot be
+    // written, such as an FTP password that cannot be protected) is shown in an error box and
+    // also returned with its text.
     bool SaveToFile(const std::string& path, std::string* error = nullptr) const;
     // Called on a holder node, whose CreateChild makes the top node: the first top node of the
     // file, or null (a file error is shown in an error box).

@@ -77,6 +77,44 @@ private:
     std::unique_ptr<sqlite3, Close> m_db;
 };
 
+// The other program writing in the gap between one of our statements and the next: runs its SQL
+// on a second connection the moment the watched connection's next write is committed and its lock
+// released. The file is put in WAL mode, because that is where SQLite calls a hook right then and
+// lets it write.
+class OtherProgramWritesAfterCommit {
+public:
+    OtherProgramWritesAfterCommit(CSQLiteDatabase& watched, const std::string& sql)
+        : m_handle(watched.GetHandle()), m_other(watched.GetPath()), m_sql(sql)
+    {
+        m_error = m_other.Exec("PRAGMA journal_mode=WAL");
+        sqlite3_wal_hook(m_handle, &OtherProgramWritesAfterCommit::Hook, this);
+    }
+    ~OtherProgramWritesAfterCommit() { sqlite3_wal_hook(m_handle, nullptr, nullptr); }
+    OtherProgramWritesAfterCommit(const OtherProgramWritesAfterCommit&) = delete;
+    OtherProgramWritesAfterCommit& operator=(const OtherProgramWritesAfterCommit&) = delete;
+
+    bool HasWritten() const { return m_written; }
+    // Empty unless switching to WAL or the other program's write failed.
+    const std::string& GetError() const { return m_error; }
+
+private:
+    static int Hook(void* context, sqlite3*, const char*, int)
+    {
+        auto* self = static_cast<OtherProgramWritesAfterCommit*>(context);
+        if (!self->m_written) {
+            self->m_written = true;
+            self->m_error = self->m_other.Exec(self->m_sql);
+        }
+        return SQLITE_OK;
+    }
+
+    sqlite3* m_handle;
+    RawConnection m_other;
+    std::string m_sql;
+    std::string m_error;
+    bool m_written = false;
+};
+
 // A fresh database file from the schema, opened through CSQLiteDatabase.
 class DatabaseTest : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "support/TempHome.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,15 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ignored);
 }
 
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void WriteTextFile(const fs::path& path, const std::string& text)
 {
     if (path.has_parent_path())
@@ -88,4 +98,12 @@ std::string MakeTestLocale(const fs::path& folder)
         return std::string();
     setenv("LOCPATH", folder.c_str(), 1);
     return name;
+}
+
+void TempHome::BlockSecretKeyFolder() const
+{
+    const std::filesystem::path folder = Home() / ".config" / "Quillon";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder.parent_path());
+    WriteTextFile(folder, "not a folder");
 }

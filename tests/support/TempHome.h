@@ -17,6 +17,9 @@ public:
 
     const std::filesystem::path& Path() const { return m_root; }
     std::filesystem::path Home() const { return m_root / "home"; }
+    // Puts a file where the folder of the password key belongs, so no key can be read or made (the
+    // tests run as root, whom permissions would not stop).
+    void BlockSecretKeyFolder() const;
 
 private:
     std::filesystem::path m_root;
@@ -38,6 +41,9 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// The names in one folder, sorted (a temporary file left behind shows here).
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 // Writes text to a file (creating parent folders); reads a whole file back as bytes.
 void WriteTextFile(const std::filesystem::path& path, const std::string& text);

@@ -25,15 +25,6 @@ std::vector<std::string> TablesOf(const std::string& path)
                      "'sqlite_%' ORDER BY name COLLATE NOCASE");
 }
 
-std::vector<std::string> EntriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(DatabaseSetupTest, CreatesTheFileOnceFromTheSchema)
 {
     TempDir dir;
@@ -41,7 +32,7 @@ TEST(DatabaseSetupTest, CreatesTheFileOnceFromTheSchema)
     std::string error;
     ASSERT_TRUE(CreateDatabaseFile(path, error)) << error;
     EXPECT_EQ(TablesOf(path), kTables);
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"Parvelle.db"}))
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"Parvelle.db"}))
         << "no temporary file is left behind";
 
     struct stat info {};
@@ -119,7 +110,7 @@ TEST(DatabaseSetupTest, ConcurrentStartsMakeOneGoodFile)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(TablesOf(path), kTables);
-    EXPECT_EQ(EntriesOf(dir.Path()), (std::vector<std::string>{"Parvelle.db"}));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"Parvelle.db"}));
 }
 
 TEST(DatabaseSetupTest, StartUpStepMakesFoldersAndDatabaseInAFreshHome)

@@ -6,6 +6,7 @@
 #include "database/sqlite/SqlText.h"
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <locale>
@@ -309,22 +310,31 @@ TEST_F(SQLiteLayerTest, InsertWaitsForTheOtherProgramsWriteLock)
     RawConnection other(m_path);
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), "");
     ASSERT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
-    std::thread holder([&other] {
+    // The other program lets go a while after our insert has begun. How long the wait lasts on a
+    // busy machine does not matter: the insert must succeed, and it can only end after the
+    // release (without the wait it would fail at once with "database is locked").
+    std::atomic<bool> inserting {false};
+    std::chrono::steady_clock::time_point released;
+    std::string commitError;
+    std::thread holder([&] {
+        while (!inserting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        other.Exec("COMMIT");
+        released = std::chrono::steady_clock::now();
+        commitError = other.Exec("COMMIT");
     });
 
     CDBScheduleObjSet set(&m_db);
     CDBScheduleObj row;
     row.m_strName = "mine";
-    const auto start = std::chrono::steady_clock::now();
+    inserting = true;
     const bool inserted = set.Insert(row);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const auto finished = std::chrono::steady_clock::now();
     holder.join();
 
     EXPECT_TRUE(inserted) << set.GetErrorText();
-    EXPECT_GE(waited, std::chrono::milliseconds(800));
-    EXPECT_LT(waited, std::chrono::milliseconds(CSQLiteDatabase::kBusyTimeoutMs));
+    EXPECT_EQ(commitError, "");
+    EXPECT_GE(finished, released) << "the insert ended while the other program held the lock";
     RawConnection check(m_path);
     EXPECT_EQ(check.Query("SELECT Name FROM Schedule ORDER BY ID"),
               (std::vector<std::string>{"other", "mine"}));

@@ -78,6 +78,49 @@ TEST_F(LaunchOrderTableTest, LoadLatestWithNoRowsAndWithTwo)
     EXPECT_EQ(target.m_strStatusDescription, "Pending");
 }
 
+TEST_F(LaunchOrderTableTest, LoadLatestAfterAnInsertGivesThatRowWhateverCameSince)
+{
+    CDBLaunchOrderSet set(&m_db);
+    CDBLaunchOrder order;
+    order.m_nID_Schedule = 4;
+    order.SetStatus(CDBLaunchOrder::StatusPending);
+    order.m_strNote = "older";
+    ASSERT_TRUE(set.Insert(order)) << set.GetErrorText();
+    {
+        OtherProgramWritesAfterCommit other(
+            m_db, "INSERT INTO LaunchOrder (ID_Schedule, Status, Note) VALUES (4, 1, 'theirs')");
+        ASSERT_EQ(other.GetError(), "");
+        order.m_strNote = "mine";
+        ASSERT_TRUE(set.Insert(order)) << set.GetErrorText();
+        ASSERT_TRUE(other.HasWritten());
+        ASSERT_EQ(other.GetError(), "");
+    }
+
+    CDBLaunchOrder target;
+    ASSERT_TRUE(set.LoadLatest(ScheduleWithID(4), target)) << set.GetErrorText();
+    EXPECT_EQ(target.m_strNote, "mine");
+    EXPECT_EQ(target.m_nID, 2);
+
+    // A set that inserted nothing for the schedule still reads the newest row of all.
+    CDBLaunchOrderSet reader(&m_db);
+    ASSERT_TRUE(reader.LoadLatest(ScheduleWithID(4), target));
+    EXPECT_EQ(target.m_strNote, "theirs");
+    order.m_nID_Schedule = 5;
+    ASSERT_TRUE(set.Insert(order));
+    ASSERT_TRUE(set.LoadLatest(ScheduleWithID(4), target));
+    EXPECT_EQ(target.m_strNote, "theirs");
+
+    // Once its own row is gone, the newest row of the schedule is the latest again.
+    order.m_nID_Schedule = 4;
+    order.m_strNote = "deleted";
+    ASSERT_TRUE(set.Insert(order));
+    CDBLaunchOrder inserted;
+    inserted.m_nID = 5;
+    ASSERT_TRUE(set.Delete(inserted));
+    ASSERT_TRUE(set.LoadLatest(ScheduleWithID(4), target));
+    EXPECT_EQ(target.m_strNote, "theirs");
+}
+
 TEST_F(LaunchOrderTableTest, InsertedRowReadsBackWithItsZeroDate)
 {
     PinTimeZone("America/New_York");

@@ -45,6 +45,8 @@ TEST(ScheduleValidateTest, ChecksInOrderWithTheFirstFailureNamed)
         {"job", 4, 0, ",;", 0, nullptr},
         {"job", 4, 0, "1 5", 0, nullptr},
         {"job", 4, 0, "07", 0, nullptr},
+        {"job", 4, 0, "\t1\t32", 0, "Wrong monnth format: '32'"},
+        {"job", 4, 0, " \t\r\n\v\f", 0, "Wrong monnth format"},
         {"job", 5, 0, "", 29, "Wrong Timer format, Timer value must be more than 30 minutes"},
         {"job", 5, 0, "", 30, nullptr},
     };
@@ -70,13 +72,20 @@ TEST(ScheduleValidateTest, ChecksInOrderWithTheFirstFailureNamed)
 TEST(ScheduleValidateTest, DayListValidatesAsTheDueTestReadsIt)
 {
     PinTimeZone("UTC");
-    CDBScheduleObj row = MakeSchedule("job", CDBScheduleObj::RepeatMonthly);
-    row.m_strDaysOfMonth = "1 5";
-    std::string error;
-    ASSERT_TRUE(row.Validate(error)) << error;
-    EXPECT_TRUE(CMonth(quillon::MakeLocalTime(2026, 4, 1, 12, 0, 0)).IsInDayList("1 5"));
-    EXPECT_TRUE(CMonth(quillon::MakeLocalTime(2026, 4, 5, 12, 0, 0)).IsInDayList("1 5"));
-    EXPECT_FALSE(CMonth(quillon::MakeLocalTime(2026, 4, 15, 12, 0, 0)).IsInDayList("1 5"));
+    // Each list passes the check and runs on the 1st and the 5th, never on the 15th.
+    const char* lists[] = {"1 5", "1,5", " 1 ; 5 ", "\t1 5", "\r1,5", "\n1;5", "\v1 5",
+        "\f1 5", "1\t5", "1\r\n5\n", "\t\v\f 1,\t5"};
+    for (const char* list : lists) {
+        CDBScheduleObj row = MakeSchedule("job", CDBScheduleObj::RepeatMonthly);
+        row.m_strDaysOfMonth = list;
+        std::string error;
+        EXPECT_TRUE(row.Validate(error)) << "'" << list << "': " << error;
+        for (int day : {1, 5, 15}) {
+            EXPECT_EQ(CMonth(quillon::MakeLocalTime(2026, 4, day, 12, 0, 0)).IsInDayList(list),
+                day != 15)
+                << "'" << list << "' day " << day;
+        }
+    }
 }
 
 TEST(ScheduleTextTest, RepeatStatusAndWhenTexts)
@@ -214,6 +223,23 @@ TEST_F(ScheduleTableTest, AddModifyRemoveLifecycle)
     EXPECT_EQ(static_cast<CDBScheduleObj*>(set.GetHead())->m_strName, "older");
     ASSERT_TRUE(set.Load(""));
     EXPECT_EQ(set.GetCount(), 2u);
+}
+
+TEST_F(ScheduleTableTest, AddGivesItsOwnRowWhenAnotherProgramInsertsRightAfter)
+{
+    CDBScheduleObjSet set(&m_db);
+    OtherProgramWritesAfterCommit other(
+        m_db, "INSERT INTO Schedule (Name, Status) VALUES ('theirs', 0)");
+    ASSERT_EQ(other.GetError(), "");
+    CDBScheduleObj* added = set.Add(MakeSchedule("mine", CDBScheduleObj::RepeatDaily));
+    ASSERT_NE(added, nullptr) << set.GetErrorText();
+    ASSERT_TRUE(other.HasWritten());
+    ASSERT_EQ(other.GetError(), "");
+
+    RawConnection raw(m_path);
+    EXPECT_EQ(raw.Query("SELECT ID, Name FROM Schedule ORDER BY ID"),
+              (std::vector<std::string>{"1", "mine", "2", "theirs"}));
+    EXPECT_EQ(added->m_nID, 1);
 }
 
 TEST_F(ScheduleTableTest, ModifyOfAnUnloadedRowIsRefused)

@@ -8,6 +8,9 @@
 #include "platform/Clock.h"
 #include "platform/SecretProtector.h"
 
+#include <algorithm>
+#include <ctime>
+
 namespace {
 
 const char kFromPassword[] = "from-Secret'1";
@@ -356,6 +359,70 @@ TEST_F(TransOrderTableTest, UpdatePerformedWritesNowAndLeavesTheRow)
               " UPDATE TransOrder SET DatePerformed = '04/03/2026 10:05:09' , Status = 3 , "
               "StatusDescription = 'Processed'   WHERE ID = 1");
     EXPECT_EQ(order->m_tDatePerformed, 0);
+}
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Writes count orders for the schedule straight into the file, each with three filter pairs.
+// The pairs are written kind by kind, so one order's rows lie far apart in the table.
+void AddOrdersWithFilters(RawConnection& raw, int scheduleID, int count)
+{
+    const std::string schedule = std::to_string(scheduleID);
+    ASSERT_EQ(raw.Exec("BEGIN"), "");
+    ASSERT_EQ(raw.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(count) +
+                       ") INSERT INTO TransOrder (ID_Schedule, ID_LaunchOrder, FromURL, ToURL, "
+                       "FromPWD, TransformPWD, ToPWD, Status) SELECT " +
+                       schedule + ", i, '/src/' || i, '/dst/' || i, '', '', '', 1 FROM n"),
+              "");
+    for (const char* pair : {"'ffilter-include', '*.txt'", "'ffilter-exclude', '*.tmp'",
+                             "'ffilter-incsubfolders', '1'"})
+        ASSERT_EQ(raw.Exec(std::string("INSERT INTO TransformFilter (ID_TransOrder, Key, Value, "
+                                       "Status, StatusDescription, Note) SELECT ID, ") +
+                           pair + ", 0, '', '' FROM TransOrder WHERE ID_Schedule = " + schedule),
+                  "");
+    ASSERT_EQ(raw.Exec("COMMIT"), "");
+}
+
+TEST_F(TransOrderTableTest, LoadTimeGrowsInLineWithTheOrders)
+{
+    RawConnection raw(m_path);
+    ASSERT_NO_FATAL_FAILURE(AddOrdersWithFilters(raw, 1, 4000));
+    ASSERT_NO_FATAL_FAILURE(AddOrdersWithFilters(raw, 2, 40000));
+
+    // The processor time this thread spends, so other programs busy on a shared machine do not
+    // count; the best of a few loads, taken in turns, so a passing disturbance does not decide.
+    const auto loadSeconds = [&](int scheduleID, size_t expected) {
+        CDBTransOrderObjSet set(&m_db);
+        const double start = ThreadSeconds();
+        EXPECT_TRUE(set.LoadForSchedule(scheduleID)) << set.GetErrorText();
+        const double seconds = ThreadSeconds() - start;
+        EXPECT_EQ(set.GetCount(), expected);
+        for (const CDBObj* row : {set.GetHead(), set.GetTail()}) {
+            if (row) {
+                EXPECT_EQ(static_cast<const CDBTransOrderObj*>(row)->m_strFilterText,
+                          " ffilter-include='*.txt'  ffilter-exclude='*.tmp'  "
+                          "ffilter-incsubfolders='1' ");
+            }
+        }
+        return seconds;
+    };
+    double small = 0, large = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double smallRun = loadSeconds(1, 4000);
+        const double largeRun = loadSeconds(2, 40000);
+        small = run == 0 ? smallRun : std::min(small, smallRun);
+        large = run == 0 ? largeRun : std::min(large, largeRun);
+    }
+    // Ten times the orders take about ten times as long; a lookup per order through every
+    // filter row would take about a hundred times.
+    EXPECT_LT(large, 30 * small) << "4,000 orders: " << small << " s, 40,000 orders: " << large
+                                 << " s";
 }
 
 TEST_F(TransOrderTableTest, FilterSetTextAndStatements)

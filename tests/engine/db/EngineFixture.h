@@ -93,8 +93,7 @@ protected:
         order.m_tDatePerformed = performed;
         order.m_strNote = note;
         EXPECT_TRUE(set.Insert(order)) << set.GetErrorText();
-        RawConnection raw(m_path);
-        return std::stoi(raw.Scalar("SELECT MAX(ID) FROM LaunchOrder"));
+        return set.GetInsertedID();
     }
 
     // The schedule's launch orders, oldest first.

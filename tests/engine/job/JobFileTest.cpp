@@ -188,6 +188,24 @@ TEST_F(JobFileTest, OlderFileWithPlainPasswordReads)
     EXPECT_EQ(ReadTextFile(path).find("old plain pw"), std::string::npos);
 }
 
+TEST_F(JobFileTest, ArchivePasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
+{
+    StoredJob stored;
+    const std::string path = FilePath("Backups.dat");
+    std::string error;
+    ASSERT_TRUE(stored.root->SaveToFile(path, &error)) << error;
+    const std::string before = ReadTextFile(path);
+
+    m_home.BlockSecretKeyFolder();
+    quillon::CRecordingUi ui;
+    stored.source->GetTransform().SetZipPassword("Another'Pw9");
+    EXPECT_FALSE(stored.root->SaveToFile(path, &error));
+    EXPECT_NE(error.find("could not be protected"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Pw9"), std::string::npos) << "never the password: " << error;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ReadTextFile(path), before) << "the file keeps the password it had";
+}
+
 TEST_F(JobFileTest, PasswordSealedUnderAnotherKeyIsReportedNeverUsedAndKept)
 {
     StoredJob stored;

@@ -1,5 +1,7 @@
 #include "model/core/ByteBuffer.h"
 #include "model/app/FtpLoginInfo.h"
+#include "model/core/MarkupWriteError.h"
+#include "model/tree/ObjNode.h"
 #include "platform/SecretProtector.h"
 #include "support/TempHome.h"
 
@@ -101,18 +103,44 @@ TEST(FtpLoginInfoTest, PasswordOfAnotherKeyIsEmptyWithAnError)
     EXPECT_FALSE(damaged.GetPasswordError().empty());
 }
 
-TEST(FtpLoginInfoTest, UnprotectablePasswordIsLeftOutWithAnError)
+TEST(FtpLoginInfoTest, UnprotectablePasswordFailsTheWrite)
 {
     TempHome home;
     // A file where the key folder should be: no key can be made.
     WriteTextFile(home.Home() / ".config" / "Quillon", "not a folder");
-    std::string out;
     const CFtpLoginInfo info = FilledRecord();
-    info.WriteAttributes(out);
-    EXPECT_NE(out.find(" ftp_pwd='' "), std::string::npos) << out;
-    EXPECT_EQ(out.find("S3cret"), std::string::npos);
-    EXPECT_FALSE(info.GetPasswordError().empty());
+    std::string out = "before";
+    try {
+        info.WriteAttributes(out);
+        ADD_FAILURE() << "the write went through: " << out;
+    } catch (const CMarkupWriteError& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find("ftp.example.test"), std::string::npos) << why;
+        EXPECT_NE(why.find("Quillon"), std::string::npos) << "the reason names the key: " << why;
+        EXPECT_EQ(why.find("S3cret"), std::string::npos) << why;
+    }
+    EXPECT_EQ(out, "before") << "nothing is written";
     EXPECT_EQ(info.GetPassword(), "S3cret'<&>pw") << "the record in memory keeps it";
+
+    // A whole element is taken back out of the text, whatever was written before the failure.
+    CObjNode node("n", 1);
+    std::string markup = "kept";
+    EXPECT_THROW(
+        {
+            node.ToMarkup(markup);
+            info.ToMarkup(markup);
+        },
+        CMarkupWriteError);
+    std::string expected = "kept";
+    node.ToMarkup(expected);
+    EXPECT_EQ(markup, expected);
+
+    // An empty password needs no key.
+    CFtpLoginInfo empty = FilledRecord();
+    empty.SetPassword("");
+    std::string pairs;
+    empty.WriteAttributes(pairs);
+    EXPECT_NE(pairs.find(" ftp_pwd='' "), std::string::npos) << pairs;
 }
 
 TEST(FtpLoginInfoTest, IsEqualComparesOnlyTheConnectionFields)

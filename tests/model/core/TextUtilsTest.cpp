@@ -126,6 +126,21 @@ TEST(TextUtilsTest, SplitHelpers)
     EXPECT_EQ(parts, "y");
     std::string empty = ";;;";
     EXPECT_EQ(GetNextNonEmptyPart(empty, ";"), "");
+    EXPECT_EQ(empty, "");
+
+    // Read by position, the text stays whole and the position moves.
+    const std::string pairs = "a=b;;c";
+    size_t pos = 0;
+    EXPECT_EQ(SplitAtFirstOf(pairs, pos, "="), "a");
+    EXPECT_EQ(pos, 2u);
+    EXPECT_EQ(GetNextNonEmptyPart(pairs, pos, ";"), "b");
+    EXPECT_EQ(GetNextNonEmptyPart(pairs, pos, ";"), "c");
+    EXPECT_EQ(pos, pairs.size());
+    EXPECT_EQ(SplitAtFirstOf(pairs, pos, ";"), "") << "nothing is left";
+    EXPECT_EQ(pos, pairs.size());
+    pos = 100;
+    EXPECT_EQ(GetNextNonEmptyPart(pairs, pos, ";"), "") << "a position past the end";
+    EXPECT_EQ(pos, pairs.size());
     EXPECT_TRUE(ConsistsOf("", "01"));
     EXPECT_TRUE(ConsistsOf("0110", "01"));
     EXPECT_FALSE(ConsistsOf("012", "01"));

@@ -97,8 +97,12 @@ TEST_F(TimeUnitsTest, DayList)
         {"1, 15;31", 2, false},  {"1, 15;31", 5, false}, {"", 1, false},
         {",; ,;", 1, false},     {"abc", 1, false},      {"abc;3", 3, true},
         {"5,5", 5, true},        {"05", 5, true},        {"15x", 15, true},
-        {"1 5", 15, false},      {"1 5", 5, true},       {"\t7", 7, false},
+        {"1 5", 15, false},      {"1 5", 5, true},
         {"99999999999999", 9, false},
+        // Every white space separates, as the schedule check splits the list.
+        {"\t5", 5, true},        {"\r5", 5, true},       {"\n5", 5, true},
+        {"\v5", 5, true},        {"\f5", 5, true},       {"1\t5", 5, true},
+        {"1\r\n5", 1, true},     {"5\t", 5, true},       {"\t15", 5, false},
     };
     for (const auto& c : cases) {
         const CMonth unit(At(2026, 5, c.day));

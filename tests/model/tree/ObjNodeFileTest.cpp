@@ -1,3 +1,4 @@
+#include "model/app/FtpLoginInfo.h"
 #include "model/tree/ObjNode.h"
 #include "platform/AtomicFile.h"
 #include "platform/UiService.h"
@@ -34,21 +35,53 @@ std::unique_ptr<CObjNode> SampleTree(const std::string& name)
     return root;
 }
 
+// A node that carries an FTP login among its own pairs, as the nodes of FTP points do.
+class CSiteNode : public CObjNode {
+public:
+    CObjNode* CreateChild() const override { return new CSiteNode(); }
+    void WriteAttributes(std::string& out) const override
+    {
+        CObjNode::WriteAttributes(out);
+        m_login.WriteAttributes(out);
+    }
+    bool ReadAttribute(const std::string& key, const std::string& value) override
+    {
+        return CObjNode::ReadAttribute(key, value) || m_login.ReadAttribute(key, value);
+    }
+    CFtpLoginInfo m_login;
+};
+
+std::unique_ptr<CSiteNode> SiteTree(const std::string& password)
+{
+    auto root = std::make_unique<CSiteNode>();
+    root->SetName("Solution");
+    root->SetGuid("{ROOT}");
+    auto* site = static_cast<CSiteNode*>(root->AddChild("Upload"));
+    site->SetGuid("{SITE}");
+    site->m_login.SetHostAddress("ftp.example.test");
+    site->m_login.SetLoginName("backup");
+    site->m_login.SetPassword(password);
+    return root;
+}
+
+// The login of the site node of a saved site tree, read back from the file.
+CFtpLoginInfo LoadedLogin(const fs::path& path)
+{
+    CSiteNode holder;
+    const Tree read(holder.LoadTreeFromFile(path.string()));
+    const auto* site = read ? dynamic_cast<const CSiteNode*>(read->FindByGuid("{SITE}")) : nullptr;
+    if (!site) {
+        ADD_FAILURE() << "no site node read from " << path;
+        return CFtpLoginInfo();
+    }
+    return site->m_login;
+}
+
 int FileMode(const fs::path& path)
 {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return static_cast<int>(info.st_mode & 07777);
-}
-
-// Files left in the folder besides the expected ones (a temporary file that was not removed).
-std::vector<std::string> Entries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(ObjNodeFileTest, SaveThenLoadGivesTheTreeAndTheExactText)
@@ -65,7 +98,7 @@ TEST(ObjNodeFileTest, SaveThenLoadGivesTheTreeAndTheExactText)
     root->ToMarkup(expected);
     EXPECT_EQ(ReadTextFile(path), expected) << "no header, no byte-order mark, no final zero";
     EXPECT_EQ(FileMode(path), 0600);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"});
 
     CObjNode holder;
     Tree read(holder.LoadTreeFromFile(path.string()));
@@ -104,7 +137,7 @@ TEST(ObjNodeFileTest, FailedSaveKeepsTheOldFileAndSaysWhy)
     quillon::SetBeforeRenameHookForTesting(nullptr);
 
     EXPECT_EQ(ReadTextFile(path), old);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Solution.dat"})
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"})
         << "the temporary file is removed";
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     ASSERT_EQ(ui.boxes.size(), 1u);
@@ -146,11 +179,58 @@ TEST(ObjNodeFileTest, CrashBeforeRenameLeavesTheOldFileWhole)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetGuid(), "{OLD}");
     // The dead writer's temporary file stays behind; the next save is not disturbed by it.
-    EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+    EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
     ASSERT_TRUE(root->SaveToFile(path.string()));
     read.reset(holder.LoadTreeFromFile(path.string()));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->GetName(), "new");
+}
+
+TEST(ObjNodeFileTest, PasswordThatCannotBeProtectedFailsTheSaveAndKeepsTheFile)
+{
+    TempHome home;
+    TempDir dir;
+    const fs::path path = dir.Path() / "Solution.dat";
+    auto saved = SiteTree("first secret");
+    ASSERT_TRUE(saved->SaveToFile(path.string()));
+    const std::string before = ReadTextFile(path);
+
+    home.BlockSecretKeyFolder();
+    quillon::CRecordingUi ui;
+    auto changed = SiteTree("second secret");
+    std::string error;
+    EXPECT_FALSE(changed->SaveToFile(path.string(), &error));
+    EXPECT_NE(error.find("ftp.example.test"), std::string::npos) << error;
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("could not be protected"), std::string::npos) << error;
+    EXPECT_EQ(error.find("secret"), std::string::npos) << "never the password: " << error;
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Error");
+    EXPECT_EQ(ui.boxes[0].text, error);
+    EXPECT_EQ(ReadTextFile(path), before) << "the file keeps the password it had";
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"Solution.dat"});
+
+    // No file is made for a first save either.
+    const fs::path fresh = dir.Path() / "New.dat";
+    EXPECT_FALSE(changed->SaveToFile(fresh.string()));
+    EXPECT_FALSE(fs::exists(fresh));
+
+    // Without a password there is nothing to protect: the save goes through.
+    ASSERT_TRUE(SiteTree("")->SaveToFile(fresh.string()));
+    const CFtpLoginInfo login = LoadedLogin(fresh);
+    EXPECT_EQ(login.GetLoginName(), "backup");
+    EXPECT_TRUE(login.GetPassword().empty());
+    EXPECT_TRUE(login.GetPasswordError().empty());
+}
+
+TEST(ObjNodeFileTest, SavedPasswordReadsBack)
+{
+    TempHome home;
+    TempDir dir;
+    const fs::path path = dir.Path() / "Solution.dat";
+    ASSERT_TRUE(SiteTree("first secret")->SaveToFile(path.string()));
+    EXPECT_EQ(ReadTextFile(path).find("first secret"), std::string::npos);
+    EXPECT_EQ(LoadedLogin(path).GetPassword(), "first secret");
 }
 
 struct LoadCase {

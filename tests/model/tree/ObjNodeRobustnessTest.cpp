@@ -1,11 +1,16 @@
 // The reader meets whatever is in a file: it must end, keep its tree sound and never touch memory
 // it does not own, whatever the text. Run under the sanitizer build to mean anything.
 
+#include "model/location/FileFilter.h"
 #include "model/tree/ObjNode.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <random>
 
 namespace {
@@ -193,26 +198,120 @@ TEST(ObjNodeRobustnessTest, ATreeAtTheLimitStillReads)
     tree->DeleteTree();
 }
 
-// Reading must stay linear in the text's length: a reader that copies or erases the unread rest
-// per tag needs minutes for a job file of this size.
-TEST(ObjNodeRobustnessTest, ManySiblingsAreAllReadQuickly)
+// The quickest of a few runs, in processor time of this thread: the figure least disturbed by
+// other work on a shared machine.
+double QuickestSeconds(const std::function<void()>& run)
 {
-    constexpr int kChildren = 50000;
+    const auto threadSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+        const double start = threadSeconds();
+        run();
+        const double seconds = threadSeconds() - start;
+        best = i == 0 ? seconds : std::min(best, seconds);
+    }
+    return best;
+}
+
+struct ScalingCase {
+    const char* name;
+    int small; // the large run has ten times as many
+    // Builds the input of size n and returns the work to time, which checks its own result.
+    std::function<std::function<void()>(int n)> prepare;
+};
+
+std::function<void()> ReadSiblings(int n)
+{
     CObjNode root("root", 1);
-    for (int i = 0; i < kChildren; ++i)
+    for (int i = 0; i < n; ++i)
         root.AddChild("child " + std::to_string(i))->SetGuid("{G}");
-    std::string text;
-    root.ToMarkup(text);
-    CObjNode holder;
-    const auto start = std::chrono::steady_clock::now();
-    CObjNode* tree = holder.LoadTreeFromText(text);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_NE(tree, nullptr);
-    EXPECT_LT(seconds, 10.0) << text.size() << " bytes";
-    EXPECT_EQ(tree->CountNodes(), kChildren + 1);
-    EXPECT_EQ(tree->GetChildren().GetTail()->GetName(), "child " + std::to_string(kChildren - 1));
-    tree->DeleteTree();
+    auto text = std::make_shared<std::string>();
+    root.ToMarkup(*text);
+    return [text, n] {
+        CObjNode holder;
+        CObjNode* tree = holder.LoadTreeFromText(*text);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->CountNodes(), n + 1);
+        EXPECT_EQ(tree->GetChildren().GetTail()->GetName(), "child " + std::to_string(n - 1));
+        tree->DeleteTree();
+    };
+}
+
+std::function<void()> ReadOpText(int n)
+{
+    CObjNode node("props", 1);
+    node.SetGuid("{G}");
+    for (int i = 0; i < n; ++i)
+        node.SetProp(i, "v" + std::to_string(i));
+    auto text = std::make_shared<std::string>();
+    node.ToMarkup(*text);
+    return [text, n] {
+        CObjNode holder;
+        CObjNode* tree = holder.LoadTreeFromText(*text);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->GetProperties().size(), static_cast<size_t>(n));
+        std::string last;
+        EXPECT_TRUE(tree->GetProp(n - 1, last));
+        EXPECT_EQ(last, "v" + std::to_string(n - 1));
+        tree->DeleteTree();
+    };
+}
+
+std::function<void()> ReadFilterPairs(int n)
+{
+    CFileFilter filter;
+    std::vector<std::string> folders;
+    for (int i = 0; i < n; ++i)
+        folders.push_back("/data/folder " + std::to_string(i));
+    filter.SetExcludedFolders(folders);
+    auto text = std::make_shared<std::string>();
+    filter.WriteAttributes(*text);
+    return [text, n] {
+        CFileFilter read;
+        read.ParseAttributes(*text);
+        ASSERT_EQ(read.GetExcludedFolders().size(), static_cast<size_t>(n));
+        EXPECT_EQ(read.GetExcludedFolders().back(), "/data/folder " + std::to_string(n - 1));
+    };
+}
+
+std::function<void()> WriteChain(int n)
+{
+    auto root = std::make_shared<CObjNode>("0", 1);
+    CObjNode* node = root.get();
+    for (int i = 1; i < n; ++i) {
+        node = node->AddChild(std::to_string(i));
+        node->SetValue(std::string(1000, 'v'));
+    }
+    return [root, n] {
+        std::string text;
+        root->ToMarkup(text);
+        EXPECT_GT(text.size(), static_cast<size_t>(n) * 1000);
+    };
+}
+
+// Reading and writing must stay linear in the size: a reader that copies or erases the unread
+// rest per piece, or a writer that copies each subtree once per ancestor, needs seconds to
+// minutes for files of this size. Sixteen times the input may take sixteen times as long, with
+// room for caches and a noisy machine, but not the 256 times quadratic work takes.
+TEST(ObjNodeRobustnessTest, ReadingAndWritingGrowLinearly)
+{
+    const ScalingCase cases[] = {
+        {"sibling elements read", 2000, ReadSiblings},
+        {"op text pieces read", 10000, ReadOpText},
+        {"filter attribute pairs read", 5000, ReadFilterPairs},
+        {"deep chain written", 60, WriteChain},
+    };
+    for (const ScalingCase& c : cases) {
+        const double small = QuickestSeconds(c.prepare(c.small));
+        const double large = QuickestSeconds(c.prepare(c.small * 16));
+        std::printf("%s: %d in %.4f s, %d in %.4f s, ratio %.1f\n", c.name, c.small, small,
+            c.small * 16, large, large / small);
+        EXPECT_LT(large, 100 * small) << c.name << ": " << small << " s then " << large << " s";
+    }
 }
 
 } // namespace

@@ -473,6 +473,21 @@ TEST(ObjNodeTreeTest, MakeUniqueNameTable)
         {{"a(1)b"}, "a(1)b", "a(2)", true},
         {{"()"}, "()", "()(1)", true},
         {{"n(2147483647)"}, "n(2147483647)", "n(2147483648)", true},
+        // Numbers past every integer type still count on.
+        {{"b(2147483648)"}, "b(2147483648)", "b(2147483649)", true},
+        {{"b(2147483647)", "b(2147483648)"}, "b(2147483647)", "b(2147483649)", true},
+        {{"b(9223372036854775807)"}, "b(9223372036854775807)", "b(9223372036854775808)", true},
+        {{"b(99999999999999999999)"}, "b(99999999999999999999)", "b(100000000000000000000)",
+            true},
+        {{"b(-99999999999999999999)"}, "b(-99999999999999999999)",
+            "b(-99999999999999999998)", true},
+        // The number reads as atoi reads it.
+        {{"b(-3)"}, "b(-3)", "b(-2)", true},
+        {{"b(-1)"}, "b(-1)", "b(0)", true},
+        {{"b(-0)"}, "b(-0)", "b(1)", true},
+        {{"b(007)"}, "b(007)", "b(8)", true},
+        {{"b( +5x)"}, "b( +5x)", "b(6)", true},
+        {{"b(0099)"}, "b(0099)", "b(100)", true},
     };
     for (const UniqueCase& c : cases) {
         CObjNode root("root", 1);
@@ -499,14 +514,21 @@ TEST(ObjNodeTreeTest, MakeUniqueChildNameLooksAtDirectChildrenOnly)
     EXPECT_EQ(name, "B(1)");
 }
 
-TEST(ObjNodeTreeTest, MakeUniqueNameGivesUpAfter2000Passes)
+TEST(ObjNodeTreeTest, MakeUniqueNameCountsOnPastEveryTakenName)
 {
+    // More taken names in a row than any fixed number of passes: the answer is still free.
     CObjNode root("N", 1);
-    for (int i = 1; i <= 2100; ++i)
+    CObjNode folder("folder", 1);
+    for (int i = 1; i <= 2100; ++i) {
         root.AddChild("N(" + std::to_string(i) + ")");
+        folder.AddChild("N(" + std::to_string(i) + ")");
+    }
     std::string name = "N";
     EXPECT_TRUE(CObjNode::MakeUniqueName(&root, name));
-    EXPECT_EQ(name, "N(2000)");
+    EXPECT_EQ(name, "N(2101)");
+    name = "N(1)";
+    EXPECT_TRUE(CObjNode::MakeUniqueChildName(&folder, name));
+    EXPECT_EQ(name, "N(2101)");
 }
 
 } // namespace

@@ -1,0 +1,168 @@
+#include "engine/local/LocalFile.h"
+
+#include "engine/run/FileException.h"
+#include "engine/run/TransferErrors.h"
+#include "engine/run/TransferReporting.h"
+#include "model/core/ByteBuffer.h"
+#include "platform/FileCopy.h"
+#include "platform/FileInfo.h"
+
+#include <cerrno>
+
+namespace {
+
+// The path a system call gets for a location, or the reason there is none.
+bool SystemPathOf(const CFtpPath& location, std::string& systemPath, std::string& reason)
+{
+    const std::string text = location.GetPath();
+    if (ToSystemPath(text, systemPath))
+        return true;
+    if (IsSharePathText(text))
+        reason = "The network share is not connected";
+    else
+        reason = quillon::SystemErrorText(quillon::PathWithinLimits(text) ? ENOENT : ENAMETOOLONG);
+    return false;
+}
+
+} // namespace
+
+CLocalFile::CLocalFile() = default;
+
+CLocalFile::CLocalFile(CMFCObjNode* node) : CDataFile(node) {}
+
+CLocalFile::CLocalFile(const CFtpPath& location) : CDataFile(location) {}
+
+CLocalFile::CLocalFile(const CLocalFile& other) : CDataFile(other) {}
+
+CLocalFile::~CLocalFile()
+{
+    m_reader.Close();
+    m_writer.Discard();
+}
+
+bool CLocalFile::IsOpen() const
+{
+    return m_reader.IsOpen() || m_writer.IsOpen();
+}
+
+bool CLocalFile::IsClosed() const
+{
+    return !IsOpen();
+}
+
+bool CLocalFile::CheckSource()
+{
+    Close();
+    try {
+        if (m_location.Exists()) {
+            std::string systemPath;
+            std::string reason;
+            const quillon::EntryKind kind = SystemPathOf(m_location, systemPath, reason)
+                ? quillon::KindOfEntry(systemPath)
+                : quillon::EntryKind::kMissing;
+            if (kind == quillon::EntryKind::kRegularFile || kind == quillon::EntryKind::kFolder)
+                return true;
+            // Reading a FIFO waits for a writer that may never come; devices and sockets have no
+            // content to back up, and a link to a folder is never entered.
+            if (kind != quillon::EntryKind::kMissing) {
+                CountSkippedFile(this);
+                return false;
+            }
+        }
+        ReportErrorWithPaths("File is missing", kErrConnect, m_location.GetPath(), "");
+        return false;
+    } catch (const std::exception& error) {
+        ReportTransferException(error, this);
+        return false;
+    }
+}
+
+bool CLocalFile::CheckDestination()
+{
+    if (m_location.CreateFolders())
+        return true;
+    ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
+    return false;
+}
+
+bool CLocalFile::Open(int mode)
+{
+    try {
+        // Opening again starts afresh; an unfinished version is not kept.
+        Discard();
+        std::string systemPath;
+        bool opened = SystemPathOf(m_location, systemPath, m_strLastReason);
+        if (opened && IsWriteMode(mode)) {
+            opened = m_writer.Open(systemPath, m_strLastReason);
+        } else if (opened) {
+            m_reader.Reset(quillon::OpenRegularFileForReading(systemPath, m_strLastReason));
+            opened = m_reader.IsOpen();
+        }
+        if (opened)
+            return true;
+        const std::string detail = "Fail to open file: " + m_location.GetPath() + " (" + m_strLastReason + ")";
+        if (IsWriteMode(mode))
+            ReportErrorWithPaths(detail, kErrWriteAccess, "", m_location.GetPath());
+        else
+            ReportErrorWithPaths(detail, kErrReadAccess, m_location.GetPath(), "");
+        return false;
+    } catch (const std::exception& error) {
+        ReportTransferException(error, this);
+        return false;
+    }
+}
+
+bool CLocalFile::Read(CByteBuffer& block)
+{
+    block.SetUsed(0);
+    if (!m_reader.IsOpen())
+        return false;
+    const ssize_t got = quillon::ReadAll(m_reader.Get(), block.GetData(), block.GetSize());
+    if (got < 0) {
+        const int error = errno;
+        throw CFileException("An error occurred while reading " + m_location.GetPath() + ": "
+                + quillon::SystemErrorText(error),
+            m_location.GetPath(), error);
+    }
+    block.SetUsed(static_cast<size_t>(got));
+    return true;
+}
+
+bool CLocalFile::Write(const CByteBuffer& block)
+{
+    if (!m_writer.IsOpen())
+        return false;
+    return m_writer.Write(block.GetData(), block.GetUsed(), m_strLastReason);
+}
+
+bool CLocalFile::Close()
+{
+    bool kept = true;
+    // A failed close of a file that was only read loses nothing.
+    m_reader.Close();
+    if (m_writer.IsOpen())
+        kept = m_writer.Commit(m_strLastReason);
+    return kept;
+}
+
+void CLocalFile::Discard()
+{
+    m_reader.Close();
+    m_writer.Discard();
+}
+
+bool CLocalFile::CopyTo(CDataFile* destination, bool)
+{
+    if (!destination)
+        return false;
+    std::string from;
+    std::string to;
+    std::string reason;
+    if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)
+        && quillon::CopyRegularFile(from, to, reason))
+        return true;
+    const std::string detail = "Copy file " + m_location.GetFileName(true) + " to "
+        + destination->GetLocationText() + " (" + reason + ")";
+    ReportFileError(kErrCopyFile, detail, this, destination);
+    return false;
+}

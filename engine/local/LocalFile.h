@@ -1,0 +1,51 @@
+#pragma once
+// The data file of a local folder, a local file or a file on a network share. A local file is
+// read only when it is a regular file (or a link to one); it is written as a new version beside the
+// old one, which takes the old one's place only on a successful close. A copy to another local
+// file is one system copy made the same way.
+
+#include "engine/run/DataFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/ReplacementFile.h"
+
+#include <string>
+
+class CLocalFile : public CDataFile {
+public:
+    CLocalFile();
+    explicit CLocalFile(CMFCObjNode* node);
+    explicit CLocalFile(const CFtpPath& location);
+    // The location and node; nothing open.
+    CLocalFile(const CLocalFile& other);
+    // A file still being written is discarded: only a close keeps it.
+    ~CLocalFile() override;
+
+    bool IsOpen() const override;
+    bool IsClosed() const override;
+    // Takes the file information; a missing file is reported (code 11). An entry that cannot be
+    // read as a file's bytes (a FIFO, socket or device, a link to a folder) is counted as skipped.
+    bool CheckSource() override;
+    // Creates the missing folders of the file's folder; reported (code 11) when that fails.
+    bool CheckDestination() override;
+    // Reading opens the file itself; writing opens a new version beside it. A failure is reported
+    // with code 8 (reading) or 9 (writing).
+    bool Open(int mode) override;
+    // A failed read throws CFileException.
+    bool Read(CByteBuffer& block) override;
+    // FALSE when the write failed; the version being written is then lost at the close.
+    bool Write(const CByteBuffer& block) override;
+    // Puts a written version in the file's place.
+    bool Close() override;
+    void Discard() override;
+    // One system copy to the destination's path, keeping the permission bits and the last-write
+    // time; a failure is reported with code 4.
+    bool CopyTo(CDataFile* destination, bool withLogLines) override;
+
+    // The system's reason for the last failed open, write or close.
+    const std::string& GetLastReason() const { return m_strLastReason; }
+
+private:
+    quillon::CUniqueFd m_reader;
+    quillon::CReplacementFile m_writer;
+    std::string m_strLastReason;
+};

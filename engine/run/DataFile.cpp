@@ -1,0 +1,191 @@
+#include "engine/run/DataFile.h"
+
+#include "engine/run/RunEngine.h"
+#include "engine/run/RunState.h"
+#include "engine/run/TransferErrors.h"
+#include "engine/run/TransferReporting.h"
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgProgress.h"
+#include "model/bus/ProgressMessages.h"
+#include "model/core/ByteBuffer.h"
+#include "model/log/LogDepth.h"
+#include "model/log/LogStatus.h"
+#include "model/tree/MFCObjNode.h"
+#include "platform/FileInfo.h"
+
+namespace {
+
+// Progress values travel as 32-bit integers: the low 32 bits of the counts.
+int Low32(uint64_t value)
+{
+    return static_cast<int>(static_cast<uint32_t>(value & 0xFFFFFFFFu));
+}
+
+} // namespace
+
+CDataFile::CDataFile() = default;
+
+CDataFile::CDataFile(CMFCObjNode* node) : m_pNode(node)
+{
+    if (node)
+        m_location = node->GetLocation();
+}
+
+CDataFile::CDataFile(const CFtpPath& location) : m_location(location) {}
+
+CDataFile::CDataFile(const CDataFile& other)
+    : CStatistic(other), m_location(other.m_location), m_pNode(other.m_pNode)
+{
+}
+
+CDataFile::~CDataFile() = default;
+
+void CDataFile::Destroy()
+{
+    Close();
+    delete this;
+}
+
+bool CDataFile::IsOpen() const
+{
+    return false;
+}
+
+bool CDataFile::IsClosed() const
+{
+    return true;
+}
+
+bool CDataFile::CheckSource()
+{
+    return false;
+}
+
+bool CDataFile::CheckDestination()
+{
+    return true;
+}
+
+bool CDataFile::Open(int)
+{
+    return false;
+}
+
+bool CDataFile::Read(CByteBuffer&)
+{
+    return false;
+}
+
+bool CDataFile::Write(const CByteBuffer&)
+{
+    return false;
+}
+
+bool CDataFile::Close()
+{
+    return true;
+}
+
+void CDataFile::Discard()
+{
+    Close();
+}
+
+uint64_t CDataFile::GetSize() const
+{
+    return m_location.GetFileInfo().GetSize();
+}
+
+std::string CDataFile::GetName() const
+{
+    return m_location.GetPath();
+}
+
+std::string CDataFile::GetLocationText() const
+{
+    return m_location.GetPath();
+}
+
+CFtpPath CDataFile::GetTreeRootPath() const
+{
+    if (!m_pNode)
+        return CFtpPath();
+    const CObjNode* top = m_pNode->GetRoot();
+    // Every node of a file tree is a tree-control node; a foreign top gives no root.
+    const auto* root = dynamic_cast<const CMFCObjNode*>(top);
+    return root ? root->GetLocation() : CFtpPath();
+}
+
+bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
+{
+    if (!destination)
+        return false;
+    // Folders are not copied and nothing is logged for them.
+    if (m_location.GetFileInfo().attributes & quillon::kAttrDirectory)
+        return true;
+
+    const int depth = GetLogDepth();
+    if (withLogLines) {
+        ReportStatus(CLogStatus::kStart, "Sys", "Open media", "");
+        SetLogDepth(depth + 1);
+        LogTransferStatus(kRowStartOp, "Open media", "", "");
+        ReportStatus(CLogStatus::kSource, "Sys", "", GetName());
+        ReportStatus(CLogStatus::kDestination, "Sys", "", destination->GetName());
+    }
+    // Each kind reports its own failure to open; whatever did open stays open for its owner.
+    if (!Open(kOpenRead) || !destination->Open(kOpenCreateWrite)) {
+        SetLogDepth(depth);
+        return false;
+    }
+    if (withLogLines) {
+        SetLogDepth(GetLogDepth() - 1);
+        ReportStatus(CLogStatus::kDone, "Sys", "Open media", "");
+        LogTransferStatus(kRowEndOp, "Open media", "", "");
+    }
+
+    const uint64_t size = GetSize();
+    CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_RANGE, Low32(size)};
+    ShowFileProgress();
+
+    CByteBuffer block;
+    block.Allocate(kCopyBlockBytes);
+    uint64_t done = 0;
+    bool result = true;
+    try {
+        for (;;) {
+            if (!Read(block) || block.GetUsed() == 0)
+                break;
+            // The block just read is not written: a stop keeps the destination as it was.
+            if (RunState::StopRequested.load()) {
+                ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+                result = false;
+                break;
+            }
+            if (!destination->Write(block)) {
+                ReportFileError(kErrUnknown, destination->GetTitle(), this, destination);
+                result = false;
+                break;
+            }
+            done += block.GetUsed();
+            SetFileProgress(size > 0 ? Low32(done) : 0, "");
+        }
+    } catch (...) {
+        // A failed read leaves the copy; the half-written destination must not take the place of
+        // what was there.
+        destination->Discard();
+        throw;
+    }
+
+    Close();
+    if (!result) {
+        destination->Discard();
+    } else if (!destination->Close()) {
+        // What was written could not be kept (the last write reached the disk only now, or the
+        // finished file could not take its place): a failed write like any other.
+        ReportFileError(kErrUnknown, destination->GetTitle(), this, destination);
+        result = false;
+    }
+    CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_HIDE, 0};
+    block.Free();
+    return result;
+}

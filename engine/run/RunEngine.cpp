@@ -1,0 +1,8 @@
+#include "engine/run/RunEngine.h"
+
+#include "engine/run/RunState.h"
+
+IRunEngine::~IRunEngine()
+{
+    RunState::UnbindEngine(this);
+}

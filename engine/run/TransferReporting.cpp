@@ -1,0 +1,151 @@
+#include "engine/run/TransferReporting.h"
+
+#include "engine/run/DataFile.h"
+#include "engine/run/RunEngine.h"
+#include "engine/run/RunState.h"
+#include "engine/run/Statistic.h"
+#include "engine/run/TransferErrors.h"
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgProgress.h"
+#include "model/log/LogFile.h"
+#include "model/log/LogStatus.h"
+#include "platform/StrUtil.h"
+
+namespace {
+
+void AppendToLog(const CLogStatus& record)
+{
+    CLogFile::Append(record.GetLine() + "\r\n");
+}
+
+std::string LocationText(const CDataFile* file)
+{
+    return file ? file->GetLocationText() : std::string();
+}
+
+// An exception's message as the fixed buffer of 255 characters held it, never cut inside a UTF-8
+// sequence.
+std::string MessageOf(const std::exception& error)
+{
+    constexpr size_t kMaxBytes = 254;
+    std::string message = error.what() ? error.what() : "";
+    if (message.size() > kMaxBytes) {
+        size_t cut = kMaxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+            --cut;
+        message.resize(cut);
+    }
+    return message;
+}
+
+} // namespace
+
+void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text)
+{
+    CLogStatus record;
+    record.Report(code, category, detail, text, 0);
+    AppendToLog(record);
+}
+
+void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file)
+{
+    CLogStatus record;
+    record.ReportFile(code, detail, file);
+    AppendToLog(record);
+}
+
+void LogTransferStatus(int status, const std::string& source, const std::string& destination,
+    const std::string& message)
+{
+    if (IRunEngine* engine = RunState::BoundEngine)
+        engine->WriteLogStatus(status, source, destination, RunState::CurrentAction, message);
+}
+
+void ReportFileEvent(int status, const CDataFile* source, const CDataFile* destination, const std::string& message)
+{
+    if (RunState::BoundEngine)
+        LogTransferStatus(status, LocationText(source), LocationText(destination), message);
+}
+
+void ReportTransferError(const std::string& detail, int code)
+{
+    RunState::LastErrorCode = code;
+    ++RunState::ErrorCount;
+    const std::string text = TransferErrorText(code) + ":  " + detail;
+    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", text);
+    LogTransferStatus(kRowFail, "", "", text);
+}
+
+void ReportErrorWithPaths(const std::string& detail, int code, const std::string& source, const std::string& destination)
+{
+    ReportTransferError(detail, code);
+    LogTransferStatus(kRowFail, source, destination, detail);
+}
+
+void ReportFileError(int code, const std::string& detail, const CDataFile* source, const CDataFile* destination)
+{
+    ReportTransferError(detail, code);
+    ReportFileEvent(kRowFail, source, destination, detail);
+}
+
+void ReportTransferException(const std::exception& error, const CStatistic* reporter)
+{
+    ReportTransferError(MessageOf(error), kErrException);
+    ReportFileEvent(kRowFail, nullptr, nullptr, reporter ? reporter->GetTitle() : std::string());
+}
+
+void CountProcessed(const std::string& text)
+{
+    ++RunState::ProcessedCount;
+    ReportStatus(CLogStatus::kOk, "Sys", "+", text);
+    LogTransferStatus(kRowOk, text, "", "");
+}
+
+void CountProcessedFile(const CDataFile& file)
+{
+    ++RunState::ProcessedCount;
+    ReportFileStatus(CLogStatus::kOk, "+", file.GetLocation());
+    LogTransferStatus(kRowOk, file.GetLocationText(), "", "");
+}
+
+void CountSkipped(const std::string& text)
+{
+    ++RunState::SkippedCount;
+    ReportStatus(CLogStatus::kExcluded, "Sys", "-", text);
+    LogTransferStatus(kRowExcluded, text, "", "");
+}
+
+void CountSkippedFile(const CDataFile* file)
+{
+    CountSkipped(LocationText(file));
+}
+
+void WriteRunStatistics()
+{
+    const std::string line = quillon::StrFormat("Errors: %d, Skipped: %d, Processed: %d, Total: %d",
+        RunState::ErrorCount, RunState::SkippedCount, RunState::ProcessedCount,
+        RunState::ErrorCount + RunState::SkippedCount + RunState::ProcessedCount);
+    ReportStatus(CLogStatus::kStatus, "TR:", "", line + "\r\n");
+}
+
+bool CanContinueRun()
+{
+    if (StopsRunAtOnce(RunState::LastErrorCode))
+        return false;
+    return RunState::ErrorCount <= kMaxRunErrors;
+}
+
+void ShowRunProgress()
+{
+    CMsgProgress{1, PROGRESS_BAR_RUN, PROGRESS_SHOW, 0};
+}
+
+void HideRunProgress()
+{
+    CMsgProgress{0, PROGRESS_BAR_RUN, PROGRESS_HIDE, 0};
+}
+
+void SetRunProgress(int position, const std::string& text)
+{
+    CMsgProgress{PROGRESS_BAR_RUN, position, text};
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The reporting operations of a transfer run. Each event becomes a status record (broadcast as
+// message 13 and appended to the log) and, while an engine is bound to the run, a LogStatus row.
+// They run on the thread of the run.
+
+#include <exception>
+#include <string>
+
+class CDataFile;
+class CFtpPath;
+class CStatistic;
+
+// A status record with a text, broadcast, and its line with "\r\n" appended to the log.
+void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text);
+// The same for a record about a file (category "Sys").
+void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file);
+
+// A LogStatus row with the running step's action, when an engine is bound; otherwise nothing.
+void LogTransferStatus(int status, const std::string& source, const std::string& destination,
+    const std::string& message);
+// LogTransferStatus with the location texts of the files (empty for a missing one).
+void ReportFileEvent(int status, const CDataFile* source, const CDataFile* destination, const std::string& message);
+
+// Counts an error: the last code becomes code, the error count grows, and the code's text with
+// ":  " and the detail is reported as an error record and a FAIL row.
+void ReportTransferError(const std::string& detail, int code);
+// ReportTransferError, then a FAIL row with the two texts and the detail.
+void ReportErrorWithPaths(const std::string& detail, int code, const std::string& source, const std::string& destination);
+// ReportTransferError, then a FAIL row with the two files and the detail.
+void ReportFileError(int code, const std::string& detail, const CDataFile* source, const CDataFile* destination);
+// An exception caught at an operation: its message (at most 254 bytes) reported with code 7, then a
+// FAIL row with the reporter's title.
+void ReportTransferException(const std::exception& error, const CStatistic* reporter);
+
+// A processed step or file: the count grows, an OK record ("+") and an OK row.
+void CountProcessed(const std::string& text);
+void CountProcessedFile(const CDataFile& file);
+// A skipped entry: the count grows, an Excluded record ("-") and an EXCLUDED row.
+void CountSkipped(const std::string& text);
+void CountSkippedFile(const CDataFile* file);
+
+// The statistics line "Errors: %d, Skipped: %d, Processed: %d, Total: %d" as a status record of
+// category "TR:"; no row.
+void WriteRunStatistics();
+// FALSE when the last error stops a run at once, or more than 20 errors were counted.
+bool CanContinueRun();
+
+// Bar 2, the operations of the whole run.
+void ShowRunProgress();
+void HideRunProgress();
+void SetRunProgress(int position, const std::string& text);

@@ -1,0 +1,5 @@
+#include "engine/run/Worker.h"
+
+void CWorker::OnStart() {}
+
+void CWorker::OnFinish() {}

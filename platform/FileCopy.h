@@ -1,0 +1,29 @@
+#pragma once
+// Reading and copying files whose bytes can be read: regular files, or links to them. A FIFO,
+// socket or device is never opened for its data (opening a FIFO for reading waits for a writer
+// that may never come).
+
+#include <string>
+
+namespace quillon {
+
+// The reason given for an entry that is not a regular file.
+constexpr const char* kNotRegularFileReason = "Not a regular file";
+
+// What an entry is for copying, links followed except that a link to a folder stays a link (a walk
+// never enters one).
+enum class EntryKind { kMissing, kRegularFile, kFolder, kLinkToFolder, kOther };
+EntryKind KindOfEntry(const std::string& path);
+
+// Opens a regular file for reading; -1 with the reason when it cannot be opened or is something
+// else (a folder, a FIFO, a socket, a device).
+int OpenRegularFileForReading(const std::string& path, std::string& reason);
+
+// Copies the bytes of a regular file to target, keeping its permission bits and last-write time.
+// The copy is made beside the target and renamed over it only when complete, so a failed copy
+// leaves the old target as it was and no temporary file. Replacing an existing file is flushed to
+// the disk first, so a crash cannot leave a half copy in place of it either. FALSE with the
+// system's reason otherwise.
+bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason);
+
+} // namespace quillon

@@ -1,0 +1,252 @@
+#include "platform/ReplacementFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/StrUtil.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+namespace {
+
+std::mutex g_hookMutex;
+std::function<int(uint64_t, size_t)> g_writeFault;
+std::function<bool(const std::string&, const std::string&)> g_beforeRename;
+std::atomic<bool> g_kernelCopy{true};
+
+int WriteFault(uint64_t offset, size_t size)
+{
+    std::function<int(uint64_t, size_t)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_writeFault;
+    }
+    return hook ? hook(offset, size) : 0;
+}
+
+bool BeforeRename(const std::string& target, const std::string& temporary)
+{
+    std::function<bool(const std::string&, const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_beforeRename;
+    }
+    return !hook || hook(target, temporary);
+}
+
+// The name's first bytes, short enough that ".<name>.tmp-XXXXXX" stays one valid component, and
+// never cut inside a UTF-8 sequence.
+std::string ShortName(const std::string& name)
+{
+    constexpr size_t kKeep = 200;
+    if (name.size() <= kKeep)
+        return name;
+    size_t cut = kKeep;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+std::string RandomSuffix()
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, 'x');
+    for (char& c : suffix)
+        c = kDigits[arc4random_uniform(sizeof kDigits - 1)];
+    return suffix;
+}
+
+} // namespace
+
+std::string SystemErrorText(int error)
+{
+    const char* text = strerrordesc_np(error);
+    return text ? std::string(text) : StrFormat("Unknown error %d", error);
+}
+
+CReplacementFile::~CReplacementFile()
+{
+    Discard();
+}
+
+bool CReplacementFile::Fail(int error, std::string& reason)
+{
+    m_bFailed = true;
+    reason = SystemErrorText(error);
+    return false;
+}
+
+bool CReplacementFile::Open(const std::string& target, std::string& reason)
+{
+    Discard();
+    m_target = target;
+    m_written = 0;
+    m_bFailed = false;
+    m_bReplaces = false;
+    m_bDurable = false;
+    m_mode.reset();
+    m_lastWrite.reset();
+    if (target.empty() || target.back() == '/')
+        return Fail(EISDIR, reason);
+
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        // Opening a folder for writing fails; the rename would fail only at the very end.
+        if (S_ISDIR(existing.st_mode))
+            return Fail(EISDIR, reason);
+        m_bReplaces = true;
+        if (S_ISREG(existing.st_mode))
+            m_mode = existing.st_mode & 07777;
+    }
+
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Created 0666 so that the umask gives a new file its usual mode.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = folder + "." + ShortName(name) + ".tmp-" + RandomSuffix();
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            m_fd.Reset(fd);
+            m_temporary = std::move(temporary);
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(errno, reason);
+    }
+    return Fail(EEXIST, reason);
+}
+
+bool CReplacementFile::Write(const void* data, size_t size, std::string& reason)
+{
+    if (!m_fd.IsOpen() || m_bFailed)
+        return Fail(EBADF, reason);
+    if (const int fault = WriteFault(m_written, size))
+        return Fail(fault, reason);
+    if (!WriteAll(m_fd.Get(), data, size))
+        return Fail(errno, reason);
+    m_written += size;
+    return true;
+}
+
+bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason)
+{
+    if (!m_fd.IsOpen() || m_bFailed)
+        return Fail(EBADF, reason);
+    const uint64_t start = m_written;
+    bool unsupported = !g_kernelCopy.load();
+    if (!unsupported && !CopyInKernel(sourceFd, unsupported, reason))
+        return false;
+    // Some files (those of /proc among them) give nothing to copy_file_range although they can be
+    // read, so a copy that moved nothing is tried once more through the buffer.
+    if (unsupported || m_written == start)
+        return CopyThroughBuffer(sourceFd, reason);
+    return true;
+}
+
+bool CReplacementFile::CopyInKernel(int sourceFd, bool& unsupported, std::string& reason)
+{
+    const uint64_t start = m_written;
+    for (;;) {
+        if (const int fault = WriteFault(m_written, kCopyChunkBytes))
+            return Fail(fault, reason);
+        const ssize_t copied = ::copy_file_range(sourceFd, nullptr, m_fd.Get(), nullptr, kCopyChunkBytes, 0);
+        if (copied > 0) {
+            m_written += static_cast<uint64_t>(copied);
+            continue;
+        }
+        if (copied == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // Not offered between these two files (another file system, an old kernel, a special
+        // file): the buffer does it, as long as nothing went through the kernel yet.
+        if (m_written == start && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            unsupported = true;
+            return true;
+        }
+        return Fail(errno, reason);
+    }
+}
+
+bool CReplacementFile::CopyThroughBuffer(int sourceFd, std::string& reason)
+{
+    const std::unique_ptr<char[]> buffer(new char[kCopyChunkBytes]);
+    for (;;) {
+        const ssize_t got = ReadAll(sourceFd, buffer.get(), kCopyChunkBytes);
+        if (got < 0)
+            return Fail(errno, reason);
+        if (got == 0)
+            return true;
+        if (!Write(buffer.get(), static_cast<size_t>(got), reason))
+            return false;
+    }
+}
+
+bool CReplacementFile::Commit(std::string& reason)
+{
+    if (!m_fd.IsOpen() || m_bFailed) {
+        Discard();
+        return Fail(EBADF, reason);
+    }
+    auto fail = [&](int error) {
+        Discard();
+        return Fail(error, reason);
+    };
+    if (m_mode && ::fchmod(m_fd.Get(), *m_mode) != 0)
+        return fail(errno);
+    if (m_lastWrite) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *m_lastWrite};
+        if (::futimens(m_fd.Get(), times) != 0)
+            return fail(errno);
+    }
+    if (m_bDurable && ::fsync(m_fd.Get()) != 0)
+        return fail(errno);
+    // Some file systems report a failed write only here.
+    if (!m_fd.Close())
+        return fail(errno);
+    if (!BeforeRename(m_target, m_temporary))
+        return fail(EIO);
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return fail(errno);
+    m_temporary.clear();
+    if (m_bDurable)
+        SyncParentFolder(m_target);
+    return true;
+}
+
+void CReplacementFile::Discard()
+{
+    m_fd.Close();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_writeFault = std::move(hook);
+}
+
+void SetKernelCopyForTesting(bool enabled)
+{
+    g_kernelCopy.store(enabled);
+}
+
+void SetBeforeRenameHookForTesting(
+    std::function<bool(const std::string& target, const std::string& temporary)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_beforeRename = std::move(hook);
+}
+
+} // namespace quillon

@@ -1,0 +1,92 @@
+#pragma once
+// A new version of a file, written beside it under a temporary name and put in its place only when
+// it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
+// whose commit fails, is removed, so no half file and no temporary file is left behind.
+
+#include "platform/FileDescriptor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace quillon {
+
+// Bytes moved per system call when a replacement copies from another file.
+constexpr size_t kCopyChunkBytes = 1024 * 1024;
+
+class CReplacementFile {
+public:
+    CReplacementFile() = default;
+    // Discards a version that was not committed.
+    ~CReplacementFile();
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+    // Creates the temporary file in the target's folder (so the final rename stays on one file
+    // system). FALSE with the system's reason when the folder cannot take it or the target names a
+    // folder; nothing is created then.
+    bool Open(const std::string& target, std::string& reason);
+    bool IsOpen() const { return m_fd.IsOpen(); }
+    // TRUE when the target existed when the version was opened.
+    bool ReplacesExistingFile() const { return m_bReplaces; }
+
+    // Appends bytes. After a failure the version can only be discarded.
+    bool Write(const void* data, size_t size, std::string& reason);
+    // Appends everything left to read from the descriptor, in the kernel where it can
+    // (copy_file_range), else through a buffer.
+    bool CopyFrom(int sourceFd, std::string& reason);
+
+    // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
+    // a new file's default; without a time it is written now.
+    void SetPermissions(mode_t mode) { m_mode = mode & 07777; }
+    void SetLastWriteTime(const timespec& time) { m_lastWrite = time; }
+    // Flush the data to the disk before the rename, and the folder after it, so that even a crash
+    // keeps the old file or the new one whole.
+    void SetDurable(bool durable) { m_bDurable = durable; }
+
+    // Puts the version in place of the target. FALSE with the reason when any step fails; the
+    // temporary file is then removed and the target left as it was.
+    bool Commit(std::string& reason);
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+    const std::string& GetTarget() const { return m_target; }
+    const std::string& GetTemporaryPath() const { return m_temporary; }
+    uint64_t GetBytesWritten() const { return m_written; }
+
+private:
+    bool Fail(int error, std::string& reason);
+    bool CopyInKernel(int sourceFd, bool& unsupported, std::string& reason);
+    bool CopyThroughBuffer(int sourceFd, std::string& reason);
+
+    CUniqueFd m_fd;
+    std::string m_target;
+    std::string m_temporary;
+    bool m_bReplaces = false;
+    bool m_bFailed = false;
+    bool m_bDurable = false;
+    uint64_t m_written = 0;
+    std::optional<mode_t> m_mode;
+    std::optional<timespec> m_lastWrite;
+};
+
+// The system's text for an error number, in English whatever the process locale.
+std::string SystemErrorText(int error);
+
+// For tests: called before every write of a replacement with the offset and the byte count about
+// to be written; a non-zero answer fails that write with that error number, as a full disk would.
+// An empty function removes the hook.
+void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> hook);
+// For tests: FALSE makes copies go through the buffer, as on a kernel without copy_file_range.
+void SetKernelCopyForTesting(bool enabled);
+// For tests: called after a version is complete and before it is renamed into place, with the
+// target and the temporary path. Returning FALSE fails the commit there, as a crash would; the hook
+// may also end the process itself. An empty function removes the hook.
+void SetBeforeRenameHookForTesting(
+    std::function<bool(const std::string& target, const std::string& temporary)> hook);
+
+} // namespace quillon

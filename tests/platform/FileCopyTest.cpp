@@ -1,0 +1,205 @@
+#include "platform/FileCopy.h"
+#include "platform/ReplacementFile.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillon;
+
+namespace {
+
+std::string RandomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+struct stat Stat(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Copies go through the kernel unless a test switches it off; put it back for the next test.
+struct KernelCopy {
+    explicit KernelCopy(bool enabled) { SetKernelCopyForTesting(enabled); }
+    ~KernelCopy() { SetKernelCopyForTesting(true); }
+};
+
+} // namespace
+
+TEST(FileCopyTest, BytesPermissionBitsAndLastWriteTimeArrive)
+{
+    struct Case {
+        const char* name;
+        bool kernel;
+        size_t size;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"empty, new target", true, 0, false},
+        {"one byte over an old file", true, 1, true},
+        {"several chunks in the kernel", true, 2 * kCopyChunkBytes + 333, true},
+        {"several chunks through the buffer", false, 2 * kCopyChunkBytes + 333, false},
+        {"empty through the buffer over an old file", false, 0, true},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        TempDir dir;
+        KernelCopy kernel(c.kernel);
+        const fs::path source = dir.Path() / "source.bin";
+        const fs::path target = dir.Path() / "target.bin";
+        const std::string bytes = RandomBytes(c.size, seed++);
+        WriteTextFile(source, bytes);
+        ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+        const timespec times[2] = {{1500000000, 111}, {1600000000, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+        if (c.targetExists)
+            WriteTextFile(target, RandomBytes(c.size + 5000, 99));
+
+        std::string reason;
+        ASSERT_TRUE(CopyRegularFile(source.string(), target.string(), reason)) << c.name << ": " << reason;
+        EXPECT_EQ(ReadTextFile(target), bytes) << c.name;
+        const struct stat info = Stat(target);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << c.name;
+        EXPECT_EQ(info.st_mtim.tv_sec, 1600000000) << c.name;
+        EXPECT_EQ(info.st_mtim.tv_nsec, 123456789) << c.name;
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"source.bin", "target.bin"})) << c.name;
+    }
+}
+
+TEST(FileCopyTest, ReadOnlySourceAndALinkToAFile)
+{
+    TempDir dir;
+    WriteTextFile(dir.Path() / "real.txt", "through the link");
+    ASSERT_EQ(::chmod((dir.Path() / "real.txt").c_str(), 0444), 0);
+    fs::create_symlink("real.txt", dir.Path() / "link.txt");
+    std::string reason;
+    ASSERT_TRUE(CopyRegularFile((dir.Path() / "link.txt").string(), (dir.Path() / "copy.txt").string(), reason))
+        << reason;
+    EXPECT_FALSE(fs::is_symlink(dir.Path() / "copy.txt"));
+    EXPECT_EQ(ReadTextFile(dir.Path() / "copy.txt"), "through the link");
+    EXPECT_EQ(Stat(dir.Path() / "copy.txt").st_mode & 07777, 0444u);
+    // A read-only copy is replaced like any other file.
+    WriteTextFile(dir.Path() / "second.txt", "second");
+    ASSERT_TRUE(CopyRegularFile((dir.Path() / "second.txt").string(), (dir.Path() / "copy.txt").string(), reason))
+        << reason;
+    EXPECT_EQ(ReadTextFile(dir.Path() / "copy.txt"), "second");
+}
+
+TEST(FileCopyTest, RefusalsLeaveTheTargetAndNoTemporaryFile)
+{
+    TempDir dir;
+    const fs::path src = dir.Path() / "src";
+    const fs::path dst = dir.Path() / "dst";
+    fs::create_directories(src);
+    fs::create_directories(dst);
+    WriteTextFile(src / "a.txt", "new");
+    WriteTextFile(dst / "a.txt", "old");
+    WriteTextFile(dst / "plain", "a file where a folder should be");
+    fs::create_directories(dst / "folder");
+    ASSERT_EQ(::mkfifo((src / "fifo").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (src / "sock").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* name;
+        fs::path source;
+        fs::path target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO is not opened (it would wait for a writer)", src / "fifo", dst / "a.txt", kNotRegularFileReason},
+        {"a socket (refused by the open itself)", src / "sock", dst / "a.txt", "No such device or address"},
+        {"a device", "/dev/null", dst / "a.txt", kNotRegularFileReason},
+        {"a folder", src, dst / "a.txt", "Is a directory"},
+        {"a missing source", src / "missing.txt", dst / "a.txt", "No such file or directory"},
+        {"a folder as target", src / "a.txt", dst / "folder", "Is a directory"},
+        {"a file as the target's folder", src / "a.txt", dst / "plain" / "a.txt", "Not a directory"},
+        {"a missing target folder", src / "a.txt", dst / "none" / "a.txt", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(CopyRegularFile(c.source.string(), c.target.string(), reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+        EXPECT_EQ(ReadTextFile(dst / "a.txt"), "old") << c.name;
+        EXPECT_EQ(FolderEntries(dst), (std::vector<std::string>{"a.txt", "folder", "plain"})) << c.name;
+    }
+    ::close(sock);
+}
+
+TEST(FileCopyTest, TemporaryNameFitsBesideALongName)
+{
+    TempDir dir;
+    // 253 bytes; the cut at 200 falls inside a two-byte character.
+    std::string name = std::string(199, 'n') + "\xC3\xA9" + std::string(50, 'x') + ".t";
+    ASSERT_EQ(name.size(), 253u);
+    WriteTextFile(dir.Path() / "s", "content");
+    WriteTextFile(dir.Path() / name, "old");
+    std::string temporary;
+    SetBeforeRenameHookForTesting([&](const std::string&, const std::string& path) {
+        temporary = path;
+        return true;
+    });
+    std::string reason;
+    EXPECT_TRUE(CopyRegularFile((dir.Path() / "s").string(), (dir.Path() / name).string(), reason)) << reason;
+    SetBeforeRenameHookForTesting(nullptr);
+    EXPECT_EQ(ReadTextFile(dir.Path() / name), "content");
+    const std::string temporaryName = fs::path(temporary).filename().string();
+    EXPECT_EQ(temporaryName.rfind("." + std::string(199, 'n') + ".tmp-", 0), 0u) << temporaryName;
+    EXPECT_LE(temporaryName.size(), 255u);
+}
+
+TEST(FileCopyTest, AVersionNotCommittedIsRemoved)
+{
+    TempDir dir;
+    const fs::path target = dir.Path() / "t.txt";
+    WriteTextFile(target, "old");
+    {
+        CReplacementFile file;
+        std::string reason;
+        ASSERT_TRUE(file.Open(target.string(), reason)) << reason;
+        EXPECT_TRUE(file.ReplacesExistingFile());
+        ASSERT_TRUE(file.Write("new", 3, reason)) << reason;
+        EXPECT_TRUE(fs::exists(file.GetTemporaryPath()));
+    }
+    EXPECT_EQ(ReadTextFile(target), "old");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"t.txt"});
+
+    // A new file gets the mode the umask leaves, and keeps the replaced file's bits otherwise.
+    const mode_t umaskWas = ::umask(022);
+    CReplacementFile fresh;
+    std::string reason;
+    ASSERT_TRUE(fresh.Open((dir.Path() / "n.txt").string(), reason)) << reason;
+    ASSERT_TRUE(fresh.Write("x", 1, reason) && fresh.Commit(reason)) << reason;
+    EXPECT_EQ(Stat(dir.Path() / "n.txt").st_mode & 07777, 0644u);
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    CReplacementFile again;
+    ASSERT_TRUE(again.Open(target.string(), reason)) << reason;
+    ASSERT_TRUE(again.Write("y", 1, reason) && again.Commit(reason)) << reason;
+    EXPECT_EQ(Stat(target).st_mode & 07777, 0600u);
+    ::umask(umaskWas);
+}
