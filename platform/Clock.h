@@ -21,7 +21,8 @@ bool BreakDownLocalTime(time_t when, struct tm& parts);
 // Returns -1 when the fields name no time.
 time_t MakeLocalTime(int year, int month, int day, int hour, int minute, int second);
 // The same for a date that must exist as written: FALSE for one the C library would roll over
-// into another day (02/30 into March) or cannot represent.
+// into another day (02/30 into March) or cannot represent. A time in the hour repeated when summer
+// time ends gives the later of its two instants.
 bool MakeExactLocalTime(int year, int month, int day, int hour, int minute, int second, time_t& when);
 
 } // namespace quillon

@@ -96,7 +96,8 @@ time_t ParseSqlTime(const std::string& text)
         second > 60)
         return 0;
 
-    // A text such as 02/30 names no day of the calendar, though mktime would roll it into March.
+    // A text such as 02/30 names no day of the calendar, though mktime would roll it into March;
+    // a time in the hour repeated when summer time ends reads as the later of its two instants.
     time_t when = 0;
     if (!quillon::MakeExactLocalTime(year, month, day, hour, minute, second, when))
         return 0;
