@@ -7,7 +7,7 @@
 #include "engine/job/TansFilter.h"
 #include "engine/job/TansFilterListener.h"
 #include "support/RecordingTree.h"
-#include "support/UtcTime.h"
+#include "tests/engine/ftp/AwkwardSite.h"
 #include "tests/engine/ftp/FtpClientFixture.h"
 
 #include <chrono>
@@ -113,12 +113,6 @@ CFtpNode* ChildByRemoteName(CObjNode& node, const std::string& name)
 bool IsFolderNode(const CObjNode& node)
 {
     return (node.GetState() & CObjNode::kStateFolder) != 0;
-}
-
-void SetTimes(const fs::path& path, time_t when)
-{
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 bool Upload(CFtpTransport& connection, const std::string& path, const std::string& data)
@@ -432,36 +426,13 @@ TEST_P(FtpNodeListingTest, ListTreeGivesTheWholeSiteWithSizesAndTimes)
     options.mlsd = mlsd;
     FtpServerFixture& server = StartServer(options);
 
-    const time_t old = time_t(UtcSeconds("2021-06-15 10:20:30"));
-    const time_t recent = (time(nullptr) - 7200) / 60 * 60 + 30;
-    struct Node {
-        std::string path; // below the home, "/" at the end for a folder
-        std::string name; // as the whole listing names it
-        size_t size;
-        time_t when;
-    };
-    const std::vector<Node> nodes = {
-        {"top.txt", "top.txt", 1, recent},
-        {"-lead.txt", "-lead.txt", 2, old},
-        {"a b/", "a b", 0, recent},
-        {"a b/x y#1%2.txt", "x y#1%2.txt", 3, old},
-        {"a b/c#d%e.f/", "c#d%e", 0, old},
-        {"a b/c#d%e.f/\xc3\xbc \xc3\xb1/", "\xc3\xbc \xc3\xb1", 0, recent},
-        {"a b/c#d%e.f/\xc3\xbc \xc3\xb1/-\xc3\x9c" "ber 100%.txt", "-\xc3\x9c" "ber 100%.txt", 5, old},
-    };
-    for (const Node& node : nodes) {
-        if (node.path.back() == '/')
-            fs::create_directories(server.UserHome() / node.path);
-        else
-            WriteTextFile(server.UserHome() / node.path, std::string(node.size, 'x'));
-    }
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        SetTimes(server.UserHome() / it->path, it->when);
+    const AwkwardSite site;
+    site.Create(server.UserHome());
 
     std::unique_ptr<CFtpNode> root = Root(HomeFolder());
     std::string failure;
     ASSERT_TRUE(root->ListTree(Client().GetConnection(), nullptr, &failure)) << failure;
-    EXPECT_EQ(root->CountNodes(), int(nodes.size()) + 1);
+    EXPECT_EQ(root->CountNodes(), int(site.entries.size()) + 1);
 
     std::map<std::string, CFtpNode*> seen;
     const std::string prefix = Home() + "//";
@@ -469,23 +440,22 @@ TEST_P(FtpNodeListingTest, ListTreeGivesTheWholeSiteWithSizesAndTimes)
         if (node != root.get())
             seen[static_cast<CFtpNode*>(node)->GetRemotePath().substr(prefix.size())] = static_cast<CFtpNode*>(node);
     }, nullptr);
-    for (const Node& node : nodes) {
+    for (const AwkwardEntry& node : site.entries) {
         SCOPED_TRACE(node.path);
         ASSERT_EQ(seen.count(node.path), 1u);
         const CFtpNode& found = *seen[node.path];
-        const bool folder = node.path.back() == '/';
-        EXPECT_EQ(found.GetName(), node.name);
+        const bool folder = node.IsFolder();
+        // The whole listing names a folder by its title, a file by its name.
+        EXPECT_EQ(found.GetName(), folder ? node.title : node.Name());
+        EXPECT_EQ(found.GetRemoteName(), node.Name());
         EXPECT_EQ(found.GetType(), folder ? CFtpNode::kListedFolder : CFtpNode::kFile);
         EXPECT_EQ(IsFolderNode(found), folder);
         EXPECT_EQ(found.GetLocation().GetFileInfo().IsFolder(), folder);
         EXPECT_EQ(found.GetLocation().GetFileInfo().GetSize(), node.size);
         EXPECT_EQ(found.GetLocation().GetPath(), Home() + "/" + node.path);
         EXPECT_FALSE(found.GetGuid().empty());
-        // MLSD gives the second; LIST the minute of a recent entry and the day of an old one.
-        time_t expected = node.when;
-        if (!mlsd)
-            expected = node.when == old ? time_t(UtcSeconds("2021-06-15 00:00:00")) : node.when - 30;
-        EXPECT_EQ(quillon::UnixTimeFromFileTime(found.GetLocation().GetFileInfo().lastWriteTime), expected);
+        EXPECT_EQ(quillon::UnixTimeFromFileTime(found.GetLocation().GetFileInfo().lastWriteTime),
+            site.ListedTime(node, mlsd));
     }
 }
 
