@@ -27,6 +27,13 @@ protected:
         RunStateTest::SetUp();
         m_logPath = (m_logDir.Path() / "ftp.log").string();
         ASSERT_TRUE(CLogFile::Open(m_logPath));
+        InstallFastTransports();
+    }
+
+    // Clients get libcurl with short time-outs, so faults show within seconds, and a trace kept
+    // by the test.
+    void InstallFastTransports()
+    {
         quillon::SetFtpTransportFactoryForTesting([this] {
             auto transport = std::make_unique<quillon::CCurlFtpTransport>(quillon::FtpTimeouts{2000, 1, 1});
             transport->SetTrace([this](const std::string& line) { m_trace.push_back(line); });

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -310,4 +311,31 @@ TEST_F(FtpClientTest, NoPasswordInTheLogRecordsErrorsOrTheDebugStream)
     EXPECT_FALSE(ReadLog().empty());
     EXPECT_FALSE(m_bus.records.empty());
     // TearDown searches the whole trace, the log file and every record for the password.
+}
+
+namespace {
+
+// A transport that fails as no server can make it: it throws while connecting.
+class CThrowingTransport : public quillon::CCurlFtpTransport {
+public:
+    bool Connect(const CFtpLoginInfo&) override { throw std::runtime_error("no memory for the session"); }
+};
+
+} // namespace
+
+TEST_F(FtpClientTest, AnExceptionWhileConnectingIsAFailureWithItsMessage)
+{
+    StartServer();
+    quillon::SetFtpTransportFactoryForTesting([] { return std::make_unique<CThrowingTransport>(); });
+    SetLogDepth(3);
+    CFtpClient client;
+    EXPECT_FALSE(Login().Connect(client));
+    EXPECT_EQ(client.GetErrorText(), "Ftp Error: no memory for the session");
+    EXPECT_EQ(client.GetConnection(), nullptr);
+    EXPECT_EQ(GetLogDepth(), 3);
+    EXPECT_EQ(Records(), Lines{"START Ftp Login | 127.0.0.1 "});
+
+    // The next connect starts with a transport of its own.
+    InstallFastTransports();
+    EXPECT_TRUE(Login().Connect(client)) << client.GetErrorText();
 }
