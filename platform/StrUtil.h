@@ -51,4 +51,8 @@ long long Atoi64Ascii(std::string_view text);
 // end counts, an LF at the very end starts no empty line. The views point into text.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// The text's first bytes up to maxBytes, never cut inside a UTF-8 sequence: the fixed text
+// buffers of the programs' older forms held that many bytes.
+std::string CutUtf8(std::string_view text, size_t maxBytes);
+
 } // namespace quillon

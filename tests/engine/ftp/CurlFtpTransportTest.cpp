@@ -4,7 +4,7 @@
 
 #include "model/app/FtpLoginInfo.h"
 #include "support/FtpServerFixture.h"
-#include "support/UtcTime.h"
+#include "tests/engine/ftp/AwkwardSite.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +37,6 @@ std::string RandomBytes(size_t size, unsigned seed)
     for (char& byte : bytes)
         byte = char(generator() & 0xFF);
     return bytes;
-}
-
-void SetTimes(const fs::path& path, time_t when)
-{
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // Uploads data in blocks of the given size; FALSE at the first refusal.
@@ -259,30 +253,8 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
     options.mlsd = mlsd;
     FtpServerFixture& server = StartServer(options);
 
-    const time_t old = time_t(UtcSeconds("2021-06-15 10:20:30"));
-    // Recent enough for LIST to print the time of day; the seconds show what LIST leaves out.
-    const time_t recent = (time(nullptr) - 7200) / 60 * 60 + 30;
-    struct Node {
-        std::string path; // below the home, "/" at the end for a folder
-        size_t size;
-        time_t when;
-    };
-    const std::vector<Node> nodes = {
-        {"top.txt", 1, recent},
-        {"a b/-lead.txt", 3, old},
-        {"a b/c#d%e/x y#1%2.txt", 5, recent},
-        {"a b/c#d%e/\xc3\xbc \xc3\xb1/\xc3\x9c" "ber 100%.txt", 7, old},
-        {"a b/c#d%e/\xc3\xbc \xc3\xb1/", 0, recent},
-        {"a b/c#d%e/", 0, old},
-        {"a b/", 0, recent},
-    };
-    for (const Node& node : nodes) {
-        const fs::path path = server.UserHome() / node.path;
-        if (node.path.back() != '/')
-            WriteTextFile(path, std::string(node.size, 'x'));
-    }
-    for (const Node& node : nodes)
-        SetTimes(server.UserHome() / node.path, node.when);
+    const AwkwardSite site;
+    site.Create(server.UserHome());
 
     CCurlFtpTransport& transport = Connected();
     EXPECT_EQ(transport.UsesMlsd(), mlsd);
@@ -306,20 +278,15 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
         }
     }
 
-    ASSERT_EQ(seen.size(), nodes.size());
-    for (const Node& node : nodes) {
+    ASSERT_EQ(seen.size(), site.entries.size());
+    for (const AwkwardEntry& node : site.entries) {
         SCOPED_TRACE(node.path);
         ASSERT_EQ(seen.count(node.path), 1u);
         const FolderEntry& entry = seen[node.path];
-        EXPECT_EQ(entry.isFolder, node.path.back() == '/');
+        EXPECT_EQ(entry.isFolder, node.IsFolder());
         EXPECT_EQ(entry.GetLength(), node.size);
-        EXPECT_EQ(entry.name, fs::path(node.path.back() == '/' ? node.path.substr(0, node.path.size() - 1)
-                                                               : node.path).filename().string());
-        // MLSD gives the second; LIST the minute of a recent entry and the day of an old one.
-        time_t expected = node.when;
-        if (!mlsd)
-            expected = node.when == old ? time_t(UtcSeconds("2021-06-15 00:00:00")) : node.when - 30;
-        EXPECT_EQ(UnixTimeFromFileTime(entry.info.lastWriteTime), expected);
+        EXPECT_EQ(entry.name, node.Name());
+        EXPECT_EQ(UnixTimeFromFileTime(entry.info.lastWriteTime), site.ListedTime(node, mlsd));
     }
 }
 
