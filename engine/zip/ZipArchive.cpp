@@ -60,7 +60,9 @@ void CZipArchive::Create(const std::string& path)
     m_bOpen = true;
     m_bStarted = false;
     m_bEntryOpen = false;
+    m_bWriteFailed = false;
     m_strEntryName.clear();
+    m_strWriteError.clear();
     const std::string what = "Cannot create the archive " + path;
     m_archive.reset(archive_write_new());
     if (!m_archive)
@@ -99,23 +101,39 @@ void CZipArchive::SetPassword(const std::string& password)
 
 void CZipArchive::StartWriting()
 {
-    if (archive_write_open(m_archive.get(), this, nullptr, &CZipArchive::WriteCallback, nullptr) != ARCHIVE_OK)
-        FailWithLibraryError("Cannot write the archive " + m_strPath);
+    Check(archive_write_open(m_archive.get(), this, nullptr, &CZipArchive::WriteCallback, nullptr),
+        "Cannot write the archive " + m_strPath);
     m_bStarted = true;
 }
 
-ssize_t CZipArchive::WriteCallback(archive* handle, void* self, const void* data, size_t size)
+ssize_t CZipArchive::WriteCallback(archive*, void* self, const void* data, size_t size)
 {
+    auto* zip = static_cast<CZipArchive*>(self);
+    // A failed write is kept here and the library is told the bytes went out: told otherwise it
+    // gives up at once and never frees the compressor of an unfinished entry. The failure is
+    // raised when the library's call returns. An archive being given up takes nothing more.
+    if (!zip->m_bOpen || zip->m_bWriteFailed)
+        return static_cast<ssize_t>(size);
     // Nothing may be thrown through the library.
     try {
         std::string reason;
-        if (static_cast<CZipArchive*>(self)->m_file.Write(data, size, reason))
-            return static_cast<ssize_t>(size);
-        archive_set_error(handle, EIO, "%s", reason.c_str());
+        if (!zip->m_file.Write(data, size, reason)) {
+            zip->m_bWriteFailed = true;
+            zip->m_strWriteError = reason;
+        }
     } catch (...) {
-        archive_set_error(handle, ENOMEM, "%s", "Out of memory");
+        zip->m_bWriteFailed = true;
+        zip->m_strWriteError = quillon::SystemErrorText(ENOMEM);
     }
-    return -1;
+    return static_cast<ssize_t>(size);
+}
+
+void CZipArchive::Check(int result, const std::string& what)
+{
+    if (m_bWriteFailed)
+        Fail(what, m_strWriteError);
+    if (result != ARCHIVE_OK)
+        FailWithLibraryError(what);
 }
 
 void CZipArchive::OpenNewFile(const CZipFileHeader& header)
@@ -136,8 +154,7 @@ void CZipArchive::OpenNewFile(const CZipFileHeader& header)
     archive_entry_set_mode(entry.get(), static_cast<mode_t>(header.GetSystemAttr()));
     archive_entry_set_mtime(entry.get(), header.GetTime(), 0);
     // No size: the entry takes whatever is written, and the sizes and CRC follow its data.
-    if (archive_write_header(m_archive.get(), entry.get()) != ARCHIVE_OK)
-        FailWithLibraryError(what);
+    Check(archive_write_header(m_archive.get(), entry.get()), what);
     m_bEntryOpen = true;
     m_strEntryName = name;
 }
@@ -152,8 +169,7 @@ void CZipArchive::WriteNewFile(const void* data, size_t size)
     if (size == 0)
         return;
     const la_ssize_t written = archive_write_data(m_archive.get(), data, size);
-    if (written < 0)
-        FailWithLibraryError(what);
+    Check(written < 0 ? static_cast<int>(written) : ARCHIVE_OK, what);
     if (static_cast<size_t>(written) != size)
         Fail(what, "the entry took " + std::to_string(written) + " of " + std::to_string(size) + " bytes");
 }
@@ -163,8 +179,7 @@ void CZipArchive::CloseNewFile()
     if (!m_bOpen || !m_bEntryOpen)
         return;
     m_bEntryOpen = false;
-    if (archive_write_finish_entry(m_archive.get()) != ARCHIVE_OK)
-        FailWithLibraryError("Cannot finish " + m_strEntryName + " in the archive " + m_strPath);
+    Check(archive_write_finish_entry(m_archive.get()), "Cannot finish " + m_strEntryName + " in the archive " + m_strPath);
 }
 
 void CZipArchive::Close()
@@ -176,8 +191,7 @@ void CZipArchive::Close()
     // An archive without entries is still a valid, empty archive.
     if (!m_bStarted)
         StartWriting();
-    if (archive_write_close(m_archive.get()) != ARCHIVE_OK)
-        FailWithLibraryError(what);
+    Check(archive_write_close(m_archive.get()), what);
     m_archive.reset();
     std::string reason;
     if (!m_file.Commit(reason))
@@ -191,8 +205,8 @@ void CZipArchive::Abandon() noexcept
         return;
     m_bOpen = false;
     m_bEntryOpen = false;
-    // The temporary file goes first: the handle, freed while open, flushes what it holds, and
-    // those writes now fail.
+    // Freed while open, the handle finishes the entry and the archive into nothing, and so frees
+    // everything it holds.
     m_file.Discard();
     m_archive.reset();
     struct stat existing {};

@@ -59,9 +59,11 @@ private:
     // Gives the archive up and throws what went wrong, with the library's reason.
     [[noreturn]] void Fail(const std::string& what, const std::string& reason);
     [[noreturn]] void FailWithLibraryError(const std::string& what);
+    // Raises a failed write seen during the library's call, or the call's own failure.
+    void Check(int result, const std::string& what);
 
-    // The library hands its output here; a failed write fails the library's call.
-    static ssize_t WriteCallback(archive* handle, void* self, const void* data, size_t size);
+    // The library hands its output here.
+    static ssize_t WriteCallback(archive*, void* self, const void* data, size_t size);
 
     quillon::CReplacementFile m_file;
     // Declared after the file: freeing a handle still open flushes into the file.
@@ -73,4 +75,6 @@ private:
     // The library has begun writing: options can no longer change.
     bool m_bStarted = false;
     bool m_bEntryOpen = false;
+    bool m_bWriteFailed = false;
+    std::string m_strWriteError;
 };

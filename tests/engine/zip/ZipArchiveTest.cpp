@@ -314,13 +314,19 @@ TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
 
 TEST_F(ZipArchiveTest, DestroyedBeforeCloseLeavesNoArchive)
 {
-    WriteTextFile(Target(), "the old archive");
-    {
-        CZipArchive zip;
-        zip.Create(Target().string());
-        AddEntry(zip, Header("a.txt"), "alpha");
+    for (const bool entryOpen : {false, true}) {
+        WriteTextFile(Target(), "the old archive");
+        {
+            CZipArchive zip;
+            zip.Create(Target().string());
+            AddEntry(zip, Header("a.txt"), "alpha");
+            if (entryOpen) {
+                zip.OpenNewFile(Header("b.txt"));
+                zip.WriteNewFile("beta", 4);
+            }
+        }
+        EXPECT_EQ(ZipFolder(), Lines{}) << entryOpen;
     }
-    EXPECT_EQ(ZipFolder(), Lines{});
 }
 
 TEST_F(ZipArchiveTest, ClosedArchiveStaysWhenTheObjectGoes)
