@@ -176,10 +176,14 @@ void CZipArchive::WriteNewFile(const void* data, size_t size)
 
 void CZipArchive::CloseNewFile()
 {
-    if (!m_bOpen || !m_bEntryOpen)
+    const std::string what = "Cannot finish " + m_strEntryName + " in the archive " + m_strPath;
+    // An entry of an archive that was given up is lost with it.
+    if (!m_bOpen)
+        throw CZipException(what + ": no archive is open");
+    if (!m_bEntryOpen)
         return;
     m_bEntryOpen = false;
-    Check(archive_write_finish_entry(m_archive.get()), "Cannot finish " + m_strEntryName + " in the archive " + m_strPath);
+    Check(archive_write_finish_entry(m_archive.get()), what);
 }
 
 void CZipArchive::Close()

@@ -32,7 +32,8 @@ public:
     // Starts a new entry; one still open is closed first.
     void OpenNewFile(const CZipFileHeader& header);
     void WriteNewFile(const void* data, size_t size);
-    // Finishes the open entry: the rest of its compressed data, its CRC and sizes.
+    // Finishes the open entry: the rest of its compressed data, its CRC and sizes. Nothing to do
+    // without an open entry; raised when the archive is no longer open.
     void CloseNewFile();
     // Writes the central directory and puts the archive in the target's place. Closed afterwards,
     // whether it succeeded or not.

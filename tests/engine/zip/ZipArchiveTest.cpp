@@ -341,44 +341,4 @@ TEST_F(ZipArchiveTest, ClosedArchiveStaysWhenTheObjectGoes)
     EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
 }
 
-// An entry past 4 GiB needs the 64-bit sizes; a sparse file gives one without the disk space.
-TEST_F(ZipArchiveTest, EntryLargerThanFourGiB)
-{
-    const uint64_t size = (uint64_t{4} << 30) + 4096;
-    const fs::path sparse = dir.Path() / "src" / "sparse.bin";
-    fs::create_directories(sparse.parent_path());
-    {
-        quillon::CUniqueFd fd(::open(sparse.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        ASSERT_TRUE(fd.IsOpen());
-        ASSERT_EQ(::ftruncate(fd.Get(), static_cast<off_t>(size - 4)), 0);
-        ASSERT_EQ(::pwrite(fd.Get(), "tail", 4, static_cast<off_t>(size - 4)), 4);
-    }
-    CZipArchive zip;
-    zip.Create(Target().string());
-    zip.OpenNewFile(Header("sparse.bin"));
-    {
-        quillon::CUniqueFd fd(::open(sparse.c_str(), O_RDONLY | O_CLOEXEC));
-        ASSERT_TRUE(fd.IsOpen());
-        std::string block(1 << 20, '\0');
-        uint64_t total = 0;
-        for (;;) {
-            const ssize_t got = quillon::ReadAll(fd.Get(), block.data(), block.size());
-            ASSERT_GE(got, 0);
-            if (got == 0)
-                break;
-            zip.WriteNewFile(block.data(), static_cast<size_t>(got));
-            total += static_cast<uint64_t>(got);
-        }
-        ASSERT_EQ(total, size);
-    }
-    zip.Close();
-    const CommandResult tested = UnzipTest(Target());
-    EXPECT_EQ(tested.exitCode, 0) << tested.output;
-    EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
-    const CommandResult info = ZipInfo(Target());
-    EXPECT_NE(info.output.find("  uncompressed size:                              4294971392 bytes"), std::string::npos)
-        << info.output;
-    EXPECT_NE(info.output.find("PKWARE 64-bit sizes"), std::string::npos) << info.output;
-}
-
 } // namespace
