@@ -713,6 +713,7 @@ TEST(MFCObjNodeTest, AddFolderContentsOfAShareKeepsSharePaths)
     TempHome home;
     const fs::path top = home.Path() / "exported";
     MakeSampleFolder(top);
+    FakeMountTable mounts({top.string()});
     ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
                     .Write(quillon::kShareMapSection, "\\\\srv\\data", top.string()));
 
