@@ -9,6 +9,7 @@
 #include "engine/zip/LocalZipSource.h"
 #include "model/tree/MFCObjNode.h"
 #include "platform/Clock.h"
+#include "platform/FileCopy.h"
 #include "tests/engine/RunRecorder.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +58,8 @@ struct PackOutcome {
     std::vector<bool> answers;
 };
 
-// What a compress step does with its two ends, without the runner around it. `between` runs
-// after each file with the number of files put so far.
-PackOutcome PackAll(const CZemItem& item, bool logged = false, const std::function<void(int)>& between = nullptr)
+// What a compress step does with its two ends, without the runner around it.
+PackOutcome PackAll(const CZemItem& item, bool logged = false)
 {
     CLocalSource from(item);
     CLocalZipSource to(item);
@@ -70,8 +69,6 @@ PackOutcome PackAll(const CZemItem& item, bool logged = false, const std::functi
     if (outcome.opened) {
         for (CDataFile* file : from) {
             outcome.answers.push_back(logged ? to.PutFileLogged(file) : to.PutFileQuiet(file));
-            if (between)
-                between(int(outcome.answers.size()));
             if (!CanContinueRun())
                 break;
         }
@@ -265,25 +262,15 @@ TEST_F(LocalZipSourceTest, UnreadableFileIsLeftOut)
     WriteTextFile(src / "data" / "1.txt", "one");
     WriteTextFile(src / "data" / "2.txt", "two");
     WriteTextFile(src / "data" / "3.txt", "three");
-    // As root no permission keeps a file closed; a descriptor limit does, for as long as it holds.
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // The root folder is put first, then the three files: the limit holds while 2.txt is put.
-    const auto between = [&](int put) {
-        rlimit limit = saved;
-        if (put == 2)
-            limit.rlim_cur = 0;
-        if (put == 2 || put == 3) {
-            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
-        }
-    };
+    const std::string second = Src("data/2.txt");
+    quillon::SetReadOpenFaultForTesting([&](const std::string& path) { return path == second ? EACCES : 0; });
     CBusRecorder bus;
-    const PackOutcome outcome = PackAll(CompressItem(CTansPoint::kFolder, Src("data/"), Archive()), false, between);
-    setrlimit(RLIMIT_NOFILE, &saved);
+    const PackOutcome outcome = PackAll(CompressItem(CTansPoint::kFolder, Src("data/"), Archive()));
     ASSERT_TRUE(outcome.written);
+    // The root folder is put first (and skipped), then the three files.
     EXPECT_EQ(outcome.answers, (std::vector<bool>{true, true, false, true}));
-    EXPECT_EQ(bus.Only("record ERROR"), Lines{"record ERROR Sys ERROR: | Read access error:  Fail to open file: "
-                                              + Src("data/2.txt") + " (Too many open files)"});
+    EXPECT_EQ(bus.Only("record ERROR"),
+        Lines{"record ERROR Sys ERROR: | Read access error:  Fail to open file: " + second + " (Permission denied)"});
     EXPECT_EQ(RunState::ErrorCount, 1);
     EXPECT_EQ(RunState::ProcessedCount, 2);
     const CommandResult python = PythonZipCheck(zip / "x.zip", "");
