@@ -3,7 +3,6 @@
 #include "engine/job/Tansform.h"
 #include "engine/local/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
-#include "engine/run/TransferReporting.h"
 #include "engine/zip/LocalZipFile.h"
 #include "engine/zip/ZipException.h"
 #include "platform/FileInfo.h"
@@ -111,15 +110,9 @@ bool CLocalZipSource::PutFileQuiet(CDataFile* file)
 
 bool CLocalZipSource::PutIntoArchive(CDataFile* file, bool withLogLines)
 {
-    if (!file)
-        return false;
-    if (ShouldSkip(file))
-        return true;
-    auto* entry = static_cast<CLocalZipFile*>(CreateDataFile(file));
-    if (!entry || !CheckFiles(file, entry))
-        return false;
-    if (!(withLogLines ? entry->AddFileLogged(file) : entry->AddFile(file)))
-        return false;
-    CountProcessedFile(*file);
-    return true;
+    // The destination files of this end are always its entries.
+    return PutFileWith(file, [file, withLogLines](CDataFile& destination) {
+        auto& entry = static_cast<CLocalZipFile&>(destination);
+        return withLogLines ? entry.AddFileLogged(file) : entry.AddFile(file);
+    });
 }

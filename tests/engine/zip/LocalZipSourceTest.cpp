@@ -286,12 +286,8 @@ TEST_F(LocalZipSourceTest, UnsafeEntryNameIsRefused)
     MakeData();
     CLocalZipSource to(CompressItem(CTansPoint::kFolder, Src("data/"), Archive()));
     ASSERT_TRUE(to.OpenDestination());
-    std::unique_ptr<CMFCObjNode, void (*)(CMFCObjNode*)> root(
-        new CMFCObjNode("ROOT", 0), [](CMFCObjNode* node) { node->DeleteTree(); });
-    root->GetLocation().SetPath(Src("data/"));
-    auto* climber = static_cast<CMFCObjNode*>(root->AddChild("x"));
-    climber->GetLocation().SetPath(Src("data/../../../etc/x.txt"));
-    CLocalFile escaping(climber);
+    const FileTree root = TreeAt(Src("data/"));
+    CLocalFile escaping(AddNodeAt(*root, "x", Src("data/../../../etc/x.txt")));
     CBusRecorder bus;
     EXPECT_FALSE(to.PutFileQuiet(&escaping));
     EXPECT_EQ(bus.Only("record"),
@@ -299,9 +295,7 @@ TEST_F(LocalZipSourceTest, UnsafeEntryNameIsRefused)
     EXPECT_TRUE(CanContinueRun());
 
     // A sound name of the same tree: named from the tree's root, the archive named beside it.
-    auto* sound = static_cast<CMFCObjNode*>(root->AddChild("b"));
-    sound->GetLocation().SetPath(Src("data/sub/b.txt"));
-    CLocalFile kept(sound);
+    CLocalFile kept(AddNodeAt(*root, "b", Src("data/sub/b.txt")));
     auto* entry = dynamic_cast<CLocalZipFile*>(to.CreateDataFile(&kept));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->GetEntryName(), "sub/b.txt");

@@ -2,6 +2,8 @@
 // Independent readers of the archives the tests write: Info-ZIP's `unzip -t` and `zipinfo -v`,
 // and Python's zipfile through zipcheck.py. Each is started without a shell and its output kept.
 
+#include "platform/StrUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -91,15 +94,9 @@ inline CommandResult PythonZipCheck(const std::filesystem::path& archive, const 
 inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
 {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line);
-        start = end + 1;
+    for (const std::string_view line : quillon::SplitLines(text)) {
+        if (line.substr(0, prefix.size()) == prefix)
+            lines.emplace_back(line);
     }
     return lines;
 }
