@@ -219,4 +219,16 @@ bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries)
     return true;
 }
 
+bool QueryPermissionBits(const std::string& path, uint32_t& bits)
+{
+    bits = 0;
+    if (path.empty() || !PathWithinLimits(path))
+        return false;
+    StatData data;
+    if (!StatAt(AT_FDCWD, path.c_str(), true, data))
+        return false;
+    bits = data.mode & 0777;
+    return true;
+}
+
 } // namespace quillon

@@ -80,4 +80,8 @@ struct FolderEntry {
 // FALSE when the folder cannot be opened or read to its end.
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
+// The permission bits (0777) of the entry the path names, links followed; what an archive entry
+// records of its file. FALSE when the entry cannot be queried.
+bool QueryPermissionBits(const std::string& path, uint32_t& bits);
+
 } // namespace quillon

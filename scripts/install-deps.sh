@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
-  libsqlite3-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev uuid-dev libsodium-dev
+  libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
   python3 python3-pyftpdlib unzip xdg-utils
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C

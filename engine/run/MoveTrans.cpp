@@ -11,9 +11,11 @@
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferKinds.h"
 #include "engine/run/TransferReporting.h"
+#include "engine/zip/LocalZipSource.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
 #include "model/bus/ProgressMessages.h"
+#include "model/core/TextUtils.h"
 #include "model/log/LogDepth.h"
 #include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
@@ -251,10 +253,12 @@ bool CMoveTrans::RunStep(TransferStep step, CSource* from, CSource* to)
     switch (step) {
     case TransferStep::kCopyFiles:
         return CopyFiles(from, to);
-    // The archive and FTP steps come with their ends; until MakeTransferEnd builds those, these
-    // rows never get here.
     case TransferStep::kCompressFiles:
+        return CompressFiles(from, to);
     case TransferStep::kAddFilesToZip:
+        return AddFilesToZip(from, to);
+    // The FTP step comes with its ends; until MakeTransferEnd builds those, this row never gets
+    // here.
     case TransferStep::kFtpTransfer:
     case TransferStep::kNone:
         return true;
@@ -271,6 +275,62 @@ bool CMoveTrans::CopyFiles(CSource* from, CSource* to)
         ReportStatus(CLogStatus::kDestination, "Sys", "", to->GetDestinationRoot().GetPath());
     return PutEveryFile(from, to, [](CSource& end, CDataFile* file) { return end.PutFile(file); })
         .value_or(false);
+}
+
+namespace {
+
+constexpr const char* kCompressText = "Copy";
+
+} // namespace
+
+std::optional<bool> CMoveTrans::PackEveryFile(CSource* from, CSource* to, bool withLogLines)
+{
+    auto* archive = dynamic_cast<CLocalZipSource*>(to);
+    const std::optional<bool> result = PutEveryFile(from, archive, [withLogLines](CSource& end, CDataFile* file) {
+        auto& zip = static_cast<CLocalZipSource&>(end);
+        const bool put = withLogLines ? zip.PutFileLogged(file) : zip.PutFileQuiet(file);
+        // An archive whose step stops the run before every file is in is given up: it lacks
+        // files, and no later step would copy or delete it.
+        if (!CanContinueRun())
+            zip.AbandonArchive();
+        return put;
+    });
+    if (!result)
+        return result;
+    return *result && archive->IsArchiveWritten();
+}
+
+bool CMoveTrans::CompressFiles(CSource* from, CSource* to)
+{
+    RunState::CurrentAction = kActionToZip;
+    const int depth = GetLogDepth();
+    ReportStatus(CLogStatus::kStart, "Sys", kCompressText, "");
+    SetLogDepth(depth + 1);
+    LogTransferStatus(kRowStartOp, kCompressText, "", "");
+    if (from)
+        ReportStatus(CLogStatus::kSource, "Sys", "", from->GetSourceRoot().GetPath());
+    if (to)
+        ReportStatus(CLogStatus::kDestination, "Sys", "", to->GetDestinationRoot().GetPath());
+
+    const std::optional<bool> result = PackEveryFile(from, to, false);
+    if (!result) {
+        SetLogDepth(depth);
+        return false;
+    }
+    CFilePath archive(to->GetDestinationRoot());
+    archive.Exists();
+    const std::string text = archive.GetFileName(true) + ", Size = "
+        + FormatThousands64(archive.GetFileInfo().GetSize()) + " Bytes";
+    SetLogDepth(GetLogDepth() - 1);
+    ReportStatus(CLogStatus::kDone, "Sys", kCompressText, text);
+    LogTransferStatus(kRowEndOp, kCompressText, text, "");
+    return *result;
+}
+
+bool CMoveTrans::AddFilesToZip(CSource* from, CSource* to)
+{
+    RunState::CurrentAction = kActionToZip;
+    return PackEveryFile(from, to, true).value_or(false);
 }
 
 std::optional<bool> CMoveTrans::PutEveryFile(CSource* from, CSource* to, const PutOperation& put)

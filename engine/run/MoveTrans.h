@@ -52,6 +52,12 @@ public:
     // by file while the run may go on, closes both ends, and answers the last put's answer (TRUE
     // for no files), FALSE when an end could not be opened.
     bool CopyFiles(CSource* from, CSource* to);
+    // Packs the from-end's files into the archive of the to-end (a CLocalZipSource), bracketed by
+    // "Copy" records that end with the archive's size. FALSE also when the archive could not be
+    // finished: it is then not there.
+    bool CompressFiles(CSource* from, CSource* to);
+    // The same packing with log lines for each file's copy and no records of its own.
+    bool AddFilesToZip(CSource* from, CSource* to);
 
     const CZemItems& GetItems() const { return m_items; }
     CZemItem* GetCurrentItem() const { return m_pCurrentItem; }
@@ -68,6 +74,9 @@ protected:
     // (TRUE for no files), or nothing when an end is missing or could not be opened (the ends are
     // then left open for their owners to close).
     std::optional<bool> PutEveryFile(CSource* from, CSource* to, const PutOperation& put);
+    // PutEveryFile into an archive (the to-end must be a CLocalZipSource), with or without log
+    // lines per file; TRUE only when the archive was finished and put in place.
+    std::optional<bool> PackEveryFile(CSource* from, CSource* to, bool withLogLines);
 
 private:
     // Builds the ends of a chosen step and runs it between its Begin and End records.

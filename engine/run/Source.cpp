@@ -28,6 +28,13 @@ bool CSource::PutFile(CDataFile* file)
 
 bool CSource::PutFileWith(CDataFile* file, bool ownCopy)
 {
+    return PutFileWith(file, [file, ownCopy](CDataFile& destination) {
+        return ownCopy ? file->CopyTo(&destination, true) : file->CDataFile::CopyTo(&destination, true);
+    });
+}
+
+bool CSource::PutFileWith(CDataFile* file, const std::function<bool(CDataFile& destination)>& copy)
+{
     if (!file)
         return false;
     if (ShouldSkip(file))
@@ -37,8 +44,7 @@ bool CSource::PutFileWith(CDataFile* file, bool ownCopy)
         return false;
     if (!CheckFiles(file, destination))
         return false;
-    const bool copied = ownCopy ? file->CopyTo(destination, true) : file->CDataFile::CopyTo(destination, true);
-    if (!copied)
+    if (!copy(*destination))
         return false;
     CountProcessedFile(*file);
     return true;

@@ -12,6 +12,7 @@
 #include "model/core/StdList.h"
 #include "model/location/FilePath.h"
 
+#include <functional>
 #include <string>
 
 class CMFCObjNode;
@@ -72,6 +73,8 @@ protected:
     // copies with the file's own copy (for two local files the system's), every other end with
     // the block copy.
     bool PutFileWith(CDataFile* file, bool ownCopy);
+    // The same put with another copy from the file into its destination file.
+    bool PutFileWith(CDataFile* file, const std::function<bool(CDataFile& destination)>& copy);
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).

@@ -2,6 +2,7 @@
 
 #include "engine/job/TansPoint.h"
 #include "engine/local/LocalSource.h"
+#include "engine/zip/LocalZipSource.h"
 
 namespace {
 
@@ -69,8 +70,9 @@ std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item)
     switch (end) {
     case TransferEnd::kLocal:
         return std::make_unique<CLocalSource>(item);
-    case TransferEnd::kLocalZip: // the archive source comes with the archive support
-    case TransferEnd::kFtp:      // the FTP source comes with the FTP transfers
+    case TransferEnd::kLocalZip:
+        return std::make_unique<CLocalZipSource>(item);
+    case TransferEnd::kFtp: // the FTP source comes with the FTP transfers
         return nullptr;
     }
     return nullptr;

@@ -3,8 +3,8 @@
 // the kinds of its two points and the Compress bit of its transform; and how the records that
 // bracket the step name it.
 //
-// The archive and FTP ends plug in here: MakeTransferEnd builds their sources, and the runner's
-// RunStep calls their steps. Until an end is available its rows do nothing, like a pair of kinds
+// The ends plug in here: MakeTransferEnd builds their sources, and the runner's RunStep calls
+// their steps. Until an end is available (the FTP ones) its rows do nothing, like a pair of kinds
 // that the table does not list.
 
 #include <memory>

@@ -2,6 +2,7 @@
 // Small real files for the data file tests: contents, folder listings, a comparison by `cmp`, and
 // the switches of the file layer put back after each test.
 
+#include "model/tree/MFCObjNode.h"
 #include "platform/FileCopy.h"
 #include "platform/ReplacementFile.h"
 #include "support/TempHome.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +59,22 @@ inline bool SameBytes(const fs::path& a, const fs::path& b)
     if (waitpid(pid, &status, 0) != pid)
         return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file tree as a source lists one: a root node at the path, deleted with its nodes.
+using FileTree = std::unique_ptr<CMFCObjNode, void (*)(CMFCObjNode*)>;
+inline FileTree TreeAt(const std::string& rootPath)
+{
+    FileTree root(new CMFCObjNode("ROOT", 0), [](CMFCObjNode* node) { node->DeleteTree(); });
+    root->GetLocation().SetPath(rootPath);
+    return root;
+}
+// A node of the tree whose location is the path, whatever the path holds.
+inline CMFCObjNode* AddNodeAt(CMFCObjNode& root, const std::string& name, const std::string& path)
+{
+    auto* node = static_cast<CMFCObjNode*>(root.AddChild(name));
+    node->GetLocation().SetPath(path);
+    return node;
 }
 
 // Puts the file layer's test switches back, whatever the test did.

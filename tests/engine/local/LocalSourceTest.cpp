@@ -211,12 +211,8 @@ TEST_F(LocalSourceTest, TargetsThatCannotBeMade)
     // code 4 and the run goes on.
     RunState::ResetForRun();
     bus.lines.clear();
-    std::unique_ptr<CMFCObjNode, void (*)(CMFCObjNode*)> root(
-        new CMFCObjNode("ROOT", 0), [](CMFCObjNode* node) { node->DeleteTree(); });
-    root->GetLocation().SetPath(Src("data/"));
-    auto* climber = static_cast<CMFCObjNode*>(root->AddChild("x"));
-    climber->GetLocation().SetPath(Src("data/../../../etc/x.txt"));
-    CLocalFile escaping(climber);
+    const FileTree root = TreeAt(Src("data/"));
+    CLocalFile escaping(AddNodeAt(*root, "x", Src("data/../../../etc/x.txt")));
     EXPECT_EQ(to.CreateDataFile(&escaping), nullptr);
     EXPECT_EQ(bus.Only("record"),
         Lines{"record ERROR Sys ERROR: | Copy file error:  Unsafe file name: " + Src("data/../../../etc/x.txt")});
@@ -225,9 +221,7 @@ TEST_F(LocalSourceTest, TargetsThatCannotBeMade)
     EXPECT_TRUE(Tree(bk).empty());
 
     // The same tree with a sound name gives a target under the copied folder's own name.
-    auto* sound = static_cast<CMFCObjNode*>(root->AddChild("b"));
-    sound->GetLocation().SetPath(Src("data/sub/b.TXT"));
-    CLocalFile kept(sound);
+    CLocalFile kept(AddNodeAt(*root, "b", Src("data/sub/b.TXT")));
     CDataFile* target = to.CreateDataFile(&kept);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->GetLocationText(), Bk("data/sub/b.TXT"));

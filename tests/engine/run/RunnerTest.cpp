@@ -53,9 +53,8 @@ TEST_F(RunnerTest, EmptyOperationList)
     EXPECT_EQ(mover.GetCurrentItem(), nullptr);
 }
 
-// Which step each pair of point kinds runs. The archive rows (Compress) and the FTP rows do
-// nothing for now: their sources and steps come with the archive and FTP support and plug in
-// where the table builds the ends.
+// Which step each pair of point kinds runs. The FTP rows do nothing for now: their sources and
+// steps come with the FTP support and plug in where the table builds the ends.
 TEST_F(RunnerTest, KindTable)
 {
     using P = CTansPoint;
@@ -66,6 +65,8 @@ TEST_F(RunnerTest, KindTable)
     const CTansPoint toFolder = Point(P::kFolder, Bk(""));
     const CTansPoint toNetwork = Point(P::kNetwork, Bk(""));
     const CTansPoint toFile = Point(P::kFile, Bk("copy.txt"));
+    // The compress step's destination: a Folder point whose URL is the archive.
+    const CTansPoint toArchive = Point(P::kFolder, Bk("x.zip"));
     const std::string copyFolder = "record BEGIN Sys Simple copy folder: | file " + Src("data/");
     const std::string copyFile = "record BEGIN Sys Copy file: | ";
     const Lines folderCopied = {"data", "data/a.txt", "data/sub", "data/sub/b.txt"};
@@ -84,8 +85,12 @@ TEST_F(RunnerTest, KindTable)
         {"File to File", Operation(file, toFile), copyFile, {"copy.txt"}},
         {"Folder to File does nothing", Operation(folder, toFile), "", {}},
         {"Network to File does nothing", Operation(network, toFile), "", {}},
-        {"Folder, compressed: archives not yet", Operation(folder, toFolder, CTansform::kCompress), "", {}},
-        {"File, compressed: archives not yet", Operation(file, toFolder, CTansform::kCompress), "", {}},
+        {"Folder, compressed: into the archive", Operation(folder, toArchive, CTansform::kCompress),
+            "record BEGIN Sys Compressing ... | file " + Bk("x.zip"), {"x.zip"}},
+        {"Network, compressed: into the archive", Operation(network, toArchive, CTansform::kCompress),
+            "record BEGIN Sys Compressing ... | file " + Bk("x.zip"), {"x.zip"}},
+        {"File, compressed: into the archive", Operation(file, toArchive, CTansform::kCompress),
+            "record BEGIN Sys Compress file: | file " + Bk("x.zip"), {"x.zip"}},
         {"Folder to FTP: FTP not yet", Operation(folder, ftp), "", {}},
         {"File to FTP: FTP not yet", Operation(file, ftp), "", {}},
         {"FTP to Folder: FTP not yet", Operation(ftp, toFolder), "", {}},

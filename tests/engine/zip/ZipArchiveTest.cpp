@@ -1,0 +1,344 @@
+#include "engine/run/DataFile.h"
+#include "engine/zip/ZipArchive.h"
+#include "engine/zip/ZipException.h"
+#include "engine/zip/ZipFileHeader.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/zip/ZipReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <optional>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// 2021-03-04 05:06:08 UTC: an even second, so the DOS time of the entry keeps it too.
+constexpr time_t kPackTime = 1614834368;
+
+CZipFileHeader Header(const std::string& name, uint32_t mode = S_IFREG | 0644, time_t time = kPackTime)
+{
+    CZipFileHeader header;
+    header.SetFileName(name);
+    header.SetSystemAttr(mode);
+    header.SetTime(time);
+    return header;
+}
+
+// Writes the bytes into a new entry in blocks of the size the block copy uses.
+void AddEntry(CZipArchive& zip, const CZipFileHeader& header, const std::string& bytes)
+{
+    zip.OpenNewFile(header);
+    for (size_t at = 0; at < bytes.size(); at += kCopyBlockBytes)
+        zip.WriteNewFile(bytes.data() + at, std::min(kCopyBlockBytes, bytes.size() - at));
+    zip.CloseNewFile();
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    // Source files on disk, so that the readers can compare the entries with them.
+    fs::path Source(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir.Path() / "src" / name;
+        WriteTextFile(path, bytes);
+        return path;
+    }
+    fs::path Target() const { return dir.Path() / "zip" / "x.zip"; }
+    Lines ZipFolder() const { return FolderEntries(dir.Path() / "zip"); }
+
+    void SetUp() override { fs::create_directories(dir.Path() / "zip"); }
+
+    TempDir dir;
+    FileLayerReset reset;
+};
+
+TEST_F(ZipArchiveTest, EntriesReadBackByEveryReader)
+{
+    const std::string big = Bytes(2 * kCopyBlockBytes + 999, 7);
+    const fs::path a = Source("a.txt", "alpha\n");
+    const fs::path b = Source("b.bin", big);
+    const fs::path empty = Source("empty", "");
+    const fs::path umlaut = Source("u.txt", "grüße\n");
+    std::string text;
+    for (int line = 0; line < 2000; ++line)
+        text += "line " + std::to_string(line) + " of a text that packs well\n";
+    const fs::path c = Source("c.txt", text);
+
+    CZipArchive zip;
+    EXPECT_TRUE(zip.IsClosed());
+    zip.Create(Target().string());
+    EXPECT_FALSE(zip.IsClosed());
+    AddEntry(zip, Header("a.txt"), ReadTextFile(a));
+    AddEntry(zip, Header("sub/b.bin", S_IFREG | 0600), big);
+    AddEntry(zip, Header("sub/deeper/empty"), "");
+    AddEntry(zip, Header("sub/c.txt"), text);
+    AddEntry(zip, Header("Grüße/ü.txt"), ReadTextFile(umlaut));
+    zip.Close();
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"}) << "no temporary file left";
+
+    const CommandResult tested = UnzipTest(Target());
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
+
+    const CommandResult python = PythonZipCheck(Target(), "",
+        {{"a.txt", a}, {"sub/b.bin", b}, {"sub/deeper/empty", empty}, {"sub/c.txt", c},
+            {"Grüße/ü.txt", umlaut}});
+    EXPECT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(LinesStartingWith(python.output, "entry "),
+        (Lines{"entry a.txt size=6 crc=ok content=same encrypted=0 mode=100644 utf8=0 level1=yes",
+            "entry sub/b.bin size=103399 crc=ok content=same encrypted=0 mode=100600 utf8=0 level1=yes",
+            "entry sub/deeper/empty size=0 crc=ok content=same encrypted=0 mode=100644 utf8=0 level1=yes",
+            "entry sub/c.txt size=" + std::to_string(text.size()) + " crc=ok content=same encrypted=0 mode=100644 utf8=0 level1=yes",
+            "entry Grüße/ü.txt size=8 crc=ok content=same encrypted=0 mode=100644 utf8=1 level1=yes"}))
+        << "names outside ASCII are flagged as UTF-8";
+
+    const CommandResult info = ZipInfo(Target());
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_EQ(LinesStartingWith(info.output, "  compression method:").size(), 5u) << info.output;
+    for (const std::string& line : LinesStartingWith(info.output, "  compression method:"))
+        EXPECT_NE(line.find("deflated"), std::string::npos) << line;
+    EXPECT_EQ(LinesStartingWith(info.output, "  file system or operating system of origin:      Unix").size(), 5u);
+    EXPECT_NE(info.output.find("Unix file attributes (100600 octal):            -rw-------"), std::string::npos);
+    EXPECT_NE(info.output.find("(UT extra field modtime): 2021 Mar 4 05:06:08 UTC"), std::string::npos)
+        << info.output;
+}
+
+TEST_F(ZipArchiveTest, PasswordProtectsEveryEntry)
+{
+    const fs::path a = Source("a.txt", "alpha\n");
+    const fs::path b = Source("b.bin", Bytes(70000, 3));
+    CZipArchive zip;
+    zip.Create(Target().string());
+    zip.SetPassword("Sesam öffne");
+    AddEntry(zip, Header("a.txt"), ReadTextFile(a));
+    AddEntry(zip, Header("sub/b.bin"), ReadTextFile(b));
+    zip.Close();
+
+    const CommandResult right = UnzipTest(Target(), "Sesam öffne");
+    EXPECT_EQ(right.exitCode, 0) << right.output;
+    EXPECT_NE(right.output.find("No errors detected"), std::string::npos) << right.output;
+    const CommandResult wrong = UnzipTest(Target(), "sesam");
+    EXPECT_NE(wrong.exitCode, 0) << wrong.output;
+    EXPECT_EQ(wrong.output.find("No errors detected"), std::string::npos) << wrong.output;
+    const CommandResult none = UnzipTest(Target());
+    EXPECT_NE(none.exitCode, 0) << none.output;
+
+    const CommandResult python = PythonZipCheck(Target(), "Sesam öffne", {{"a.txt", a}, {"sub/b.bin", b}});
+    EXPECT_EQ(LinesStartingWith(python.output, "entry "),
+        (Lines{"entry a.txt size=6 crc=ok content=same encrypted=1 mode=100644 utf8=0 level1=yes",
+            "entry sub/b.bin size=70000 crc=ok content=same encrypted=1 mode=100644 utf8=0 level1=yes"}))
+        << python.output;
+    const CommandResult refused = PythonZipCheck(Target(), "sesam");
+    EXPECT_EQ(LinesStartingWith(refused.output, "entry "), Lines{}) << refused.output;
+    EXPECT_EQ(LinesStartingWith(refused.output, "refused ").size(), 2u) << refused.output;
+
+    const CommandResult info = ZipInfo(Target());
+    EXPECT_EQ(LinesStartingWith(info.output, "  file security status:                           encrypted").size(), 2u)
+        << info.output;
+}
+
+TEST_F(ZipArchiveTest, AnArchiveWithoutEntriesOpensEmpty)
+{
+    CZipArchive zip;
+    zip.Create(Target().string());
+    zip.Close();
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
+    // Info-ZIP finds the end record and warns that there is nothing in it (its exit code 1).
+    const CommandResult tested = UnzipTest(Target());
+    EXPECT_EQ(tested.exitCode, 1) << tested.output;
+    EXPECT_NE(tested.output.find("zipfile is empty"), std::string::npos) << tested.output;
+    const CommandResult python = PythonZipCheck(Target(), "");
+    EXPECT_EQ(python.exitCode, 0) << python.output;
+    EXPECT_EQ(LinesStartingWith(python.output, "comment="), Lines{"comment=b'' entries=0"});
+}
+
+TEST_F(ZipArchiveTest, OldArchiveStaysUntilTheNewOneIsClosed)
+{
+    WriteTextFile(Target(), "the old archive");
+    CZipArchive zip;
+    zip.Create(Target().string());
+    AddEntry(zip, Header("new.txt"), "new\n");
+    EXPECT_EQ(ReadTextFile(Target()), "the old archive");
+    EXPECT_EQ(ZipFolder().size(), 2u) << "the new one is written beside it";
+    zip.Close();
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
+    const CommandResult python = PythonZipCheck(Target(), "");
+    EXPECT_EQ(LinesStartingWith(python.output, "entry "),
+        Lines{"entry new.txt size=4 crc=ok content=unread encrypted=0 mode=100644 utf8=0 level1=yes"});
+}
+
+TEST_F(ZipArchiveTest, UnsafeNamesAreRefused)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"a.txt", true},
+        {"sub/b.txt", true},
+        {"a\\b.txt", true},
+        {"..a/b..", true},
+        {"", false},
+        {"/sub/b.txt", false},
+        {"sub//b.txt", false},
+        {"sub/", false},
+        {"../x", false},
+        {"sub/../../x", false},
+        {"..\\x", false},
+        {"./x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << "'" << c.name << "'";
+
+    WriteTextFile(Target(), "the old archive");
+    CZipArchive zip;
+    zip.Create(Target().string());
+    EXPECT_THROW(zip.OpenNewFile(Header("../evil")), CZipException);
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_EQ(ZipFolder(), Lines{}) << "the archive is lost, the old one too";
+}
+
+TEST_F(ZipArchiveTest, EmptyPasswordIsRefused)
+{
+    WriteTextFile(Target(), "the old archive");
+    CZipArchive zip;
+    zip.Create(Target().string());
+    try {
+        zip.SetPassword("");
+        ADD_FAILURE() << "an empty password was taken";
+    } catch (const CZipException& error) {
+        EXPECT_NE(std::string(error.what()).find("Empty passphrase"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_EQ(ZipFolder(), Lines{});
+}
+
+TEST_F(ZipArchiveTest, PasswordAfterTheFirstEntryIsRefused)
+{
+    CZipArchive zip;
+    zip.Create(Target().string());
+    AddEntry(zip, Header("a.txt"), "plain");
+    EXPECT_THROW(zip.SetPassword("late"), CZipException);
+    EXPECT_EQ(ZipFolder(), Lines{});
+}
+
+TEST_F(ZipArchiveTest, ArchiveInAMissingFolderIsNotCreated)
+{
+    CZipArchive zip;
+    try {
+        zip.Create((dir.Path() / "nowhere" / "x.zip").string());
+        ADD_FAILURE() << "created in a missing folder";
+    } catch (const CZipException& error) {
+        EXPECT_EQ(std::string(error.what()),
+            "Cannot create the archive " + (dir.Path() / "nowhere" / "x.zip").string()
+                + ": No such file or directory");
+    }
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_FALSE(fs::exists(dir.Path() / "nowhere"));
+}
+
+// A failure anywhere loses the archive: nothing at the target (the old archive goes too), no
+// temporary file, the archive closed, and the reason in the exception.
+TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
+{
+    const std::string bytes = Bytes(600000, 11); // random: deflate cannot shrink it
+    struct Case {
+        const char* name;
+        // Sets the fault up; `closing` turns true just before the archive is closed.
+        std::function<void(const bool& closing)> arm;
+        // Where the exception comes from.
+        bool atClose;
+        const char* reason;
+    };
+    std::optional<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"full disk in the middle of an entry",
+            [](const bool&) {
+                quillon::SetWriteFaultForTesting([](uint64_t offset, size_t) { return offset >= 200000 ? ENOSPC : 0; });
+            },
+            false, "No space left on device"},
+        {"file size limit in the middle of an entry", [&](const bool&) { limit.emplace(300000); }, false,
+            "File too large"},
+        {"full disk while the archive is closed",
+            [](const bool& closing) {
+                quillon::SetWriteFaultForTesting([&closing](uint64_t, size_t) { return closing ? ENOSPC : 0; });
+            },
+            true, "No space left on device"},
+        {"the finished archive cannot take the target's place",
+            [](const bool&) {
+                quillon::SetBeforeRenameHookForTesting([](const std::string&, const std::string&) { return false; });
+            },
+            true, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTextFile(Target(), "the old archive");
+        bool closing = false;
+        c.arm(closing);
+        CZipArchive zip;
+        std::string message;
+        try {
+            zip.Create(Target().string());
+            zip.OpenNewFile(Header("a.bin"));
+            for (size_t at = 0; at < bytes.size(); at += kCopyBlockBytes)
+                zip.WriteNewFile(bytes.data() + at, std::min(kCopyBlockBytes, bytes.size() - at));
+            zip.CloseNewFile();
+            EXPECT_TRUE(c.atClose) << "the writes did not fail";
+            closing = true;
+            zip.Close();
+            ADD_FAILURE() << "no failure seen";
+        } catch (const CZipException& error) {
+            message = error.what();
+        }
+        limit.reset();
+        quillon::SetWriteFaultForTesting(nullptr);
+        quillon::SetBeforeRenameHookForTesting(nullptr);
+        EXPECT_EQ(closing, c.atClose) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(message.find(Target().string()), std::string::npos) << message;
+        EXPECT_TRUE(zip.IsClosed());
+        EXPECT_EQ(ZipFolder(), Lines{});
+        // A closed archive takes no more entries.
+        EXPECT_THROW(zip.OpenNewFile(Header("b.bin")), CZipException);
+        EXPECT_EQ(ZipFolder(), Lines{});
+    }
+}
+
+TEST_F(ZipArchiveTest, DestroyedBeforeCloseLeavesNoArchive)
+{
+    for (const bool entryOpen : {false, true}) {
+        WriteTextFile(Target(), "the old archive");
+        {
+            CZipArchive zip;
+            zip.Create(Target().string());
+            AddEntry(zip, Header("a.txt"), "alpha");
+            if (entryOpen) {
+                zip.OpenNewFile(Header("b.txt"));
+                zip.WriteNewFile("beta", 4);
+            }
+        }
+        EXPECT_EQ(ZipFolder(), Lines{}) << entryOpen;
+    }
+}
+
+TEST_F(ZipArchiveTest, ClosedArchiveStaysWhenTheObjectGoes)
+{
+    {
+        CZipArchive zip;
+        zip.Create(Target().string());
+        AddEntry(zip, Header("a.txt"), "alpha");
+        zip.Close();
+        zip.Close();
+    }
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
+}
+
+} // namespace

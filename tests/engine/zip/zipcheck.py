@@ -1,0 +1,54 @@
+"""Reads a ZIP archive back with Python's zipfile and prints one line per entry.
+
+usage: zipcheck.py ARCHIVE [--password PW] [NAME=PATH ...]
+
+Each entry gives "entry NAME size=N crc=ok|bad content=same|differs|unread encrypted=0|1 mode=OCT
+utf8=0|1 level1=yes|no"; the content is compared with the file at PATH given for that name, and the CRC is
+computed again from the bytes read. A password that the archive refuses prints "refused NAME".
+"""
+import sys
+import zipfile
+import zlib
+
+
+def main(argv):
+    archive = argv[1]
+    password = None
+    expected = {}
+    rest = argv[2:]
+    while rest:
+        arg = rest.pop(0)
+        if arg == "--password":
+            password = rest.pop(0).encode("utf-8")
+        else:
+            name, path = arg.split("=", 1)
+            expected[name] = path
+    with zipfile.ZipFile(archive) as zf:
+        print("comment=%r entries=%d" % (zf.comment, len(zf.infolist())))
+        for info in zf.infolist():
+            encrypted = info.flag_bits & 0x1
+            try:
+                data = zf.read(info, pwd=password)
+            except (RuntimeError, zipfile.BadZipFile, zlib.error) as error:
+                # A wrong password passes the one check byte once in 256 tries; the data then fails.
+                print("refused %s (%s)" % (info.filename, error))
+                continue
+            crc = "ok" if zlib.crc32(data) == info.CRC and len(data) == info.file_size else "bad"
+            if info.filename in expected:
+                with open(expected[info.filename], "rb") as source:
+                    content = "same" if source.read() == data else "differs"
+            else:
+                content = "unread"
+            # zlib's fastest level gives exactly this many bytes (plus the 12-byte encryption header).
+            packer = zlib.compressobj(1, zlib.DEFLATED, -15)
+            fastest = len(packer.compress(data) + packer.flush()) + (12 if encrypted else 0)
+            print("entry %s size=%d crc=%s content=%s encrypted=%d mode=%o utf8=%d level1=%s"
+                  % (info.filename, info.file_size, crc, content, encrypted,
+                     info.external_attr >> 16, 1 if info.flag_bits & 0x800 else 0,
+                     "yes" if info.compress_type == zipfile.ZIP_DEFLATED
+                     and info.compress_size == fastest else "no"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
