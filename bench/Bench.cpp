@@ -396,6 +396,7 @@ int main(int argc, char** argv)
         }
         std::printf("\n%ld cores, %d rounds each, medians%s\n", ::sysconf(_SC_NPROCESSORS_ONLN), rounds,
             quick ? " (quick sizes: the figures mean nothing)" : "");
+        std::fflush(stdout);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench: %s\n", error.what());
         exitCode = 1;
