@@ -208,6 +208,21 @@ CTansPoint Point(int kind, const std::string& path)
     return point;
 }
 
+// A folder-to-folder copy of files spread over 100 folders; the caller names its peer.
+Scenario TreeScenario(const fs::path& root, const std::string& folder, int files, size_t bytes,
+    const std::string& what, double goal)
+{
+    Scenario s;
+    s.name = what + ", folder to folder";
+    s.goal = goal;
+    s.source = root / folder;
+    s.target = root / (folder + "-out");
+    s.make = [src = s.source, files, bytes] { MakeTree(src, files, 100, bytes); };
+    s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
+    s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+    return s;
+}
+
 void Fresh(const fs::path& target)
 {
     fs::remove_all(target);
@@ -267,19 +282,9 @@ int main(int argc, char** argv)
         };
 
         std::vector<Scenario> scenarios;
-        {
-            Scenario s;
-            s.name = count(smallFiles) + " files of 4 KiB, folder to folder";
-            s.goal = 1.3;
-            s.source = root / "small";
-            s.target = root / "small-out";
-            s.make = [src = s.source, smallFiles] { MakeTree(src, smallFiles, 100, 4096); };
-            s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
-            s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
-            s.peer = {"cp", "-r", s.source.string(), (s.target / "peer").string()};
-            s.peerName = "cp -r";
-            scenarios.push_back(s);
-        }
+        scenarios.push_back(TreeScenario(root, "small", smallFiles, 4096, count(smallFiles) + " files of 4 KiB", 1.3));
+        scenarios.back().peer = {"cp", "-r", scenarios.back().source.string(), (scenarios.back().target / "peer").string()};
+        scenarios.back().peerName = "cp -r";
         {
             Scenario s;
             s.name = std::string(quick ? "one 4 MiB" : "one 1 GiB") + " file, local to local";
@@ -298,14 +303,7 @@ int main(int argc, char** argv)
             scenarios.push_back(s);
         }
         {
-            Scenario s;
-            s.name = count(manyFiles) + " files of 1 KiB, folder to folder";
-            s.goal = 1.1;
-            s.source = root / "many";
-            s.target = root / "many-out";
-            s.make = [src = s.source, manyFiles] { MakeTree(src, manyFiles, 100, 1024); };
-            s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
-            s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+            Scenario s = TreeScenario(root, "many", manyFiles, 1024, count(manyFiles) + " files of 1 KiB", 1.1);
             s.peerName = "ours, " + count(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
             const double scale = static_cast<double>(manyFiles) / smallFiles;
             s.reference = [&scenarios, scale] { return scenarios[0].ourMedian * scale; };
@@ -364,7 +362,7 @@ int main(int argc, char** argv)
             s.ourMedian = Median(ours);
             Row row;
             row.scenario = s.name;
-            row.peer = s.peer.empty() ? s.peerName : s.peerName;
+            row.peer = s.peerName;
             row.ours = s.ourMedian;
             row.theirs = s.peer.empty() ? s.reference() : Median(theirs);
             row.goal = s.goal;
