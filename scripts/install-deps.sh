@@ -11,6 +11,8 @@ packages=(
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer
+  # the tools the benchmark sets the engine against
+  coreutils zip curl
 )
 
 missing=()

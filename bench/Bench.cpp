@@ -1,0 +1,405 @@
+// The engine's transfers side by side with the tools a user would pick instead, on the same data in
+// the same run. Each scenario alternates our run and the peer's for several rounds and keeps the
+// medians; only their ratio means anything on a shared machine. Our side runs in a forked child so
+// that the peak resident size wait4 reports belongs to that scenario alone.
+//
+//   parvelle-bench [--quick] [--rounds N] [--dir FOLDER]
+
+#include "engine/job/TansPoint.h"
+#include "engine/job/Tansform.h"
+#include "engine/job/ZemItem.h"
+#include "engine/job/ZemItems.h"
+#include "engine/run/Mover.h"
+#include "engine/run/RunState.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+void WriteFile(const fs::path& path, size_t bytes, std::mt19937_64& random)
+{
+    std::vector<unsigned char> data(std::min<size_t>(bytes, 1 << 20));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    size_t left = bytes;
+    while (left > 0) {
+        const size_t chunk = std::min(left, data.size());
+        for (size_t i = 0; i < chunk; i += 8) {
+            const uint64_t word = random();
+            std::memcpy(data.data() + i, &word, std::min<size_t>(8, chunk - i));
+        }
+        const ssize_t written = ::write(fd, data.data(), chunk);
+        if (written != static_cast<ssize_t>(chunk)) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string());
+        }
+        left -= chunk;
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("cannot close " + path.string());
+}
+
+// files spread evenly over folders f0..f<folders-1> under root.
+void MakeTree(const fs::path& root, int files, int folders, size_t bytes)
+{
+    std::mt19937_64 random(static_cast<uint64_t>(files) * 31 + bytes);
+    for (int f = 0; f < folders; ++f)
+        fs::create_directories(root / ("f" + std::to_string(f)));
+    for (int i = 0; i < files; ++i)
+        WriteFile(root / ("f" + std::to_string(i % folders)) / ("file" + std::to_string(i) + ".dat"), bytes, random);
+}
+
+// Reads every file under the path once, so both sides start from the same page cache.
+void Warm(const fs::path& path)
+{
+    std::vector<char> buffer(1 << 20);
+    const auto read = [&](const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    };
+    if (fs::is_regular_file(path)) {
+        read(path);
+        return;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        if (entry.is_regular_file())
+            read(entry.path());
+}
+
+// The number of regular files under the path and their total size.
+std::pair<long, uintmax_t> Count(const fs::path& path)
+{
+    if (fs::is_regular_file(path))
+        return {1, fs::file_size(path)};
+    long files = 0;
+    uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(path))
+        if (entry.is_regular_file()) {
+            ++files;
+            bytes += entry.file_size();
+        }
+    return {files, bytes};
+}
+
+struct OurRound {
+    double seconds = 0;
+    long baseKiB = 0; // peak resident size of the child before the run
+    long peakKiB = 0; // peak resident size of the child at its end
+};
+
+// A manual run of one operation, as a job's run would make it, in a child process.
+OurRound RunOurs(const CTansPoint& from, const CTansPoint& to)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        CTansform transform;
+        transform.SetDefaults();
+        CZemItems items;
+        items.AddTail(new CZemItem(from, transform, to));
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        double result[3] = {0, static_cast<double>(usage.ru_maxrss), 0};
+        const auto start = Clock::now();
+        {
+            CMover mover(items);
+            mover.RunItems();
+        }
+        result[0] = Since(start);
+        result[2] = RunState::ErrorCount;
+        const bool sent = ::write(pipeFds[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    double result[3] = {};
+    const ssize_t got = ::read(pipeFds[0], result, sizeof result);
+    ::close(pipeFds[0]);
+    int status = 0;
+    rusage usage {};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || got != static_cast<ssize_t>(sizeof result))
+        throw std::runtime_error("our run did not finish");
+    if (result[2] != 0)
+        throw std::runtime_error("our run reported " + std::to_string(static_cast<int>(result[2])) + " errors");
+    return {result[0], static_cast<long>(result[1]), usage.ru_maxrss};
+}
+
+double RunPeer(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + command[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(command[0] + " failed");
+    return Since(start);
+}
+
+// One row of the table. A row either has a peer command run on the same data, or compares with a
+// figure of an earlier row (its reference, already scaled).
+struct Scenario {
+    std::string name;
+    double goal = 0;
+    std::function<void()> make;              // makes the source once
+    fs::path source;                         // what is warmed before each round
+    fs::path target;                         // removed and made anew before each round
+    CTansPoint from, to;
+    std::vector<std::string> peer;           // empty: compared with reference instead
+    std::string peerName;
+    std::function<double()> reference;
+    long filesForMemory = 0;                 // non-zero: also a row of peak memory per file
+    double ourMedian = 0;
+};
+
+CTansPoint Point(int kind, const std::string& path)
+{
+    CTansPoint point;
+    point.SetType(kind);
+    point.SetPath(path);
+    return point;
+}
+
+// A folder-to-folder copy of files spread over 100 folders; the caller names its peer.
+Scenario TreeScenario(const fs::path& root, const std::string& folder, int files, size_t bytes,
+    const std::string& what, double goal)
+{
+    Scenario s;
+    s.name = what + ", folder to folder";
+    s.goal = goal;
+    s.source = root / folder;
+    s.target = root / (folder + "-out");
+    s.make = [src = s.source, files, bytes] { MakeTree(src, files, 100, bytes); };
+    s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
+    s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+    return s;
+}
+
+void Fresh(const fs::path& target)
+{
+    fs::remove_all(target);
+    // Our run copies into an existing folder, the way a job's destination is; the peer makes its own.
+    fs::create_directories(target / "ours");
+    // The previous round's writes must not land in this round's time.
+    ::sync();
+}
+
+struct Row {
+    std::string scenario, peer;
+    double ours = 0, theirs = 0, goal = 0;
+    long peakKiB = 0;
+    bool memoryRow = false;
+    double perFileKiB = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool quick = false;
+    int rounds = 5;
+    fs::path base = fs::temp_directory_path();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick")
+            quick = true;
+        else if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--dir" && i + 1 < argc)
+            base = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--quick] [--rounds N] [--dir FOLDER]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (quick && rounds == 5)
+        rounds = 1;
+
+    std::string pattern = (base / "parvelle-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = pattern;
+    int exitCode = 0;
+    try {
+        const int smallFiles = quick ? 200 : 10000;
+        const int manyFiles = quick ? 1000 : 100000;
+        const size_t bigBytes = quick ? (size_t(4) << 20) : (size_t(1) << 30);
+        const auto count = [](int n) {
+            std::string text = std::to_string(n);
+            for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+                text.insert(static_cast<size_t>(at), ",");
+            return text;
+        };
+
+        std::vector<Scenario> scenarios;
+        scenarios.push_back(TreeScenario(root, "small", smallFiles, 4096, count(smallFiles) + " files of 4 KiB", 1.3));
+        scenarios.back().peer = {"cp", "-r", scenarios.back().source.string(), (scenarios.back().target / "peer").string()};
+        scenarios.back().peerName = "cp -r";
+        {
+            Scenario s;
+            s.name = std::string(quick ? "one 4 MiB" : "one 1 GiB") + " file, local to local";
+            s.goal = 1.1;
+            s.source = root / "big" / "big.dat";
+            s.target = root / "big-out";
+            s.make = [src = s.source, bigBytes] {
+                fs::create_directories(src.parent_path());
+                std::mt19937_64 random(7);
+                WriteFile(src, bigBytes, random);
+            };
+            s.from = Point(CTansPoint::kFile, s.source.string());
+            s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+            s.peer = {"cp", s.source.string(), (s.target / "peer.dat").string()};
+            s.peerName = "cp";
+            scenarios.push_back(s);
+        }
+        {
+            Scenario s = TreeScenario(root, "many", manyFiles, 1024, count(manyFiles) + " files of 1 KiB", 1.1);
+            s.peerName = "ours, " + count(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
+            const double scale = static_cast<double>(manyFiles) / smallFiles;
+            s.reference = [&scenarios, scale] { return scenarios[0].ourMedian * scale; };
+            s.filesForMemory = manyFiles;
+            scenarios.push_back(s);
+        }
+
+        std::printf("Making the data in %s ...\n", root.c_str());
+        std::fflush(stdout);
+        for (const Scenario& s : scenarios)
+            s.make();
+
+        std::vector<Row> rows;
+        for (Scenario& s : scenarios) {
+            std::printf("%s: %d rounds ...\n", s.name.c_str(), rounds);
+            std::fflush(stdout);
+            std::vector<double> ours, theirs;
+            long peak = 0, base = 0;
+            const auto oursOnce = [&](bool timed) {
+                Fresh(s.target);
+                Warm(s.source);
+                const OurRound round = RunOurs(s.from, s.to);
+                const auto [files, bytes] = Count(s.target / "ours");
+                const auto [want, wantBytes] = Count(s.source);
+                if (files != want || bytes != wantBytes)
+                    throw std::runtime_error(s.name + ": our copy has " + std::to_string(files) + " files");
+                if (timed) {
+                    ours.push_back(round.seconds);
+                    peak = std::max(peak, round.peakKiB);
+                    base = base ? std::min(base, round.baseKiB) : round.baseKiB;
+                }
+            };
+            const auto peerOnce = [&](bool timed) {
+                if (s.peer.empty())
+                    return;
+                Fresh(s.target);
+                Warm(s.source);
+                const double seconds = RunPeer(s.peer);
+                if (timed)
+                    theirs.push_back(seconds);
+            };
+            // An untimed round of each first: the same start for both.
+            oursOnce(false);
+            peerOnce(false);
+            for (int r = 0; r < rounds; ++r) {
+                // Alternate which side goes first, so neither always follows the other's writes.
+                if (r % 2 == 0) {
+                    oursOnce(true);
+                    peerOnce(true);
+                } else {
+                    peerOnce(true);
+                    oursOnce(true);
+                }
+            }
+            fs::remove_all(s.target);
+            s.ourMedian = Median(ours);
+            Row row;
+            row.scenario = s.name;
+            row.peer = s.peerName;
+            row.ours = s.ourMedian;
+            row.theirs = s.peer.empty() ? s.reference() : Median(theirs);
+            row.goal = s.goal;
+            row.peakKiB = peak;
+            rows.push_back(row);
+            if (s.filesForMemory) {
+                Row memory;
+                memory.scenario = "peak memory of the " + count(static_cast<int>(s.filesForMemory)) + "-file copy";
+                memory.memoryRow = true;
+                memory.peakKiB = peak;
+                memory.perFileKiB = static_cast<double>(peak - base) / static_cast<double>(s.filesForMemory);
+                memory.goal = 1.0;
+                rows.push_back(memory);
+            }
+        }
+
+        std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | our peak RSS |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|\n");
+        for (const Row& row : rows) {
+            if (row.memoryRow) {
+                std::printf("| %s | base RSS | | | %.3f KiB/file | <= %.1f KiB/file | %.1f MiB |\n",
+                    row.scenario.c_str(), row.perFileKiB, row.goal, row.peakKiB / 1024.0);
+                continue;
+            }
+            const double ratio = row.ours / row.theirs;
+            std::printf("| %s | %s | %.3f | %.3f | %.2f%s | <= %.1f | %.1f MiB |\n", row.scenario.c_str(),
+                row.peer.c_str(), row.ours, row.theirs, ratio, ratio <= row.goal ? "" : " (missed)", row.goal,
+                row.peakKiB / 1024.0);
+        }
+        std::printf("\n%ld cores, %d rounds each, medians%s\n", ::sysconf(_SC_NPROCESSORS_ONLN), rounds,
+            quick ? " (quick sizes: the figures mean nothing)" : "");
+        std::fflush(stdout);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench: %s\n", error.what());
+        exitCode = 1;
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return exitCode;
+}
