@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 namespace quillon {
 namespace {
@@ -28,6 +29,20 @@ void SetUiService(IUiService* service)
     g_service.store(service);
 }
 
+int UnattendedAnswer(BoxButtons buttons)
+{
+    switch (buttons) {
+    case kBoxOkCancel:
+    case kBoxYesNoCancel:
+        return kIdCancel;
+    case kBoxYesNo:
+        return kIdNo;
+    case kBoxOk:
+        break;
+    }
+    return kIdOk;
+}
+
 void CConsoleUi::ErrorBox(const std::string& text, const std::string& caption)
 {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
@@ -44,24 +59,70 @@ void CConsoleUi::WarningBox(void*, const std::string& text, const std::string& c
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-void CRecordingUi::ErrorBox(const std::string& text, const std::string& caption)
+void CConsoleUi::InfoBox(void*, const std::string& text, const std::string& caption)
 {
-    boxes.push_back({"error", text, caption});
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-int CRecordingUi::ConfirmBox(const std::string& text, const std::string& caption)
+void CConsoleUi::ErrorBox(void*, const std::string& text, const std::string& caption)
 {
-    boxes.push_back({"confirm", text, caption});
+    ErrorBox(text, caption);
+}
+
+int CConsoleUi::MessageBox(void*, const std::string& text, const std::string& caption,
+    BoxButtons buttons, BoxIcon)
+{
+    const int answer = UnattendedAnswer(buttons);
+    if (buttons == kBoxOk)
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    else
+        std::fprintf(stderr, "%s: %s (no one to answer: %s)\n", caption.c_str(), text.c_str(),
+            answer == kIdCancel ? "Cancel" : "No");
+    return answer;
+}
+
+int CRecordingUi::Record(Box box)
+{
+    const BoxButtons buttons = box.buttons;
+    boxes.push_back(std::move(box));
+    if (buttons == kBoxOk)
+        return kIdOk;
     if (answers.empty())
-        return kIdCancel;
+        return UnattendedAnswer(buttons);
     const int answer = answers.front();
     answers.erase(answers.begin());
     return answer;
 }
 
-void CRecordingUi::WarningBox(void*, const std::string& text, const std::string& caption)
+void CRecordingUi::ErrorBox(const std::string& text, const std::string& caption)
 {
-    boxes.push_back({"warning", text, caption});
+    Record({"error", text, caption, nullptr, kBoxOk, kIconError});
+}
+
+int CRecordingUi::ConfirmBox(const std::string& text, const std::string& caption)
+{
+    return Record({"confirm", text, caption, nullptr, kBoxYesNoCancel, kIconQuestion});
+}
+
+void CRecordingUi::WarningBox(void* owner, const std::string& text, const std::string& caption)
+{
+    Record({"warning", text, caption, owner, kBoxOk, kIconNone});
+}
+
+void CRecordingUi::InfoBox(void* owner, const std::string& text, const std::string& caption)
+{
+    Record({"info", text, caption, owner, kBoxOk, kIconNone});
+}
+
+void CRecordingUi::ErrorBox(void* owner, const std::string& text, const std::string& caption)
+{
+    Record({"error", text, caption, owner, kBoxOk, kIconError});
+}
+
+int CRecordingUi::MessageBox(void* owner, const std::string& text, const std::string& caption,
+    BoxButtons buttons, BoxIcon icon)
+{
+    return Record({"box", text, caption, owner, buttons, icon});
 }
 
 } // namespace quillon
