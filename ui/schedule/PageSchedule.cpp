@@ -79,42 +79,46 @@ void CPageSchedule<TPageBase>::CreateControls()
     quillon::CDialogTemplate& t = this->Template();
     const int none = quillon::kNoControlId;
 
-    m_pEnable = t.Place(new QCheckBox("Enable Schedule", this), IDC_ENABLE, 7, 6, 120, 10);
+    m_pEnable = t.Place(new QCheckBox("Enable Schedule", this), IDC_ENABLE, 7, 5, 120, 10);
 
-    t.Place(new QLabel("Name:", this), none, 7, 22, 46, 8);
-    m_pName = t.Place(new QLineEdit(this), IDC_NAME, 56, 20, 215, 12);
-    t.Place(new QLabel("Description:", this), none, 7, 37, 46, 8);
-    m_pDescription = t.Place(new QLineEdit(this), IDC_DESCRIPTION, 56, 35, 215, 12);
+    t.Place(new QLabel("Name:", this), none, 7, 21, 46, 8);
+    m_pName = t.Place(new QLineEdit(this), IDC_NAME, 56, 19, 215, 12);
+    t.Place(new QLabel("Description:", this), none, 7, 36, 46, 8);
+    m_pDescription = t.Place(new QLineEdit(this), IDC_DESCRIPTION, 56, 34, 215, 12);
 
-    t.Place(new QLabel("Start:", this), none, 7, 52, 46, 8);
-    m_pDate = t.Place(new QDateEdit(this), IDC_START_DATE, 56, 50, 75, 12);
+    t.Place(new QLabel("Start:", this), none, 7, 51, 46, 8);
+    m_pDate = t.Place(new QDateEdit(this), IDC_START_DATE, 56, 49, 75, 12);
     m_pDate->setCalendarPopup(true);
     m_pDate->setDisplayFormat(ShortDateFormat());
     // The range a start time had on Windows; every date in it makes a time value.
     m_pDate->setDateRange(QDate(1970, 1, 1), QDate(3000, 12, 31));
-    m_pTime = t.Place(new QTimeEdit(this), IDC_START_TIME, 135, 50, 55, 12);
+    m_pTime = t.Place(new QTimeEdit(this), IDC_START_TIME, 135, 49, 55, 12);
     m_pTime->setDisplayFormat("HH:mm:ss");
 
-    t.Place(new QGroupBox("Repeat", this), none, 7, 65, 55, 66);
+    t.Place(new QGroupBox("Repeat", this), none, 7, 63, 55, 68);
     static const char* const kRepeatTexts[] = {"None", "Once", "Daily", "Weekly", "Monthly", "Timer"};
     m_pRepeat = new QButtonGroup(this);
     for (int i = 0; i < 6; ++i) {
-        auto* radio = t.Place(new QRadioButton(kRepeatTexts[i], this), kRepeatIds[i], 13, 75 + 9 * i, 46, 10);
+        auto* radio = t.Place(new QRadioButton(kRepeatTexts[i], this), kRepeatIds[i], 13,
+            73 + 9 * i, 46, 10);
         m_pRepeat->addButton(radio, i);
     }
 
-    t.Place(new QGroupBox("Days of week", this), none, 67, 65, 204, 36);
+    // Four columns, Monday to Thursday over Friday to Sunday, each as wide as its longest day.
+    t.Place(new QGroupBox("Days of week", this), none, 67, 63, 204, 37);
     static const char* const kDayTexts[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
         "Saturday", "Sunday"};
+    static const int kColumnX[] = {73, 119, 169, 225};
+    static const int kColumnWidth[] = {46, 50, 56, 44};
     for (int i = 0; i < 7; ++i)
-        m_days[i] = t.Place(new QCheckBox(kDayTexts[i], this), kDayIds[i], 73 + 50 * (i % 4),
-            75 + 12 * (i / 4), 50, 10);
+        m_days[i] = t.Place(new QCheckBox(kDayTexts[i], this), kDayIds[i], kColumnX[i % 4],
+            73 + 12 * (i / 4), kColumnWidth[i % 4], 10);
 
-    t.Place(new QLabel("Days of month:", this), none, 67, 108, 56, 8);
-    m_pDaysOfMonth = t.Place(new QLineEdit(this), IDC_DAYS_OF_MONTH, 124, 106, 147, 12);
-    t.Place(new QLabel("Timer:", this), none, 67, 122, 56, 8);
-    m_pTimer = t.Place(new QLineEdit(this), IDC_TIMER, 124, 120, 40, 12);
-    t.Place(new QLabel("minutes", this), none, 168, 122, 40, 8);
+    t.Place(new QLabel("Days of month:", this), none, 67, 106, 56, 8);
+    m_pDaysOfMonth = t.Place(new QLineEdit(this), IDC_DAYS_OF_MONTH, 124, 104, 147, 12);
+    t.Place(new QLabel("Timer:", this), none, 67, 121, 56, 8);
+    m_pTimer = t.Place(new QLineEdit(this), IDC_TIMER, 124, 119, 40, 12);
+    t.Place(new QLabel("minutes", this), none, 168, 121, 40, 8);
 
     QObject::connect(m_pRepeat, &QButtonGroup::idClicked, this, [this](int) { OnRefresh(); });
     QObject::connect(m_pEnable, &QCheckBox::clicked, this, [this] { OnRefresh(); });

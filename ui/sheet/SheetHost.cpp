@@ -22,7 +22,11 @@ CSheetHost::CSheetHost(const QString& caption, QWidget* parent, int startPage, M
 
 CSheetHost::~CSheetHost()
 {
-    // The pages belong to their owner: they leave before the dialog deletes its children.
+    // The pages belong to their owner: they leave before the dialog deletes its children. Taking
+    // them out moves the tabs, which must not read (or ask about) a page on the way.
+    m_bSwitching = true;
+    if (m_pTabs)
+        disconnect(m_pTabs, nullptr, this, nullptr);
     for (const QPointer<CSheetPage>& page : m_pages) {
         if (!page)
             continue;
@@ -199,9 +203,13 @@ bool CSheetHost::SetActivePage(int index)
     return true;
 }
 
-void CSheetHost::OnTabChanged(int index)
+void CSheetHost::OnTabChanged(int tab)
 {
-    if (m_bSwitching || index == m_nActive)
+    if (m_bSwitching)
+        return;
+    // Tabs and pages part when a page goes before its sheet; the widget says which page it is.
+    const int index = GetPageIndex(qobject_cast<CSheetPage*>(m_pTabs->widget(tab)));
+    if (index < 0 || index == m_nActive)
         return;
     // The tab has already changed; a refused read turns it back.
     if (!LeaveActive()) {

@@ -77,7 +77,7 @@ private:
     void Activate(int index);
     bool LeaveActive();
     void ShowActive();
-    void OnTabChanged(int index);
+    void OnTabChanged(int tab);
     void OnOk();
     void OnBack();
     void OnNext();

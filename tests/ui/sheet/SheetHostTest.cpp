@@ -285,6 +285,20 @@ void SheetHostTest::pagesOutliveTheirSheet()
     QCOMPARE(page->GetSheet(), nullptr);
     QCOMPARE(page->parentWidget(), nullptr);
 
+    // Pages leave a sheet that goes without being read, even one that would refuse.
+    std::array<CProbePage<CPageRoot>, 2> refusing;
+    {
+        CSheetHost sheet("Properties");
+        for (auto& p : refusing) {
+            p.leavable = false;
+            sheet.AddPage(&p);
+        }
+        QVERIFY(sheet.Prepare());
+        sheet.show();
+    }
+    QCOMPARE(refusing[0].leaves, 0);
+    QCOMPARE(refusing[1].leaves, 0);
+
     // And a page that goes first leaves its sheet.
     CSheetHost sheet("Properties");
     auto gone = std::make_unique<CPageRoot>();
@@ -292,9 +306,13 @@ void SheetHostTest::pagesOutliveTheirSheet()
     sheet.AddPage(gone.get());
     sheet.AddPage(&stays);
     QVERIFY(sheet.Prepare());
+    sheet.show();
     gone.reset();
     QCOMPARE(sheet.GetPage(0), nullptr);
     QCOMPARE(sheet.GetPageIndex(&stays), 1);
+    QCOMPARE(sheet.GetActivePage(), &stays);
+    Press(sheet, quillon::kIdOk);
+    QVERIFY(sheet.IsEnded());
 }
 
 QUILLON_GUI_TEST(SheetHostTest)
