@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
   python3 python3-pyftpdlib unzip xdg-utils
-  xvfb xauth trayer
+  xvfb xauth trayer fonts-dejavu-core
 )
 
 missing=()
