@@ -4,6 +4,7 @@
 // sheet of them all as index.png, and prints the list. Fails when a window cannot be grabbed.
 
 #include "engine/job/ZemItem.h"
+#include "platform/Clock.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
 #include "ui/controls/ControlIds.h"
@@ -56,24 +57,12 @@ void Save(const QString& file, QWidget* window)
     std::printf("%s\n", qPrintable(path));
 }
 
-time_t LocalTime(int year, int month, int day, int hour, int minute)
-{
-    tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_isdst = -1;
-    return mktime(&parts);
-}
-
 CDBScheduleObj SampleRow(int repeat, int enabled = 1)
 {
     CDBScheduleObj row;
     row.m_strName = "Docs-Backup";
     row.m_strDescription = "My Solution.My Project.Trans.Docs";
-    row.m_tStartDateTime = LocalTime(2024, 3, 14, 8, 30);
+    row.m_tStartDateTime = quillon::MakeLocalTime(2024, 3, 14, 8, 30, 0);
     row.m_nRepeat = repeat;
     row.m_nEnabled = enabled;
     row.m_nDaysOfWeek = 2 | 8 | 32; // Monday, Wednesday, Friday
@@ -100,7 +89,7 @@ void ParvelleWizard(const QString& file, bool last)
     item.SetDefaults();
     item.GetFromPoint().SetName("Docs");
     item.GetToPoint().SetName("Backup");
-    item.GetSchedule().m_tStartDateTime = LocalTime(2024, 3, 14, 8, 30);
+    item.GetSchedule().m_tStartDateTime = quillon::MakeLocalTime(2024, 3, 14, 8, 30, 0);
     item.GetSchedule().m_nRepeat = CDBScheduleObj::RepeatDaily;
     item.GetSchedule().m_nEnabled = 1;
     CPageWizard before;

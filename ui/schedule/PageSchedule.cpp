@@ -3,6 +3,7 @@
 #include "engine/job/ZemItem.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
+#include "platform/Clock.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/IntegerEdit.h"
 
@@ -34,19 +35,6 @@ QString ShortDateFormat()
     if (!format.contains("yyyy"))
         format.replace("yy", "yyyy");
     return format;
-}
-
-time_t MakeLocalTime(const QDate& date, const QTime& time)
-{
-    tm parts {};
-    parts.tm_year = date.year() - 1900;
-    parts.tm_mon = date.month() - 1;
-    parts.tm_mday = date.day();
-    parts.tm_hour = time.hour();
-    parts.tm_min = time.minute();
-    parts.tm_sec = time.second();
-    parts.tm_isdst = -1;
-    return mktime(&parts);
 }
 
 } // namespace
@@ -221,7 +209,8 @@ bool CPageSchedule<TPageBase>::ReadControls(CDBScheduleObj& row)
     if (date == m_shownStart.date && time == m_shownStart.time)
         row.m_tStartDateTime = m_shownStart.start;
     else
-        row.m_tStartDateTime = MakeLocalTime(date, time);
+        row.m_tStartDateTime = quillon::MakeLocalTime(date.year(), date.month(), date.day(),
+            time.hour(), time.minute(), time.second());
 
     // Bits beyond the seven days stay as they were.
     for (size_t i = 0; i < m_days.size(); ++i) {

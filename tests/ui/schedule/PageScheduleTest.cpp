@@ -5,6 +5,7 @@
 
 #include "engine/job/ZemItem.h"
 #include "model/core/TextUtils.h"
+#include "platform/Clock.h"
 #include "platform/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/schedule/PageSchedule.h"
@@ -29,19 +30,6 @@ using ParvellePage = CPageSchedule<CPageWizard>;
 
 namespace {
 
-time_t LocalTime(int year, int month, int day, int hour, int minute, int second)
-{
-    tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    return mktime(&parts);
-}
-
 CDBScheduleObj Row(int repeat, int enabled = 1)
 {
     CDBScheduleObj row;
@@ -54,7 +42,7 @@ CDBScheduleObj Row(int repeat, int enabled = 1)
     row.m_nTimer = 60;
     row.m_nDaysOfWeek = 2;
     row.m_strDaysOfMonth = "1";
-    row.m_tStartDateTime = LocalTime(2024, 3, 14, 8, 30, 0);
+    row.m_tStartDateTime = quillon::MakeLocalTime(2024, 3, 14, 8, 30, 0);
     return row;
 }
 
@@ -241,7 +229,7 @@ void PageScheduleTest::startRoundTripsThroughThePickers()
 
     // Seconds are shown, so they survive too.
     CDBScheduleObj odd = Row(1);
-    odd.m_tStartDateTime = LocalTime(2024, 7, 1, 23, 59, 41);
+    odd.m_tStartDateTime = quillon::MakeLocalTime(2024, 7, 1, 23, 59, 41);
     KorvathSheet t(odd);
     t.Open();
     QCOMPARE(t.Control<QTimeEdit>(1004)->time(), QTime(23, 59, 41));
@@ -260,7 +248,7 @@ void PageScheduleTest::startInsideTheSkippedHourBecomesTheHourAfter()
     s.ClickOk();
     QVERIFY(s.Accepted());
     const time_t saved = s.page.m_schedule.m_tStartDateTime;
-    QCOMPARE(saved, LocalTime(2024, 3, 31, 1, 30, 0) + 3600);
+    QCOMPARE(saved, quillon::MakeLocalTime(2024, 3, 31, 1, 30, 0) + 3600);
     tm parts {};
     QVERIFY(localtime_r(&saved, &parts));
     QCOMPARE(parts.tm_hour, 3);
@@ -271,7 +259,7 @@ void PageScheduleTest::startInsideTheSkippedHourBecomesTheHourAfter()
 void PageScheduleTest::startInTheRepeatedHourSavesUnchanged()
 {
     // On 27 October 2024 02:30 comes twice; either one loads and saves as itself.
-    const time_t first = LocalTime(2024, 10, 27, 1, 30, 0) + 3600;
+    const time_t first = quillon::MakeLocalTime(2024, 10, 27, 1, 30, 0) + 3600;
     for (const time_t start : {first, first + 3600}) {
         CDBScheduleObj row = Row(1);
         row.m_tStartDateTime = start;
@@ -462,7 +450,7 @@ void PageScheduleTest::mistypedTimerDoesNotDropAChangedStart()
     s.Control<QLineEdit>(1024)->setText("60");
     s.ClickOk();
     QVERIFY(s.Accepted());
-    QCOMPARE(s.page.m_schedule.m_tStartDateTime, LocalTime(2024, 5, 2, 6, 15, 0));
+    QCOMPARE(s.page.m_schedule.m_tStartDateTime, quillon::MakeLocalTime(2024, 5, 2, 6, 15, 0));
     QCOMPARE(s.page.m_schedule.m_nTimer, 60);
 }
 

@@ -66,6 +66,17 @@ void Press(const CSheetHost& sheet, int id)
     FindControl<QPushButton>(&sheet, id)->click();
 }
 
+// Adds the pages to a properties sheet and shows it; its tabs.
+template <class Pages>
+QTabWidget* ShowWith(CSheetHost& sheet, Pages& pages)
+{
+    for (auto& page : pages)
+        sheet.AddPage(&page);
+    sheet.Prepare();
+    sheet.show();
+    return sheet.findChild<QTabWidget*>();
+}
+
 } // namespace
 
 class SheetHostTest : public QObject {
@@ -219,11 +230,7 @@ void SheetHostTest::okBringsARefusingPageToTheFront()
     std::array<CProbePage<CPageRoot>, 3> pages;
     pages[1].valid = false;
     CSheetHost sheet("Properties");
-    for (auto& page : pages)
-        sheet.AddPage(&page);
-    QVERIFY(sheet.Prepare());
-    sheet.show();
-    auto* tabs = sheet.findChild<QTabWidget*>();
+    QTabWidget* tabs = ShowWith(sheet, pages);
     tabs->setCurrentIndex(1);
     tabs->setCurrentIndex(0);
     QCOMPARE(pages[0].leaves, 1);
@@ -248,11 +255,7 @@ void SheetHostTest::refusedReadKeepsTheTab()
     std::array<CProbePage<CPageRoot>, 2> pages;
     pages[0].leavable = false;
     CSheetHost sheet("Properties");
-    for (auto& page : pages)
-        sheet.AddPage(&page);
-    QVERIFY(sheet.Prepare());
-    sheet.show();
-    auto* tabs = sheet.findChild<QTabWidget*>();
+    QTabWidget* tabs = ShowWith(sheet, pages);
     tabs->setCurrentIndex(1);
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(sheet.GetActiveIndex(), 0);
@@ -288,13 +291,10 @@ void SheetHostTest::pagesOutliveTheirSheet()
     // Pages leave a sheet that goes without being read, even one that would refuse.
     std::array<CProbePage<CPageRoot>, 2> refusing;
     {
-        CSheetHost sheet("Properties");
-        for (auto& p : refusing) {
+        for (auto& p : refusing)
             p.leavable = false;
-            sheet.AddPage(&p);
-        }
-        QVERIFY(sheet.Prepare());
-        sheet.show();
+        CSheetHost sheet("Properties");
+        QVERIFY(ShowWith(sheet, refusing));
     }
     QCOMPARE(refusing[0].leaves, 0);
     QCOMPARE(refusing[1].leaves, 0);
