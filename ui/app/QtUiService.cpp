@@ -137,7 +137,13 @@ int CQtUiService::ShowBox(void* owner, const std::string& text, const std::strin
     }
     std::unique_ptr<QMessageBox> box =
         MakeBox(static_cast<QWidget*>(owner), text, caption, buttons, icon);
+    const QPointer<QMessageBox> alive(box.get());
     const int button = box->exec();
+    if (!alive) {
+        // Its owner went while it was open and took the box along.
+        (void)box.release();
+        return UnattendedAnswer(buttons);
+    }
     return AnswerOf(button);
 }
 

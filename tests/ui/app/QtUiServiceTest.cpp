@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -72,6 +73,7 @@ private slots:
 
     void boxesHaveTheirCaptionsIconsAndButtons();
     void boxWithoutOwnerBelongsToTheShownMainWindow();
+    void boxWhoseOwnerGoesAnswersAsNoOneWould();
     void boxTextIsNeverMarkup();
     void boxOffTheWindowThreadNeitherWaitsNorShows();
     void waitCursorFromAnotherThreadReachesTheWindowThreadPaired();
@@ -148,6 +150,18 @@ void QtUiServiceTest::boxWithoutOwnerBelongsToTheShownMainWindow()
     QCOMPARE(Answer([] { ErrorBox("a"); }, QMessageBox::Ok).parent, &main);
     QCOMPARE(Answer([] { quillon::Ui().InfoBox(nullptr, "b", "Message"); }, QMessageBox::Ok).parent, &main);
     QCOMPARE(Answer([&] { InfoBox(&page, "c"); }, QMessageBox::Ok).parent, &page);
+}
+
+void QtUiServiceTest::boxWhoseOwnerGoesAnswersAsNoOneWould()
+{
+    auto* owner = new QWidget();
+    owner->show();
+    QTimer::singleShot(0, [owner] {
+        QVERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        delete owner;
+    });
+    QCOMPARE(quillon::Ui().MessageBox(owner, "Replace?", "Confirmation", quillon::kBoxYesNoCancel,
+                 quillon::kIconQuestion), quillon::kIdCancel);
 }
 
 void QtUiServiceTest::boxTextIsNeverMarkup()
@@ -249,6 +263,9 @@ void QtUiServiceTest::startUpSetsNumbersToTheCLocaleAndInstallsTheService()
     QCOMPARE(&quillon::Ui(), static_cast<quillon::IUiService*>(&started));
     QCOMPARE(QCoreApplication::applicationName(), QString("Parvelle"));
     QVERIFY(!QApplication::windowIcon().isNull());
+    // The programs' images are there by their ids.
+    for (int id : {131, 132, 141})
+        QCOMPARE(QPixmap(QString(":/icons/%1.png").arg(id)).size(), QSize(32, 32));
     delete &started;
     QVERIFY(dynamic_cast<quillon::CConsoleUi*>(&quillon::Ui()));
     std::setlocale(LC_ALL, "C");

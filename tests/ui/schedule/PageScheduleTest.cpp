@@ -519,6 +519,19 @@ void PageScheduleTest::parvelleNextCopiesOnlyAValidRow()
     QCOMPARE(sheet.GetActiveIndex(), 1);
     QCOMPARE(item.GetSchedule().m_nDaysOfWeek, 32);
     QVERIFY(SameRow(item.GetSchedule(), page.m_schedule));
+
+    // In a properties sheet OK does the same.
+    ParvellePage properties(&item);
+    CSheetHost source("Properties");
+    source.AddPage(&properties);
+    QVERIFY(source.Prepare());
+    source.show();
+    FindControl<QLineEdit>(&properties, 1024)->setText("45");
+    QTest::mouseClick(FindControl(&properties, 1014), Qt::LeftButton); // Timer
+    FindControl<QPushButton>(&source, quillon::kIdOk)->click();
+    QVERIFY(source.IsEnded());
+    QCOMPARE(item.GetSchedule().m_nRepeat, 5);
+    QCOMPARE(item.GetSchedule().m_nTimer, 45);
 }
 
 void PageScheduleTest::korvathOkCopiesNowhereAndCancelAnswersTwo()
