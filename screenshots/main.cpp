@@ -196,10 +196,19 @@ void ContactSheet()
     std::printf("%s\n", qPrintable(path));
 }
 
+// The offscreen platform cannot pass a fixed window size on and says so for every sheet.
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains("propagateSizeHints"))
+        return;
+    std::fprintf(stderr, "%s%s\n", type == QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietOffscreenNotes);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
