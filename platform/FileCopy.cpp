@@ -5,10 +5,35 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillon {
+
+namespace {
+
+std::mutex g_readFaultMutex;
+std::function<int(const std::string&)> g_readOpenFault;
+
+int ReadOpenFault(const std::string& path)
+{
+    std::function<int(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_readFaultMutex);
+        hook = g_readOpenFault;
+    }
+    return hook ? hook(path) : 0;
+}
+
+} // namespace
+
+void SetReadOpenFaultForTesting(std::function<int(const std::string& path)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_readFaultMutex);
+    g_readOpenFault = std::move(hook);
+}
 
 EntryKind KindOfEntry(const std::string& path)
 {
@@ -31,6 +56,10 @@ EntryKind KindOfEntry(const std::string& path)
 
 int OpenRegularFileForReading(const std::string& path, std::string& reason)
 {
+    if (const int fault = ReadOpenFault(path)) {
+        reason = SystemErrorText(fault);
+        return -1;
+    }
     // Non-blocking for the open only: a FIFO then opens at once and is refused below.
     CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.IsOpen()) {

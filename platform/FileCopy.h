@@ -3,6 +3,7 @@
 // socket or device is never opened for its data (opening a FIFO for reading waits for a writer
 // that may never come).
 
+#include <functional>
 #include <string>
 
 namespace quillon {
@@ -25,5 +26,10 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason);
 // the disk first, so a crash cannot leave a half copy in place of it either. FALSE with the
 // system's reason otherwise.
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason);
+
+// For tests: called with the path before a file is opened for reading; a non-zero answer fails
+// the open with that error number, as a file the system will not let us read would. An empty
+// function removes the hook.
+void SetReadOpenFaultForTesting(std::function<int(const std::string& path)> hook);
 
 } // namespace quillon

@@ -11,6 +11,15 @@ CUniqueFd::~CUniqueFd()
         ::close(m_fd);
 }
 
+CUniqueFd& CUniqueFd::operator=(CUniqueFd&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
 int CUniqueFd::Release()
 {
     const int fd = m_fd;

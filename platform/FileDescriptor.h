@@ -13,6 +13,9 @@ public:
     ~CUniqueFd();
     CUniqueFd(const CUniqueFd&) = delete;
     CUniqueFd& operator=(const CUniqueFd&) = delete;
+    CUniqueFd(CUniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    // Closes what it held (unchecked: call Close first where the result matters).
+    CUniqueFd& operator=(CUniqueFd&& other) noexcept;
 
     int Get() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }

@@ -1,12 +1,11 @@
 #include "platform/KnownFolders.h"
 
+#include "platform/FileSystem.h"
 #include "platform/StrUtil.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -48,7 +47,10 @@ std::string UnquoteShellValue(const std::string& value)
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: "$HOME/x" or an absolute path, quoted.
 std::string DocumentsFromUserDirs()
 {
-    std::ifstream in(ConfigFolder() + "/user-dirs.dirs");
+    std::string text;
+    if (!ReadWholeFile(ConfigFolder() + "/user-dirs.dirs", text))
+        return std::string();
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         line = TrimAscii(line);
@@ -68,20 +70,10 @@ std::string DocumentsFromUserDirs()
     return std::string();
 }
 
-// The folder must be a real folder (not a link), ours, and closed to everybody else.
-bool IsPrivateFolder(const std::string& path)
+// A real folder (not a link), ours, and closed to everybody else; empty when it cannot be had.
+std::string PrivateFolder(const std::string& path)
 {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
-}
-
-std::string MakePrivateFolder(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string();
-    return IsPrivateFolder(path) ? path : std::string();
+    return MakeFolder(path, FolderAccess::kPrivate) ? path : std::string();
 }
 
 } // namespace
@@ -141,8 +133,8 @@ std::string RuntimeFolder()
 {
     const std::string runtime = XdgFolder("XDG_RUNTIME_DIR");
     if (!runtime.empty())
-        return MakePrivateFolder(runtime + "/Quillon");
-    return MakePrivateFolder(StrFormat("/tmp/Quillon-%u", static_cast<unsigned>(getuid())));
+        return PrivateFolder(runtime + "/Quillon");
+    return PrivateFolder(TempFolder() + StrFormat("/Quillon-%u", static_cast<unsigned>(getuid())));
 }
 
 } // namespace quillon

@@ -15,10 +15,10 @@ std::string AppDataFolder();
 std::string ConfigFolder();
 // $TMPDIR, else /tmp.
 std::string TempFolder();
-// The per-user runtime folder of our programs: $XDG_RUNTIME_DIR/Quillon, or /tmp/Quillon-<uid> where
-// that variable is unset; created mode 0700 when missing and checked to be a real folder (no
-// symlink) owned by us and closed to everybody else. Empty when no such folder can be had; there
-// is no second fallback, so that every process of the user agrees on one folder.
+// The per-user runtime folder of our programs: $XDG_RUNTIME_DIR/Quillon, or Quillon-<uid> in the
+// temporary folder (TempFolder, /tmp unless TMPDIR says otherwise) where that variable is unset;
+// made a private folder (see MakeFolder). Empty when no such folder can be had; there is no second
+// fallback, so that every process of the user agrees on one folder.
 std::string RuntimeFolder();
 // The user's home folder ($HOME, else the password database).
 std::string HomeFolder();

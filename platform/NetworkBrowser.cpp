@@ -105,16 +105,4 @@ bool CShareNetworkBrowser::Enumerate(const NetResource* start, std::vector<NetRe
     return true;
 }
 
-bool CFakeNetworkBrowser::Enumerate(const NetResource* start, std::vector<NetResource>& resources)
-{
-    resources.clear();
-    const std::string key = start ? start->remoteName : std::string();
-    calls.push_back(key);
-    const auto found = listings.find(key);
-    if (found == listings.end())
-        return false;
-    resources = found->second;
-    return true;
-}
-
 } // namespace quillon

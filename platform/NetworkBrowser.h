@@ -1,10 +1,9 @@
 #pragma once
 // The network neighbourhood: what lies below a network resource (the servers below the whole
 // network, the disk shares below a server). A program's tree lists it one level at a time. The
-// installed browser lists the servers and shares the share resolver knows; tests install a fake.
+// installed browser lists the servers and shares the share resolver knows; tests install one of their own.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -67,22 +66,6 @@ void SetNetworkBrowser(INetworkBrowser* browser);
 class CShareNetworkBrowser : public INetworkBrowser {
 public:
     bool Enumerate(const NetResource* start, std::vector<NetResource>& resources) override;
-};
-
-// For tests: answers from a table keyed by the start's remote name ("" for the whole network);
-// a start not in the table fails. Installs itself while it lives and counts the calls.
-class CFakeNetworkBrowser : public INetworkBrowser {
-public:
-    CFakeNetworkBrowser() { SetNetworkBrowser(this); }
-    ~CFakeNetworkBrowser() override { SetNetworkBrowser(nullptr); }
-    CFakeNetworkBrowser(const CFakeNetworkBrowser&) = delete;
-    CFakeNetworkBrowser& operator=(const CFakeNetworkBrowser&) = delete;
-
-    bool Enumerate(const NetResource* start, std::vector<NetResource>& resources) override;
-
-    std::map<std::string, std::vector<NetResource>> listings;
-    // The remote names asked for, in order ("" for the whole network).
-    std::vector<std::string> calls;
 };
 
 } // namespace quillon

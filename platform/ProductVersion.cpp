@@ -1,10 +1,9 @@
 #include "platform/ProductVersion.h"
 
 #include "platform/StrUtil.h"
+#include "platform/SystemInfo.h"
 
-#include <climits>
 #include <mutex>
-#include <unistd.h>
 
 #ifndef QUILLON_PRODUCT_VERSION
 #error "QUILLON_PRODUCT_VERSION comes from the build"
@@ -33,15 +32,6 @@ std::string WithoutExe(const std::string& name)
     return name;
 }
 
-std::string RunningProgramName()
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return std::string();
-    return LastPart(std::string(buffer, static_cast<size_t>(length)));
-}
-
 } // namespace
 
 std::string ProductVersion()
@@ -63,7 +53,7 @@ bool IsOwnProgramFile(const std::string& path)
         return false;
     if (EqualsNoCaseAscii(name, "Parvelle") || EqualsNoCaseAscii(name, "Korvath"))
         return true;
-    const std::string running = RunningProgramName();
+    const std::string running = LastPart(ExecutablePath());
     return !running.empty() && EqualsNoCaseAscii(name, WithoutExe(running));
 }
 

@@ -46,12 +46,7 @@ bool BeforeRename(const std::string& target, const std::string& temporary)
 std::string ShortName(const std::string& name)
 {
     constexpr size_t kKeep = 200;
-    if (name.size() <= kKeep)
-        return name;
-    size_t cut = kKeep;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut);
+    return CutUtf8(name, kKeep);
 }
 
 std::string RandomSuffix()

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
@@ -47,29 +48,6 @@ std::string SystemError(const std::string& what, const std::string& path, int co
     return what + " '" + path + "': " + std::strerror(code);
 }
 
-// Creates the folder 0700 when it is missing; it must be a real folder (no link) of ours.
-bool EnsurePrivateFolder(const std::string& path, std::string& error)
-{
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = SystemError("Cannot create the key folder", path, errno);
-        return false;
-    }
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        error = SystemError("Cannot read the key folder", path, errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
-        error = "The key folder '" + path + "' is not a folder of this user";
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) {
-        error = SystemError("Cannot restrict the key folder", path, errno);
-        return false;
-    }
-    return true;
-}
-
 std::string KeyFolder()
 {
     const std::string config = ConfigFolder();
@@ -103,7 +81,7 @@ KeyRead ReadKeyFile(const std::string& path, SecretKey& key, std::string& error)
     return KeyRead::Ok;
 }
 
-// Writes a fresh key under a temporary name and links it into place without replacing anything,
+// Writes a fresh key under a temporary name and moves it into place without replacing anything,
 // so that two processes that both find no key end up using the one that landed first.
 bool CreateKeyFile(const std::string& folder, const std::string& path, std::string& error)
 {
@@ -129,13 +107,12 @@ bool CreateKeyFile(const std::string& folder, const std::string& path, std::stri
         error = SystemError("Cannot write the key file", temp, code);
         return false;
     }
-    int linked = link(temp.c_str(), path.c_str());
-    if (linked != 0 && errno != EEXIST)
-        linked = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-    const int linkErrno = errno;
-    unlink(temp.c_str());
-    if (linked != 0 && linkErrno != EEXIST) {
-        error = SystemError("Cannot store the key file", path, linkErrno);
+    const int moved = MoveIntoPlaceNoReplace(temp, path);
+    const int moveErrno = errno;
+    if (moved <= 0)
+        unlink(temp.c_str());
+    if (moved < 0) {
+        error = SystemError("Cannot store the key file", path, moveErrno);
         return false;
     }
     // A key that vanished in a crash would leave every value sealed with it unreadable.
@@ -168,12 +145,7 @@ bool LoadKey(bool create, SecretKey& key, std::string& error)
     }
     // The config folder itself is the user's (it may be a link to their dot files): it is only
     // made when missing; our own folder under it must be private.
-    const std::string config = ConfigFolder();
-    if (mkdir(config.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = SystemError("Cannot create the configuration folder", config, errno);
-        return false;
-    }
-    if (!EnsurePrivateFolder(folder, error) || !CreateKeyFile(folder, path, error))
+    if (!MakeFolderChain(folder, FolderAccess::kPrivate, &error) || !CreateKeyFile(folder, path, error))
         return false;
     if (ReadKeyFile(path, key, error) != KeyRead::Ok) {
         if (error.empty())

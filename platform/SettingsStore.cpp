@@ -1,13 +1,16 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/KnownFolders.h"
 #include "platform/StrUtil.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -41,61 +44,46 @@ std::string InvalidName(const std::string& name)
     return StrFormat("The settings name \"%s\" is not valid", name.c_str());
 }
 
-// Creates every missing folder of the chain with mode 0700; folders that exist stay as they are.
-bool MakeFolderChain(const std::string& folder, std::string* error)
+std::string UnknownFile()
 {
-    if (folder.empty() || folder.front() != '/') {
-        if (error)
-            *error = "The settings folder is not known (HOME is not set)";
-        return false;
-    }
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/')
-            continue;
-        const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            if (error)
-                *error = StrFormat("Cannot create the folder %s: %s", part.c_str(),
-                    std::strerror(errno));
-            return false;
-        }
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        if (error)
-            *error = StrFormat("%s is not a folder", folder.c_str());
-        return false;
-    }
-    return true;
+    return "The settings file is not known (HOME is not set or the key is not valid)";
 }
 
-// The whole file; FALSE with errno set when it cannot be read (ENOENT when it does not exist).
-bool ReadWholeFile(const std::string& path, std::string& data)
-{
-    data.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int code = 0;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        code = errno;
-    else if (!S_ISREG(info.st_mode))
-        code = EINVAL; // a folder or a pipe in the file's place
-    char buffer[8192];
-    while (code == 0) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno != EINTR)
-            code = errno;
-        else if (got == 0)
-            break;
-        else if (got > 0)
-            data.append(buffer, static_cast<size_t>(got));
+// Held across load, change and save, so that no change is lost between reading the file and
+// renaming the new one into place: the mutex orders this process's threads, and an advisory lock
+// on a file beside the settings file orders the processes (both programs share the files).
+class CSettingsWriteLock {
+public:
+    explicit CSettingsWriteLock(const std::string& settingsPath)
+        : m_guard(Mutex()), m_path(settingsPath + ".lock"),
+          m_fd(::open(m_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        int result = m_fd.IsOpen() ? 0 : -1;
+        while (result == 0 && (result = ::flock(m_fd.Get(), LOCK_EX)) != 0 && errno == EINTR)
+            result = 0;
+        m_error = result == 0 ? 0 : errno;
     }
-    ::close(fd);
-    errno = code;
-    return code == 0;
-}
+
+    // FALSE with the cause when the lock could not be had.
+    bool Held(std::string* error) const
+    {
+        if (m_error != 0 && error)
+            *error = StrFormat("Cannot lock %s: %s", m_path.c_str(), std::strerror(m_error));
+        return m_error == 0;
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    std::lock_guard<std::mutex> m_guard;
+    std::string m_path;
+    CUniqueFd m_fd;
+    int m_error = 0;
+};
 
 } // namespace
 
@@ -163,16 +151,8 @@ CSettingsStore::Sections CSettingsStore::Parse(const std::string& text)
     Sections sections;
     sections.push_back(Section{});
     Section* current = &sections.front();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-
+    for (const std::string_view view : SplitLines(text)) {
+        const std::string line(view);
         size_t first = 0;
         while (first < line.size() && IsSpaceAscii(line[first]))
             ++first;
@@ -233,7 +213,7 @@ bool CSettingsStore::Load(Sections& sections, std::string* error) const
     const std::string path = FilePath();
     if (path.empty()) {
         if (error)
-            *error = "The settings file is not known (HOME is not set or the key is not valid)";
+            *error = UnknownFile();
         return false;
     }
     std::string text;
@@ -251,11 +231,27 @@ bool CSettingsStore::Load(Sections& sections, std::string* error) const
 
 bool CSettingsStore::Save(const Sections& sections, std::string* error) const
 {
+    // A settings file that is a link (dot-file managers keep them so) stays one: the new file
+    // replaces the link's target.
+    return WriteFileAtomically(FinalLinkTarget(FilePath()), Format(sections), 0600, error);
+}
+
+bool CSettingsStore::Change(
+    const std::function<bool(Sections& sections)>& change, std::string* error)
+{
     const std::string path = FilePath();
-    const size_t slash = path.rfind('/');
-    if (!MakeFolderChain(path.substr(0, slash), error))
+    if (path.empty()) {
+        if (error)
+            *error = UnknownFile();
         return false;
-    return WriteFileAtomically(path, Format(sections), 0600, error);
+    }
+    if (!MakeFolderChain(path.substr(0, path.rfind('/')), FolderAccess::kPrivate, error))
+        return false;
+    const CSettingsWriteLock lock(path);
+    Sections sections;
+    if (!lock.Held(error) || !Load(sections, error))
+        return false;
+    return !change(sections) || Save(sections, error);
 }
 
 std::optional<std::string> CSettingsStore::Read(
@@ -291,60 +287,56 @@ bool CSettingsStore::Write(const std::string& section, const std::string& name,
             *error = InvalidName(IsValidName(name) ? section : name);
         return false;
     }
-    Sections sections;
-    if (!Load(sections, error))
-        return false;
-    Section* target = FindSection(sections, section);
-    if (!target) {
-        sections.push_back(Section{section, {}});
-        target = &sections.back();
-    }
     // A registry text ends at its first zero byte; keep the same meaning.
     const std::string stored = value.substr(0, value.find('\0'));
-    bool replaced = false;
-    for (auto& entry : target->values) {
-        if (EqualsNoCaseAscii(entry.first, name)) {
-            entry.second = stored;
-            replaced = true;
-            break;
-        }
-    }
-    if (!replaced)
-        target->values.emplace_back(name, stored);
-    return Save(sections, error);
+    return Change(
+        [&](Sections& sections) {
+            Section* target = FindSection(sections, section);
+            if (!target) {
+                sections.push_back(Section{section, {}});
+                target = &sections.back();
+            }
+            for (auto& entry : target->values) {
+                if (EqualsNoCaseAscii(entry.first, name)) {
+                    entry.second = stored;
+                    return true;
+                }
+            }
+            target->values.emplace_back(name, stored);
+            return true;
+        },
+        error);
 }
 
 bool CSettingsStore::DeleteValue(
     const std::string& section, const std::string& name, std::string* error)
 {
-    Sections sections;
-    if (!Load(sections, error))
-        return false;
-    Section* target = FindSection(sections, section);
-    if (!target)
-        return true;
-    const size_t before = target->values.size();
-    std::erase_if(target->values,
-        [&name](const auto& entry) { return EqualsNoCaseAscii(entry.first, name); });
-    if (target->values.size() == before)
-        return true;
-    return Save(sections, error);
+    return Change(
+        [&](Sections& sections) {
+            Section* target = FindSection(sections, section);
+            return target && std::erase_if(target->values, [&name](const auto& entry) {
+                return EqualsNoCaseAscii(entry.first, name);
+            }) != 0;
+        },
+        error);
 }
 
 bool CSettingsStore::DeleteSection(const std::string& section, std::string* error)
 {
-    Sections sections;
-    if (!Load(sections, error))
-        return false;
-    Section* target = FindSection(sections, section);
-    if (!target)
-        return true;
-    if (section.empty())
-        target->values.clear();
-    else
-        std::erase_if(sections,
-            [&section](const Section& entry) { return EqualsNoCaseAscii(entry.name, section); });
-    return Save(sections, error);
+    return Change(
+        [&](Sections& sections) {
+            Section* target = FindSection(sections, section);
+            if (!target)
+                return false;
+            if (section.empty())
+                target->values.clear();
+            else
+                std::erase_if(sections, [&section](const Section& entry) {
+                    return EqualsNoCaseAscii(entry.name, section);
+                });
+            return true;
+        },
+        error);
 }
 
 } // namespace quillon

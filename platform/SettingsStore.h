@@ -3,13 +3,16 @@
 // one UTF-8 file per program key, $XDG_CONFIG_HOME/Quillon/<key>.ini, whose sections are the
 // key's sub-keys. Section and value names compare case-insensitively (ASCII), as registry names
 // do. Every change rewrites the whole file through a temporary file and a rename, mode 0600 in a
-// folder of mode 0700, so a crash never leaves a half-written file.
+// folder of mode 0700, so a crash never leaves a half-written file. A change holds a lock from
+// reading the file to renaming the new one (threads and processes alike), so concurrent changes
+// are all kept; a settings file that is a symbolic link stays one and its target is rewritten.
 //
 // File form: "[Section]" lines, then "name=value" lines; values before the first section belong
 // to the key itself (section ""). A value may hold any byte but NUL: a backslash is written "\\",
 // a line feed "\n" and a carriage return "\r", so no value can start a line of its own.
 // Blank lines and lines starting with ";" or "#" are ignored when reading.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +59,9 @@ private:
     // FALSE when the file exists but cannot be read: writing then would lose its other values.
     bool Load(Sections& sections, std::string* error) const;
     bool Save(const Sections& sections, std::string* error) const;
+    // Loads, changes and saves under the write lock; change answers whether anything changed
+    // (nothing is saved otherwise).
+    bool Change(const std::function<bool(Sections& sections)>& change, std::string* error);
     static Sections Parse(const std::string& text);
     static std::string Format(const Sections& sections);
     static Section* FindSection(Sections& sections, const std::string& name);

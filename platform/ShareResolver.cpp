@@ -1,29 +1,20 @@
 #include "platform/ShareResolver.h"
 
+#include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
-#include "platform/SpawnHandles.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace quillon {
 namespace {
@@ -48,11 +39,6 @@ ResolverState& State()
 {
     static ResolverState state;
     return state;
-}
-
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
 }
 
 std::string ShareKey(const ShareName& name)
@@ -102,12 +88,6 @@ std::string PercentEncode(const std::string& text)
     return result;
 }
 
-bool IsExistingFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // A mapped or mounted folder without its final separators ("/" stays "/").
 std::string CleanFolder(std::string folder)
 {
@@ -145,12 +125,12 @@ void AddSettingsShares(std::vector<KnownShare>& shares)
 // "//server/share" (a final separator allowed); a mount of a folder below a share is no share.
 bool ParseCifsDevice(const std::string& device, ShareName& name)
 {
-    if (device.size() < 2 || !IsSeparator(device[0]) || !IsSeparator(device[1]))
+    if (device.size() < 2 || !IsPathSeparator(device[0]) || !IsPathSeparator(device[1]))
         return false;
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 2; i <= device.size(); ++i) {
-        if (i == device.size() || IsSeparator(device[i])) {
+        if (i == device.size() || IsPathSeparator(device[i])) {
             parts.push_back(part);
             part.clear();
         } else {
@@ -166,9 +146,20 @@ bool ParseCifsDevice(const std::string& device, ShareName& name)
     return IsValidShareComponent(name.server) && IsValidShareComponent(name.share);
 }
 
-void AddCifsShares(std::vector<KnownShare>& shares)
+struct MountEntry {
+    std::string device;
+    std::string folder;
+    std::string type;
+};
+
+// The device, folder and type of each line of the mount table, unescaped.
+std::vector<MountEntry> ReadMountTable()
 {
-    std::ifstream in(MountTablePath());
+    std::vector<MountEntry> entries;
+    std::string text;
+    if (!ReadWholeFile(MountTablePath(), text))
+        return entries;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> fields;
@@ -183,15 +174,43 @@ void AddCifsShares(std::vector<KnownShare>& shares)
                 fields.push_back(line.substr(start, end - start));
             start = end;
         }
-        if (fields.size() < 3 || (fields[2] != "cifs" && fields[2] != "smb3"))
+        if (fields.size() == 3)
+            entries.push_back({UnescapeMountField(fields[0]), UnescapeMountField(fields[1]), fields[2]});
+    }
+    return entries;
+}
+
+// TRUE when something is mounted on the folder: the mount table names it, or it lies on another
+// device than its parent. The empty folder an absent disk leaves behind is neither, and whatever
+// were written there would fill the local disk instead of the share.
+bool IsMountPoint(const std::string& folder, const std::vector<MountEntry>& mounts)
+{
+    // The mount table names folders without links, as the kernel sees them.
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+    if (!real)
+        return false;
+    const std::string path = real.get();
+    struct stat self {};
+    struct stat parent {};
+    if (stat(path.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
+        return false;
+    for (const MountEntry& entry : mounts)
+        if (!entry.folder.empty() && entry.folder.front() == '/' && CleanFolder(entry.folder) == path)
+            return true;
+    return stat((path + "/..").c_str(), &parent) == 0 && parent.st_dev != self.st_dev;
+}
+
+void AddCifsShares(std::vector<KnownShare>& shares, const std::vector<MountEntry>& mounts)
+{
+    for (const MountEntry& entry : mounts) {
+        if (entry.type != "cifs" && entry.type != "smb3")
             continue;
         KnownShare known;
-        if (!ParseCifsDevice(UnescapeMountField(fields[0]), known.name))
+        if (!ParseCifsDevice(entry.device, known.name))
             continue;
-        const std::string folder = UnescapeMountField(fields[1]);
-        if (folder.empty() || folder.front() != '/')
+        if (entry.folder.empty() || entry.folder.front() != '/')
             continue;
-        known.folder = CleanFolder(folder);
+        known.folder = CleanFolder(entry.folder);
         known.source = ShareSource::kCifs;
         shares.push_back(std::move(known));
     }
@@ -230,6 +249,15 @@ void AddGvfsShares(std::vector<KnownShare>& shares)
         known.source = ShareSource::kGvfs;
         shares.push_back(std::move(known));
     }
+}
+
+std::vector<KnownShare> KnownShares(const std::vector<MountEntry>& mounts)
+{
+    std::vector<KnownShare> shares;
+    AddSettingsShares(shares);
+    AddCifsShares(shares, mounts);
+    AddGvfsShares(shares);
+    return shares;
 }
 
 bool RecentlyFailed(const ShareName& name)
@@ -301,14 +329,14 @@ bool ParseSharePath(const std::string& uncPath, ShareName& name, std::vector<std
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 2; i <= uncPath.size(); ++i) {
-        if (i == uncPath.size() || IsSeparator(uncPath[i])) {
+        if (i == uncPath.size() || IsPathSeparator(uncPath[i])) {
             parts.push_back(part);
             part.clear();
         } else {
             part += uncPath[i];
         }
     }
-    trailingSeparator = IsSeparator(uncPath.back()) && parts.size() > 2;
+    trailingSeparator = IsPathSeparator(uncPath.back()) && parts.size() > 2;
     // Server and share stand right after the leading backslashes and one separator: an empty
     // name in either place is a malformed path, not one to guess at.
     if (parts.size() < 2 || !IsValidShareComponent(parts[0]) || !IsValidShareComponent(parts[1])) {
@@ -391,20 +419,17 @@ bool ParseGvfsShareFolder(const std::string& folderName, ShareName& name)
 
 std::vector<KnownShare> ListKnownShares()
 {
-    std::vector<KnownShare> shares;
-    AddSettingsShares(shares);
-    AddCifsShares(shares);
-    AddGvfsShares(shares);
-    return shares;
+    return KnownShares(ReadMountTable());
 }
 
 bool LookupShareFolder(const ShareName& name, std::string& folder)
 {
     folder.clear();
-    for (const KnownShare& known : ListKnownShares()) {
+    const std::vector<MountEntry> mounts = ReadMountTable();
+    for (const KnownShare& known : KnownShares(mounts)) {
         if (!SameShare(known.name, name))
             continue;
-        if (known.source == ShareSource::kSettings && !IsExistingFolder(known.folder))
+        if (known.source == ShareSource::kSettings && !IsMountPoint(known.folder, mounts))
             continue;
         folder = known.folder;
         return true;
@@ -480,89 +505,6 @@ bool LaunchGioMount(const std::string& url, std::string& error)
     if (RunQuietly({"gio", "mount", url}, kShareMountTimeLimitMs, reason))
         return true;
     error = "gio mount " + reason;
-    return false;
-}
-
-bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std::string& error)
-{
-    error.clear();
-    if (arguments.empty() || arguments[0].empty()) {
-        error = "has no program to run";
-        return false;
-    }
-    std::vector<std::string> copies(arguments);
-    std::vector<char*> argv;
-    for (std::string& argument : copies)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    CSpawnFileActions actions;
-    CSpawnAttributes attributes;
-    if (!actions.ok() || !attributes.ok()) {
-        error = "could not be prepared";
-        return false;
-    }
-    // No terminal to ask a password on, and nothing it says is kept: a mounter may echo what it
-    // was given. Our own descriptors stay behind.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    if (posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) != 0
-        || posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0) != 0
-        || posix_spawn_file_actions_adddup2(actions.get(), 1, 2) != 0
-        || posix_spawn_file_actions_addclosefrom_np(actions.get(), 3) != 0
-        || posix_spawnattr_setsigmask(attributes.get(), &none) != 0
-        || posix_spawnattr_setsigdefault(attributes.get(), &defaults) != 0
-        || posix_spawnattr_setpgroup(attributes.get(), 0) != 0
-        || posix_spawnattr_setflags(attributes.get(),
-               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) != 0) {
-        error = "could not be prepared";
-        return false;
-    }
-    pid_t child = 0;
-    const int spawned =
-        posix_spawnp(&child, argv[0], actions.get(), attributes.get(), argv.data(), environ);
-    if (spawned != 0) {
-        error = StrFormat("could not be started: %s", std::strerror(spawned));
-        return false;
-    }
-
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeLimitMs, 0));
-    auto pause = std::chrono::milliseconds(2);
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            // Reaped by someone else (SIGCHLD ignored): the exit status is lost.
-            error = "ended with an unknown status";
-            return false;
-        }
-        if (Clock::now() >= deadline) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            error = StrFormat("did not finish within %d ms and was stopped", timeLimitMs);
-            return false;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return true;
-    if (WIFEXITED(status))
-        error = StrFormat("failed with exit status %d", WEXITSTATUS(status));
-    else if (WIFSIGNALED(status))
-        error = StrFormat("was ended by signal %d", WTERMSIG(status));
-    else
-        error = "failed";
     return false;
 }
 

@@ -5,8 +5,9 @@
 // A share is looked up, in this order, in
 //   1. the share map of the settings store: program key "Parvelle" (both programs read it),
 //      section "NetworkShares", one value per share, "\\server\share" = an absolute local folder
-//      (taken while that folder exists, so an absent disk never has its mount point filled with
-//      our files);
+//      (taken only while something is mounted there: the mount table names the folder, or it
+//      lies on another device than its parent; the empty mount point of an absent disk is passed
+//      over, so our files never fill the local disk in its place);
 //   2. the CIFS (smb3) mounts of the mount table (/proc/self/mounts), device "//server/share";
 //   3. the GVfs mounts "smb-share:server=...,share=..." under $XDG_RUNTIME_DIR/gvfs.
 // Server and share names compare case-insensitively (ASCII), as SMB names do.
@@ -85,11 +86,6 @@ void SetShareMountLauncher(ShareMountLauncher launcher);
 
 // The default mounter: "gio mount <url>" through RunQuietly with kShareMountTimeLimitMs.
 bool LaunchGioMount(const std::string& url, std::string& error);
-
-// Runs a program found on PATH with the given arguments (arguments[0] is the program), stdin,
-// stdout and stderr on /dev/null, in a process group of its own, and waits for it at most
-// timeLimitMs; then the group is killed. TRUE when it exited with status 0.
-bool RunQuietly(const std::vector<std::string>& arguments, int timeLimitMs, std::string& error);
 
 // Tests only: the mount table to read instead of /proc/self/mounts (empty restores it).
 void SetMountTableForTesting(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon {
 
@@ -15,6 +16,9 @@ inline bool IsSpaceAscii(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
+
+// "/" or "\": a separator in the paths the programs are given (local paths and share paths).
+inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -42,5 +46,13 @@ std::string TrimAscii(std::string_view text);
 // Out-of-range values saturate instead of overflowing.
 int AtoiAscii(std::string_view text);
 long long Atoi64Ascii(std::string_view text);
+
+// The lines of a text that ends them with LF or CR LF, without their ends; a last line without an
+// end counts, an LF at the very end starts no empty line. The views point into text.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The text's first bytes up to maxBytes, never cut inside a UTF-8 sequence: the fixed text
+// buffers of the programs' older forms held that many bytes.
+std::string CutUtf8(std::string_view text, size_t maxBytes);
 
 } // namespace quillon

@@ -16,8 +16,9 @@ bool OpenInViewer(const std::string& path);
 // Replaces the launcher; an empty function restores the desktop's viewer.
 void SetViewerLauncher(ViewerLauncher launcher);
 
-// The default launcher: starts "xdg-open <path>" from an argument vector (no shell is involved)
-// and returns at once. FALSE when xdg-open cannot be started, e.g. when it is not installed.
+// The default launcher: starts "xdg-open <path>" as StartQuietly starts every child (argument
+// vector, no shell, none of our descriptors) and returns at once. FALSE when xdg-open cannot be
+// started, e.g. when it is not installed.
 bool LaunchDesktopViewer(const std::string& path);
 
 } // namespace quillon

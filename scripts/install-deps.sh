@@ -8,6 +8,8 @@ packages=(
   libsqlite3-dev zlib1g-dev libminizip-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
   python3 python3-pyftpdlib unzip xdg-utils
+  # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
+  locales
   xvfb xauth trayer fonts-dejavu-core
 )
 

@@ -4,6 +4,7 @@
 #include "model/app/AppSettings.h"
 #include "model/app/AppSetup.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/StrUtil.h"
 
 #include <sqlite3.h>
@@ -77,23 +78,6 @@ bool ApplySchema(const std::string& path, std::string& error)
     return true;
 }
 
-// Moves from to to only when to does not exist. 1 moved, 0 to already existed, -1 error (errno).
-int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 1;
-    if (errno == EEXIST)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return -1;
-    // The file system cannot rename without replacing; a hard link fails just as safely when the
-    // name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno == EEXIST ? 0 : -1;
-    ::unlink(from.c_str());
-    return 1;
-}
-
 } // namespace
 
 bool CreateDatabaseFile(const std::string& path, std::string& error)
@@ -119,7 +103,7 @@ bool CreateDatabaseFile(const std::string& path, std::string& error)
     if (!ApplySchema(temp.Path(), error))
         return false;
 
-    const int moved = MoveIntoPlaceNoReplace(temp.Path(), path);
+    const int moved = quillon::MoveIntoPlaceNoReplace(temp.Path(), path);
     if (moved < 0) {
         error = StrFormat("Can't create database %s: %s", path.c_str(), std::strerror(errno));
         return false;

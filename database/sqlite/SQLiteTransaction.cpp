@@ -11,7 +11,10 @@ const char kSavepoint[] = "quillon_group";
 
 } // namespace
 
-CSQLiteTransaction::CSQLiteTransaction(CSQLiteDatabase* database) : m_pDatabase(database) {}
+CSQLiteTransaction::CSQLiteTransaction(CSQLiteDatabase* database, LockMode mode)
+    : m_pDatabase(database), m_mode(mode)
+{
+}
 
 CSQLiteTransaction::~CSQLiteTransaction()
 {
@@ -22,8 +25,11 @@ bool CSQLiteTransaction::Begin(std::string& error)
 {
     sqlite3* handle = m_pDatabase ? m_pDatabase->GetHandle() : nullptr;
     m_bOutermost = handle && sqlite3_get_autocommit(handle) != 0;
+    m_bBegun = m_bOutermost && m_mode == LockMode::Immediate;
+    const std::string sql =
+        m_bBegun ? std::string("BEGIN IMMEDIATE") : std::string("SAVEPOINT ") + kSavepoint;
     CSQLiteQuery query(m_pDatabase);
-    if (!query.Execute(std::string("SAVEPOINT ") + kSavepoint)) {
+    if (!query.Execute(sql)) {
         error = query.GetErrorText();
         return false;
     }
@@ -35,8 +41,10 @@ bool CSQLiteTransaction::Commit(std::string& error)
 {
     if (!m_bActive)
         return false;
+    const std::string sql =
+        m_bBegun ? std::string("COMMIT") : std::string("RELEASE ") + kSavepoint;
     CSQLiteQuery query(m_pDatabase);
-    if (!query.Execute(std::string("RELEASE ") + kSavepoint)) {
+    if (!query.Execute(sql)) {
         error = query.GetErrorText();
         Rollback();
         return false;

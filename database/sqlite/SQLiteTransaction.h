@@ -8,7 +8,18 @@ class CSQLiteDatabase;
 
 class CSQLiteTransaction {
 public:
-    explicit CSQLiteTransaction(CSQLiteDatabase* database);
+    // When an outermost group takes the file's write lock.
+    enum class LockMode {
+        // At its first write: for a group that writes before it reads.
+        Deferred,
+        // At Begin, waiting for the other program's writer: for a group that reads and then
+        // writes on what it read. A deferred group that has read cannot wait for a writer at its
+        // first write (waiting could deadlock), so it would fail at once with "database is
+        // locked", and two groups could both act on the same read.
+        Immediate,
+    };
+
+    explicit CSQLiteTransaction(CSQLiteDatabase* database, LockMode mode = LockMode::Deferred);
     ~CSQLiteTransaction();
     CSQLiteTransaction(const CSQLiteTransaction&) = delete;
     CSQLiteTransaction& operator=(const CSQLiteTransaction&) = delete;
@@ -23,6 +34,9 @@ public:
 private:
     CSQLiteDatabase* m_pDatabase;
     bool m_bActive = false;
+    LockMode m_mode;
     // Begin opened the connection's transaction itself (none was open before).
     bool m_bOutermost = false;
+    // That transaction was opened with BEGIN rather than a savepoint, so COMMIT ends it.
+    bool m_bBegun = false;
 };

@@ -1,8 +1,8 @@
 #include "database/sqlite/SqlText.h"
 
+#include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
-#include <cerrno>
 
 using quillon::StrFormat;
 
@@ -28,7 +28,7 @@ std::string IntToText(int value)
 std::string FormatLocalTime(time_t when, const char* pattern)
 {
     struct tm parts {};
-    if (!localtime_r(&when, &parts))
+    if (!quillon::BreakDownLocalTime(when, parts))
         return std::string();
     std::string out;
     for (const char* p = pattern; *p; ++p) {
@@ -96,20 +96,10 @@ time_t ParseSqlTime(const std::string& text)
         second > 60)
         return 0;
 
-    struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
-    parts.tm_isdst = -1;
-    errno = 0;
-    const time_t when = mktime(&parts);
-    if (when == static_cast<time_t>(-1) && errno != 0)
-        return 0;
-    // mktime rolls 02/30 over into March; such a text names no day of the calendar.
-    if (parts.tm_mday != day || parts.tm_mon != month - 1 || parts.tm_year != year - 1900)
+    // A text such as 02/30 names no day of the calendar, though mktime would roll it into March;
+    // a time in the hour repeated when summer time ends reads as the later of its two instants.
+    time_t when = 0;
+    if (!quillon::MakeExactLocalTime(year, month, day, hour, minute, second, when))
         return 0;
     return when;
 }

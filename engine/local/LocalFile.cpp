@@ -85,6 +85,16 @@ bool CLocalFile::CheckDestination()
     return false;
 }
 
+bool CLocalFile::IsUnreadableEntry() const
+{
+    std::string systemPath;
+    std::string reason;
+    if (!SystemPathOf(m_location, systemPath, reason))
+        return false;
+    const quillon::EntryKind kind = quillon::KindOfEntry(systemPath);
+    return kind == quillon::EntryKind::kOther || kind == quillon::EntryKind::kLinkToFolder;
+}
+
 bool CLocalFile::Open(int mode)
 {
     try {

@@ -27,6 +27,8 @@ public:
     bool CheckSource() override;
     // Creates the missing folders of the file's folder; reported (code 11) when that fails.
     bool CheckDestination() override;
+    // A FIFO, socket or device, or a link to a folder, as the file system says now.
+    bool IsUnreadableEntry() const override;
     // Reading opens the file itself; writing opens a new version beside it. A failure is reported
     // with code 8 (reading) or 9 (writing).
     bool Open(int mode) override;

@@ -66,6 +66,11 @@ bool CDataFile::CheckDestination()
     return true;
 }
 
+bool CDataFile::IsUnreadableEntry() const
+{
+    return false;
+}
+
 bool CDataFile::Open(int)
 {
     return false;

@@ -45,6 +45,9 @@ public:
     virtual bool CheckSource();
     // Makes sure the file can be created where it belongs.
     virtual bool CheckDestination();
+    // TRUE for an entry with no content to copy (a FIFO, a socket, a device, a link to a folder):
+    // it is skipped, never opened.
+    virtual bool IsUnreadableEntry() const;
     virtual bool Open(int mode);
     // Fills the block up to its size and sets its used count (0 at the end of the file).
     virtual bool Read(CByteBuffer& block);

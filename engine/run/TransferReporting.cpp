@@ -23,27 +23,18 @@ std::string LocationText(const CDataFile* file)
     return file ? file->GetLocationText() : std::string();
 }
 
-// An exception's message as the fixed buffer of 255 characters held it, never cut inside a UTF-8
-// sequence.
-std::string MessageOf(const std::exception& error)
-{
-    constexpr size_t kMaxBytes = 254;
-    std::string message = error.what() ? error.what() : "";
-    if (message.size() > kMaxBytes) {
-        size_t cut = kMaxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
-            --cut;
-        message.resize(cut);
-    }
-    return message;
-}
-
 } // namespace
 
-void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text)
+std::string ExceptionMessageText(const std::exception& error)
+{
+    return quillon::CutUtf8(error.what() ? error.what() : "", kMaxMessageBytes);
+}
+
+void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
+    int hasFile)
 {
     CLogStatus record;
-    record.Report(code, category, detail, text, 0);
+    record.Report(code, category, detail, text, hasFile);
     AppendToLog(record);
 }
 
@@ -90,7 +81,7 @@ void ReportFileError(int code, const std::string& detail, const CDataFile* sourc
 
 void ReportTransferException(const std::exception& error, const CStatistic* reporter)
 {
-    ReportTransferError(MessageOf(error), kErrException);
+    ReportTransferError(ExceptionMessageText(error), kErrException);
     ReportFileEvent(kRowFail, nullptr, nullptr, reporter ? reporter->GetTitle() : std::string());
 }
 

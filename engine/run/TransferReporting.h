@@ -3,6 +3,7 @@
 // message 13 and appended to the log) and, while an engine is bound to the run, a LogStatus row.
 // They run on the thread of the run.
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -10,8 +11,15 @@ class CDataFile;
 class CFtpPath;
 class CStatistic;
 
-// A status record with a text, broadcast, and its line with "\r\n" appended to the log.
-void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text);
+// The longest message text the reports carry: the fixed buffers of 255 characters that held them.
+constexpr size_t kMaxMessageBytes = 254;
+// An exception's message cut to kMaxMessageBytes, never inside a UTF-8 sequence.
+std::string ExceptionMessageText(const std::exception& error);
+
+// A status record with a text, broadcast, and its line with "\r\n" appended to the log. hasFile is
+// the record's has-file flag (1 would print a file instead of the text).
+void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
+    int hasFile = 0);
 // The same for a record about a file (category "Sys").
 void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file);
 

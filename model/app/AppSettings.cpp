@@ -3,13 +3,12 @@
 #include "model/location/FilePath.h"
 #include "model/app/SystemUtils.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "platform/StrUtil.h"
+#include "platform/SystemInfo.h"
 
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 using quillon::StrFormat;
 
@@ -38,18 +37,9 @@ quillon::CSettingsStore Store()
 // The folder of the running executable, with its final "/"; empty when the system cannot tell.
 std::string ExecutableFolder()
 {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0)
-            return std::string();
-        if (static_cast<size_t>(length) < buffer.size()) {
-            const std::string path(buffer.data(), static_cast<size_t>(length));
-            const size_t slash = path.rfind('/');
-            return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::string path = quillon::ExecutablePath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace
@@ -240,7 +230,7 @@ std::string CAppSettings::GetZipFolder()
     const std::string folder = GetAppDataFolder() + "Zip/";
     // One level, the user's alone (archives of the user's files wait here). A failure is not
     // reported: the archive step names the folder in its own error.
-    ::mkdir(folder.c_str(), 0700);
+    quillon::MakeFolder(folder, quillon::FolderAccess::kPrivate);
     return folder;
 }
 

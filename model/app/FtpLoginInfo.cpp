@@ -1,5 +1,6 @@
 #include "model/app/FtpLoginInfo.h"
 
+#include "model/app/FtpConnector.h"
 #include "model/core/ByteBuffer.h"
 #include "model/core/MarkupWriteError.h"
 #include "model/core/TextUtils.h"
@@ -190,6 +191,11 @@ std::string CFtpLoginInfo::GetUrl() const
 std::string CFtpLoginInfo::GetHostAndPath() const
 {
     return m_strHostAddress + m_remotePath.GetPath();
+}
+
+bool CFtpLoginInfo::Connect(IFtpConnector& client) const
+{
+    return client.Connect(*this);
 }
 
 std::string EncodeFtpPassword(const std::string& plain)

@@ -9,6 +9,8 @@
 
 #include <string>
 
+class IFtpConnector;
+
 class CFtpLoginInfo : public CObj {
 public:
     CFtpLoginInfo();
@@ -35,6 +37,9 @@ public:
     std::string GetUrl() const;
     // Host address followed by the remote path: the location text of an FTP point.
     std::string GetHostAndPath() const;
+    // Connects the client (the engine's FTP client) with this record and logs in; TRUE when the
+    // client then holds a connection. The client does the work and keeps the error text.
+    bool Connect(IFtpConnector& client) const;
 
     std::string GetHostName() const { return m_strHostName; }
     void SetHostName(const std::string& name) { m_strHostName = name; }

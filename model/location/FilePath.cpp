@@ -1,20 +1,15 @@
 #include "model/location/FilePath.h"
 
 #include "model/core/StringTokenizer.h"
+#include "platform/FileSystem.h"
 #include "platform/ShareResolver.h"
 #include "platform/StrUtil.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-namespace {
+using quillon::IsPathSeparator;
 
-bool IsSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
+namespace {
 
 std::string TrimRight(const std::string& text)
 {
@@ -62,7 +57,7 @@ bool ToSystemPath(const std::string& text, std::string& systemPath)
 std::string RemoveTrailingSlash(const std::string& text)
 {
     std::string result = TrimRight(text);
-    if (!result.empty() && IsSeparator(result.back()))
+    if (!result.empty() && IsPathSeparator(result.back()))
         result.pop_back();
     return result;
 }
@@ -70,7 +65,7 @@ std::string RemoveTrailingSlash(const std::string& text)
 std::string AddTrailingSlash(const std::string& text, char separator)
 {
     std::string result = TrimRight(text);
-    if (!result.empty() && !IsSeparator(result.back()))
+    if (!result.empty() && !IsPathSeparator(result.back()))
         result += separator;
     return result;
 }
@@ -109,10 +104,7 @@ bool DeleteFileByName(const std::string& text)
     std::string systemPath;
     if (name.empty() || !ToSystemPath(name, systemPath))
         return false;
-    struct stat st {};
-    if (lstat(systemPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
-    return unlink(systemPath.c_str()) == 0;
+    return quillon::RemoveFile(systemPath);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +252,7 @@ std::string CFilePath::BuildPath()
     }
     if (!m_strDir.empty()) {
         path += m_strDir;
-        if (!IsSeparator(m_strDir.back()))
+        if (!IsPathSeparator(m_strDir.back()))
             path += '\\';
     }
     path += m_strFName;
@@ -278,7 +270,7 @@ void CFilePath::Normalize()
 {
     const bool share = IsUncPath();
     m_cSeparator = share ? '\\' : '/';
-    if (!m_strDir.empty() && !IsSeparator(m_strDir[0]))
+    if (!m_strDir.empty() && !IsPathSeparator(m_strDir[0]))
         m_strDir.insert(m_strDir.begin(), m_cSeparator);
     m_strPath = NormalizeSeparators(m_strPath, m_cSeparator);
     m_strDir = NormalizeSeparators(m_strDir, m_cSeparator);
@@ -320,7 +312,7 @@ std::string CFilePath::GetFtpDir() const
     folder = NormalizeSeparators(folder, '/');
     if (folder.empty())
         return "/";
-    return (IsSeparator(folder[0]) ? std::string() : std::string("/")) + AddTrailingSlash(folder, '/');
+    return (IsPathSeparator(folder[0]) ? std::string() : std::string("/")) + AddTrailingSlash(folder, '/');
 }
 
 void CFilePath::RemoveDrive()
@@ -429,7 +421,7 @@ bool CFilePath::CreateFolder() const
     std::string systemPath;
     if (!ToSystemPath(RemoveTrailingSlash(GetDriveDir()), systemPath))
         return false;
-    return mkdir(systemPath.c_str(), 0777) == 0;
+    return quillon::MakeFolder(systemPath, quillon::FolderAccess::kShared);
 }
 
 bool CFilePath::CreateFolders() const

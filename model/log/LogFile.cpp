@@ -4,20 +4,18 @@
 #include "model/log/OSVersion.h"
 #include "model/core/TextUtils.h"
 #include "platform/Clock.h"
-#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/StrUtil.h"
+#include "platform/SystemInfo.h"
 
 #include <cerrno>
-#include <climits>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
 struct LogState {
     std::mutex mutex;
-    int fd = -1;
+    quillon::CUniqueFd fd;
     std::string path;
     std::string buffer;
     bool enabled = true;
@@ -34,7 +32,7 @@ LogState& State()
 
 bool CanWrite(const LogState& state)
 {
-    return state.enabled && !state.openFailed && state.fd >= 0;
+    return state.enabled && !state.openFailed && state.fd.IsOpen();
 }
 
 bool FlushLocked(LogState& state, const std::string& text)
@@ -42,7 +40,7 @@ bool FlushLocked(LogState& state, const std::string& text)
     state.buffer += text;
     bool written = true;
     if (CanWrite(state)) {
-        if (!quillon::WriteAll(state.fd, state.buffer)) {
+        if (!quillon::WriteAll(state.fd.Get(), state.buffer)) {
             // A full disk must not stop a transfer run: the lines are dropped and counted.
             ++state.writeErrors;
             written = false;
@@ -57,11 +55,10 @@ bool CloseLocked(LogState& state)
 {
     bool flushed = FlushLocked(state, std::string());
     // On a network file system a failed write may only show when the file is closed.
-    if (state.fd >= 0 && close(state.fd) != 0 && errno != EINTR) {
+    if (!state.fd.Close() && errno != EINTR) {
         ++state.writeErrors;
         flushed = false;
     }
-    state.fd = -1;
     state.openFailed = false;
     return flushed;
 }
@@ -69,12 +66,12 @@ bool CloseLocked(LogState& state)
 // "<current folder>/<program>.log".
 std::string DefaultLogPath()
 {
-    CFilePath name(program_invocation_short_name);
+    CFilePath name(quillon::ProgramName());
     name.SetExtension("log");
-    char folder[PATH_MAX];
-    if (!getcwd(folder, sizeof folder))
+    const std::string folder = quillon::CurrentFolder();
+    if (folder.empty())
         return name.GetFileName(true);
-    return std::string(folder) + "/" + name.GetFileName(true);
+    return folder + "/" + name.GetFileName(true);
 }
 
 bool WriteBannerLocked(LogState& state, const std::string& tag, const std::string& text,
@@ -116,13 +113,13 @@ bool CLogFile::Open(const std::string& path)
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.openFailed || !state.enabled)
         return false;
-    if (state.fd >= 0 && ((path.empty() && !state.path.empty()) || path == state.path))
+    if (state.fd.IsOpen() && ((path.empty() && !state.path.empty()) || path == state.path))
         return true;
     CloseLocked(state);
     state.path = path.empty() ? DefaultLogPath() : path;
     // Appending only: an existing month's file keeps its lines, and every write lands at its end.
-    state.fd = open(state.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (state.fd < 0)
+    state.fd = quillon::OpenForAppending(state.path);
+    if (!state.fd.IsOpen())
         state.openFailed = true;
     return !state.openFailed;
 }
@@ -201,7 +198,7 @@ bool CLogFile::IsOpen()
 {
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    return state.fd >= 0;
+    return state.fd.IsOpen();
 }
 
 std::string CLogFile::GetPath()

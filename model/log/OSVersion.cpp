@@ -1,10 +1,9 @@
 #include "model/log/OSVersion.h"
 
 #include "platform/StrUtil.h"
+#include "platform/SystemInfo.h"
 
-#include <fstream>
 #include <sstream>
-#include <sys/utsname.h>
 
 namespace {
 
@@ -36,28 +35,14 @@ std::string OsReleaseValue(const std::string& text, const std::string& key)
     return std::string();
 }
 
-std::string ReadWholeFile(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string();
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 } // namespace
 
-std::string COSVersion::Describe(const struct utsname* system, const std::string& osRelease)
+std::string COSVersion::Describe(const std::string& kernel, const std::string& osRelease)
 {
     std::string name = OsReleaseValue(osRelease, "PRETTY_NAME");
     if (name.empty())
         name = quillon::TrimAscii(
             OsReleaseValue(osRelease, "NAME") + " " + OsReleaseValue(osRelease, "VERSION"));
-    std::string kernel;
-    if (system)
-        kernel = quillon::TrimAscii(std::string(system->sysname) + " " + system->release + " "
-            + system->machine);
     if (name.empty())
         return kernel;
     if (kernel.empty())
@@ -67,11 +52,5 @@ std::string COSVersion::Describe(const struct utsname* system, const std::string
 
 std::string COSVersion::GetDescription() const
 {
-    // os-release lives in /etc, or only in /usr/lib on some systems.
-    std::string osRelease = ReadWholeFile("/etc/os-release");
-    if (osRelease.empty())
-        osRelease = ReadWholeFile("/usr/lib/os-release");
-    struct utsname system {};
-    const bool known = uname(&system) == 0;
-    return Describe(known ? &system : nullptr, osRelease);
+    return Describe(quillon::KernelDescription(), quillon::OsReleaseText());
 }

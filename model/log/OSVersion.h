@@ -4,8 +4,6 @@
 
 #include <string>
 
-struct utsname;
-
 class COSVersion {
 public:
     virtual ~COSVersion() = default;
@@ -13,7 +11,7 @@ public:
     // The description of the running system; empty when nothing can be learnt.
     std::string GetDescription() const;
 
-    // The description from a uname record and the text of an os-release file (either may be
-    // missing); used by GetDescription and by tests.
-    static std::string Describe(const struct utsname* system, const std::string& osRelease);
+    // The description from the kernel's text ("Linux 6.1.0-18-amd64 x86_64") and the text of an
+    // os-release file (either may be empty); used by GetDescription and by tests.
+    static std::string Describe(const std::string& kernel, const std::string& osRelease);
 };

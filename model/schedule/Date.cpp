@@ -1,10 +1,11 @@
 #include "model/schedule/Date.h"
 
+#include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
 bool CDate::BreakDown(time_t when, struct tm& parts)
 {
-    return localtime_r(&when, &parts) != nullptr;
+    return quillon::BreakDownLocalTime(when, parts);
 }
 
 int CDate::FirstDifference(const int* mine, const int* theirs, int count)

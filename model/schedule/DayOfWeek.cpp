@@ -1,12 +1,14 @@
 #include "model/schedule/DayOfWeek.h"
 
+#include "platform/Clock.h"
+
 namespace {
 
 // The weekday counted 1 (Sunday) to 7 (Saturday); 0 when the time cannot be broken down.
 void DayComponents(time_t when, int* out)
 {
     struct tm parts {};
-    out[3] = localtime_r(&when, &parts) ? parts.tm_wday + 1 : 0;
+    out[3] = quillon::BreakDownLocalTime(when, parts) ? parts.tm_wday + 1 : 0;
 }
 
 } // namespace

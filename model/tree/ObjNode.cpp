@@ -5,15 +5,12 @@
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/Guid.h"
 #include "platform/StrUtil.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using quillon::StrFormat;
 
@@ -509,37 +506,17 @@ std::string ReadFailure(const std::string& path, int error)
 
 CObjNode* CObjNode::LoadTreeFromFile(const std::string& path)
 {
-    struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    std::string buffer;
+    if (path.empty())
         return nullptr;
-
-    const quillon::CUniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const int fd = file.Get();
-    if (fd < 0) {
-        ErrorBox(ReadFailure(path, errno));
-        return nullptr;
-    }
-
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        ErrorBox(ReadFailure(path, errno));
+    if (!quillon::ReadWholeFile(path, buffer)) {
+        // A file that is not there is no error: there is just no tree yet.
+        if (errno != ENOENT && errno != ENOTDIR)
+            ErrorBox(ReadFailure(path, errno));
         return nullptr;
     }
-    // Only a regular file: a folder has nothing to read and a pipe could block for ever.
-    if (!S_ISREG(opened.st_mode)) {
-        ErrorBox(ReadFailure(path, S_ISDIR(opened.st_mode) ? EISDIR : EINVAL));
+    if (buffer.empty())
         return nullptr;
-    }
-    std::string buffer(static_cast<size_t>(opened.st_size), '\0');
-    const ssize_t got = quillon::ReadAll(fd, buffer.data(), buffer.size());
-    if (got < 0) {
-        ErrorBox(ReadFailure(path, errno));
-        return nullptr;
-    }
-    const size_t filled = static_cast<size_t>(got);
-    if (filled == 0)
-        return nullptr;
-    buffer.resize(filled);
     // The text ends at its first zero byte.
     const size_t zero = buffer.find('\0');
     if (zero != std::string::npos)

@@ -2,6 +2,9 @@
 // What the engine's tests listen with: a bus listener that writes every message down as a short
 // readable line, and an engine stand-in that keeps the LogStatus rows a run writes.
 
+#include "database/tables/DBTransOrderObj.h"
+#include "database/tables/DBTransOrderObjSet.h"
+#include "engine/job/ZemItem.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/RunState.h"
 #include "model/bus/Listener.h"
@@ -85,17 +88,59 @@ public:
     std::vector<CLogStatus> records;
 };
 
-// Keeps every LogStatus row as "status action | source | destination | text".
+// An engine stand-in: keeps every LogStatus row as "status action | source | destination | text",
+// with the ID of the transfer order that was current for it, and holds transfer orders made from
+// operations for an engine run, noting how each was finished.
 class CRecordingEngine : public IRunEngine {
 public:
+    CRecordingEngine() : m_transOrders(nullptr) {}
+
     bool WriteLogStatus(int status, const std::string& source, const std::string& destination, int action,
         const std::string& text) override
     {
         rows.push_back(std::to_string(status) + " " + std::to_string(action) + " | " + source + " | "
             + destination + " | " + text);
+        rowOrders.push_back(m_current.GetID());
         return true;
     }
+
+    const CDBTransOrderObjSet& GetTransOrderSet() const override { return m_transOrders; }
+    void SetCurTransOrder(const CDBTransOrderObj* transOrder) override
+    {
+        m_current = transOrder ? *transOrder : CDBTransOrderObj();
+    }
+    void TransOrderToItem(const CDBTransOrderObj& transOrder, CZemItem& item) override
+    {
+        item = m_items.at(transOrder.GetID() - 1);
+    }
+    bool FinishTransOrder(int status) override
+    {
+        finished.push_back(std::to_string(m_current.GetID()) + " " + std::to_string(status));
+        return true;
+    }
+    bool IsDatabaseOpen() const override { return databaseOpen; }
+
+    // A transfer order for the operation, with the next ID (1, 2, ...), pending.
+    void AddTransOrder(const CZemItem& item)
+    {
+        m_items.push_back(item);
+        auto* row = new CDBTransOrderObj();
+        row->SetID(int(m_items.size()));
+        row->SetStatus(CDBTransOrderObj::StatusPending);
+        m_transOrders.AddTail(row);
+    }
+    int CurrentID() const { return m_current.GetID(); }
+
     std::vector<std::string> rows;
+    std::vector<int> rowOrders;
+    // "ID status" per finished transfer order.
+    std::vector<std::string> finished;
+    bool databaseOpen = true;
+
+private:
+    CDBTransOrderObjSet m_transOrders;
+    CDBTransOrderObj m_current;
+    std::vector<CZemItem> m_items;
 };
 
 // Every test starts from the state of a fresh run with no engine bound.

@@ -94,6 +94,21 @@ TEST(KnownFoldersTest, RuntimeFolderIsMadePrivate)
     EXPECT_EQ(quillon::RuntimeFolder(), expected);
 }
 
+TEST(KnownFoldersTest, RuntimeFolderOfOursOpenToOthersIsClosed)
+{
+    TempHome home;
+    const fs::path place = home.Path() / "run/Quillon";
+    for (const fs::perms open : {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+             fs::perms::all}) {
+        std::error_code ignored;
+        fs::remove_all(place, ignored);
+        fs::create_directory(place);
+        fs::permissions(place, open, fs::perm_options::replace);
+        EXPECT_EQ(quillon::RuntimeFolder(), place.string());
+        ExpectPrivateFolder(place.string());
+    }
+}
+
 TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
 {
     TempHome home;
@@ -113,17 +128,6 @@ TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
          }},
         {"dangling symlink",
          [](const fs::path& p, const fs::path& e) { fs::create_directory_symlink(e, p); }},
-        {"folder open to the group",
-         [](const fs::path& p, const fs::path&) {
-             fs::create_directory(p);
-             fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
-                             fs::perm_options::replace);
-         }},
-        {"world-writable folder",
-         [](const fs::path& p, const fs::path&) {
-             fs::create_directory(p);
-             fs::permissions(p, fs::perms::all, fs::perm_options::replace);
-         }},
         {"plain file", [](const fs::path& p, const fs::path&) { WriteTextFile(p, "x"); }},
     };
     for (const Case& c : cases) {
@@ -148,10 +152,13 @@ TEST(KnownFoldersTest, RuntimeFolderRefusesWhatIsNotOursAlone)
     }
 }
 
-TEST(KnownFoldersTest, RuntimeFolderFallsBackToTmpWithoutXdgRuntimeDir)
+TEST(KnownFoldersTest, RuntimeFolderFallsBackToTheTempFolderWithoutXdgRuntimeDir)
 {
+    // TMPDIR points into the temporary home: the user's real folder is neither used nor left
+    // behind by the test.
     TempHome home;
-    const std::string fallback = quillon::StrFormat("/tmp/Quillon-%u", static_cast<unsigned>(getuid()));
+    const std::string fallback = (home.Path() / "tmp").string()
+        + quillon::StrFormat("/Quillon-%u", static_cast<unsigned>(getuid()));
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
         if (value)
             setenv("XDG_RUNTIME_DIR", value, 1);

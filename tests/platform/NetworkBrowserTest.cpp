@@ -1,6 +1,7 @@
 #include "platform/NetworkBrowser.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShareResolver.h"
+#include "support/FakeNetworkBrowser.h"
 #include "support/ShareMountGuard.h"
 #include "support/TempHome.h"
 

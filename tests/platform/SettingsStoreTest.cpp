@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/wait.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,9 +196,9 @@ TEST(SettingsStoreTest, FailureBeforeRenameKeepsTheOldFile)
 
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadTextFile(StoreFile(home, "Parvelle")), before);
-    const fs::path folder = StoreFile(home, "Parvelle").parent_path();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
-        << "the temporary file is removed";
+    for (const auto& entry : fs::directory_iterator(StoreFile(home, "Parvelle").parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "the temporary file is removed: " << entry.path();
 }
 
 TEST(SettingsStoreTest, CrashBetweenWriteAndRenameLeavesTheOldFileWhole)
@@ -224,6 +226,102 @@ TEST(SettingsStoreTest, CrashBetweenWriteAndRenameLeavesTheOldFileWhole)
     ASSERT_TRUE(store.Write("Settings", "CurProject", "/new.dat"))
         << "a leftover temporary file does not stop the next write";
     EXPECT_EQ(store.Read("Settings", "CurProject").value_or("-"), "/new.dat");
+}
+
+// Writes count values "<prefix><n>" into one section, each through a store of its own, as two
+// programs (or two threads of one) do.
+bool WriteMany(const std::string& prefix, int count)
+{
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        ok = CSettingsStore("Parvelle").Write("Shared", prefix + std::to_string(i), "v") && ok;
+    return ok;
+}
+
+size_t CountKept(const std::string& prefix, int count)
+{
+    const auto values = CSettingsStore("Parvelle").ReadSection("Shared");
+    size_t kept = 0;
+    for (int i = 0; i < count; ++i)
+        for (const auto& entry : values)
+            if (entry.first == prefix + std::to_string(i))
+                ++kept;
+    return kept;
+}
+
+TEST(SettingsStoreTest, ConcurrentWritersOfOneProcessLoseNothing)
+{
+    TempHome home;
+    constexpr int kCount = 200;
+    bool firstOk = false, secondOk = false;
+    std::thread first([&] { firstOk = WriteMany("a", kCount); });
+    std::thread second([&] { secondOk = WriteMany("b", kCount); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
+    EXPECT_EQ(CountKept("a", kCount), size_t(kCount));
+    EXPECT_EQ(CountKept("b", kCount), size_t(kCount));
+
+    // Deleting races with writing as well.
+    constexpr int kDeleted = 50;
+    std::thread deleter([&] {
+        for (int i = 0; i < kDeleted; ++i)
+            CSettingsStore("Parvelle").DeleteValue("Shared", "a" + std::to_string(i));
+    });
+    const bool thirdOk = WriteMany("c", kDeleted);
+    deleter.join();
+    EXPECT_TRUE(thirdOk);
+    EXPECT_EQ(CountKept("a", kDeleted), 0u);
+    EXPECT_EQ(CountKept("a", kCount), size_t(kCount - kDeleted));
+    EXPECT_EQ(CountKept("b", kCount), size_t(kCount));
+    EXPECT_EQ(CountKept("c", kDeleted), size_t(kDeleted));
+}
+
+TEST(SettingsStoreTest, ConcurrentProgramsLoseNothing)
+{
+    TempHome home;
+    constexpr int kCount = 200;
+    ASSERT_TRUE(CSettingsStore("Parvelle").Write("Shared", "start", "v"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WriteMany("child", kCount) ? 0 : 1);
+    const bool ok = WriteMany("parent", kCount);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CountKept("parent", kCount), size_t(kCount));
+    EXPECT_EQ(CountKept("child", kCount), size_t(kCount));
+    EXPECT_TRUE(CSettingsStore("Parvelle").Read("Shared", "start"));
+}
+
+TEST(SettingsStoreTest, LinkedSettingsFileStaysALinkAndItsTargetGetsTheValues)
+{
+    TempHome home;
+    // Dot-file managers keep the file elsewhere and link it into place, also by a relative link.
+    const fs::path dotfiles = home.Path() / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(StoreFile(home, "Parvelle").parent_path());
+    WriteTextFile(dotfiles / "Parvelle.ini", "[Settings]\nLeftTab=1\n");
+    fs::create_symlink(dotfiles / "Parvelle.ini", StoreFile(home, "Parvelle"));
+    WriteTextFile(dotfiles / "Korvath.ini", "");
+    fs::create_symlink("../../../dotfiles/Korvath.ini", StoreFile(home, "Korvath"));
+
+    CSettingsStore parvelle("Parvelle");
+    ASSERT_TRUE(parvelle.Write("Settings", "CurProject", "/a.dat"));
+    ASSERT_TRUE(parvelle.DeleteValue("Settings", "LeftTab"));
+    ASSERT_TRUE(CSettingsStore("Korvath").Write("", "ThreadID", "7"));
+
+    EXPECT_TRUE(fs::is_symlink(StoreFile(home, "Parvelle")));
+    EXPECT_TRUE(fs::is_symlink(StoreFile(home, "Korvath")));
+    EXPECT_EQ(ReadTextFile(dotfiles / "Parvelle.ini"), "[Settings]\nCurProject=/a.dat\n");
+    EXPECT_EQ(ReadTextFile(dotfiles / "Korvath.ini"), "ThreadID=7\n");
+    EXPECT_EQ(parvelle.Read("Settings", "CurProject").value_or("-"), "/a.dat");
+    for (const auto& entry : fs::directory_iterator(dotfiles))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
 }
 
 TEST(SettingsStoreTest, EscapeTable)

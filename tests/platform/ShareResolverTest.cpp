@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -46,19 +48,41 @@ void MapShare(const std::string& remote, const std::string& folder)
         << error;
 }
 
-// Points the resolver at a mount table of the test's own for the length of a scope.
-class FakeMountTable {
-public:
-    explicit FakeMountTable(const std::string& text)
-    {
-        WriteTextFile(m_dir.Path() / "mounts", text);
-        SetMountTableForTesting((m_dir.Path() / "mounts").string());
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
-    ~FakeMountTable() { SetMountTableForTesting(std::string()); }
+    return lines;
+}
 
-private:
-    TempDir m_dir;
-};
+std::vector<std::string> SplitBlanks(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char c : line + " ") {
+        if (c != ' ' && c != '\t') {
+            field += c;
+        } else if (!field.empty()) {
+            fields.push_back(field);
+            field.clear();
+        }
+    }
+    return fields;
+}
+
+std::string CleanPath(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
 
 struct ParseCase {
     std::string text;
@@ -154,11 +178,11 @@ TEST(ShareResolverTest, UrlsEncodeNamesAndMountFieldsDecode)
 TEST(ShareResolverTest, MappedShareResolvesWithoutMounting)
 {
     TempHome home;
-    FakeMountTable mounts("");
-    RecordingMounter mounter;
-    ScopedShareMounter installed(mounter.Launcher());
     const fs::path folder = home.Path() / "data";
     fs::create_directories(folder);
+    FakeMountTable mounts({folder.string()});
+    RecordingMounter mounter;
+    ScopedShareMounter installed(mounter.Launcher());
     MapShare("\\\\Srv\\Data", folder.string() + "/");
 
     std::string local, error;
@@ -192,6 +216,68 @@ TEST(ShareResolverTest, MapEntryOfAMissingFolderIsPassedOver)
     EXPECT_FALSE(fs::exists(home.Path() / "not-there"));
     EXPECT_FALSE(ResolveSharePath("\\\\srv\\relative", local));
     EXPECT_EQ(mounter.urls, std::vector<std::string>{"smb://srv/relative"});
+}
+
+TEST(ShareResolverTest, MappedFolderCountsOnlyWhileSomethingIsMountedThere)
+{
+    TempHome home;
+    RecordingMounter mounter;
+    ScopedShareMounter installed(mounter.Launcher());
+    const fs::path plain = home.Path() / "plain";
+    fs::create_directories(plain);
+    fs::create_directories(home.Path() / "listed");
+    fs::create_symlink("/proc", home.Path() / "to-proc");
+
+    // A tmpfs of the real mount table, wherever this machine has one.
+    std::string tmpfs;
+    for (const std::string& line : SplitLines(ReadTextFile("/proc/self/mounts"))) {
+        const std::vector<std::string> fields = SplitBlanks(line);
+        if (fields.size() >= 3 && fields[2] == "tmpfs" && fields[1].find('\\') == std::string::npos
+            && fs::is_directory(fields[1])) {
+            tmpfs = fields[1];
+            break;
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool realTable; // the system's mount table, else one that names only "listed"
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an empty folder with nothing mounted", plain.string(), true, false},
+        {"the same under a mount table of our own", plain.string(), false, false},
+        {"a folder the mount table names", (home.Path() / "listed").string(), false, true},
+        {"/proc, named by the mount table", "/proc", true, true},
+        {"/proc on a device of its own", "/proc/", false, true},
+        {"a link to a mount point", (home.Path() / "to-proc").string(), false, true},
+        {"a folder below a mount point", "/proc/self", true, false},
+        {"a tmpfs of the mount table", tmpfs, true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.folder.empty()) {
+            std::printf("no tmpfs is mounted here: case \"%s\" left out\n", c.name);
+            continue;
+        }
+        std::optional<FakeMountTable> table;
+        if (!c.realTable)
+            table.emplace(MountLine("tmpfs", (home.Path() / "listed").string()));
+        MapShare("\\\\srv\\data", c.folder);
+        mounter.urls.clear();
+        SetShareMountLauncher(mounter.Launcher());
+        std::string local, error;
+        EXPECT_EQ(ConnectShare("\\\\srv\\data\\2026\\jan", local, error), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(local, CleanPath(c.folder) + "/2026/jan") << c.name;
+            EXPECT_TRUE(mounter.urls.empty()) << c.name;
+        } else {
+            EXPECT_TRUE(local.empty()) << c.name;
+            EXPECT_NE(error.find("not mounted"), std::string::npos) << c.name << ": " << error;
+            EXPECT_EQ(mounter.urls, std::vector<std::string>{"smb://srv/data"}) << c.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(plain)) << "nothing lands on the disk below an empty mount point";
 }
 
 TEST(ShareResolverTest, CifsMountLinesResolve)
@@ -230,14 +316,14 @@ TEST(ShareResolverTest, CifsMountLinesResolve)
 TEST(ShareResolverTest, GvfsMountsResolveAndTheMapComesFirst)
 {
     TempHome home;
-    FakeMountTable mounts("//srv/both /mnt/cifs-both cifs rw 0 0\n");
+    const fs::path mapped = home.Path() / "mapped";
+    FakeMountTable mounts({mapped.string()}, "//srv/both /mnt/cifs-both cifs rw 0 0\n");
     RecordingMounter mounter;
     ScopedShareMounter installed(mounter.Launcher());
     const fs::path gvfs = home.Path() / "run" / "gvfs";
     fs::create_directories(gvfs / "smb-share:server=srv,share=pub");
     fs::create_directories(gvfs / "smb-share:domain=W,server=srv,share=both,user=u");
     fs::create_directories(gvfs / "sftp:host=srv");
-    const fs::path mapped = home.Path() / "mapped";
     fs::create_directories(mapped);
 
     std::string local;
@@ -311,52 +397,4 @@ TEST(ShareResolverTest, GioThatCannotBeStartedFailsCleanly)
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_FALSE(launched);
     EXPECT_NE(error.find("could not be started"), std::string::npos) << error;
-}
-
-TEST(ShareResolverTest, RunQuietlyReportsExitAndKeepsItsHandsClean)
-{
-    std::string error;
-    EXPECT_TRUE(RunQuietly({"true"}, 5000, error)) << error;
-    EXPECT_FALSE(RunQuietly({"sh", "-c", "exit 3"}, 5000, error));
-    EXPECT_NE(error.find("exit status 3"), std::string::npos) << error;
-    EXPECT_FALSE(RunQuietly({"no-such-program-here"}, 5000, error));
-    EXPECT_NE(error.find("could not be started"), std::string::npos) << error;
-    EXPECT_FALSE(RunQuietly({}, 5000, error));
-
-    // Standard streams on /dev/null, and none of our descriptors inherited.
-    const int leaked = dup2(STDERR_FILENO, 57);
-    ASSERT_EQ(leaked, 57);
-    EXPECT_TRUE(RunQuietly({"sh", "-c",
-                               "test \"$(readlink /proc/$$/fd/0)\" = /dev/null && "
-                               "test \"$(readlink /proc/$$/fd/1)\" = /dev/null && "
-                               "test \"$(readlink /proc/$$/fd/2)\" = /dev/null && "
-                               "! test -e /proc/$$/fd/57"},
-        5000, error))
-        << error;
-    close(leaked);
-}
-
-TEST(ShareResolverTest, RunQuietlyStopsTheWholeGroupAtTheLimit)
-{
-    TempDir dir;
-    const std::string pidFile = dir.Str() + "/pid";
-    std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(RunQuietly(
-        {"sh", "-c", "sleep 30 & echo $! > '" + pidFile + "'; wait"}, 300, error));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
-    EXPECT_NE(error.find("did not finish within 300 ms"), std::string::npos) << error;
-
-    const pid_t grandchild = static_cast<pid_t>(std::atoi(ReadTextFile(pidFile).c_str()));
-    ASSERT_GT(grandchild, 0);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        // Killed and reaped by whoever inherited it, or at least a zombie no longer running.
-        const std::string stat = ReadTextFile("/proc/" + std::to_string(grandchild) + "/stat");
-        gone = stat.empty() || stat.find(") Z") != std::string::npos;
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(gone) << "the child's own children are stopped with it";
 }

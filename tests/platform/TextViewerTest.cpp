@@ -111,6 +111,29 @@ TEST(TextViewerTest, StartsXdgOpenWithTheVerbatimPathAndDoesNotWait)
     EXPECT_FALSE(fs::exists(dir.Path() / "pwned"));
 }
 
+TEST(TextViewerTest, ViewerGetsNoneOfOurDescriptors)
+{
+    TempDir dir;
+    const fs::path marker = dir.Path() / "viewer-fds";
+    WriteTextFile(dir.Path() / "xdg-open",
+        "#!/bin/sh\n"
+        "seen=$(for fd in 0 1 2; do echo \"$fd $(readlink /proc/$$/fd/$fd)\"; done\n"
+        "       test -e /proc/$$/fd/57 && echo 'inherited 57')\n"
+        "echo \"$seen\" > '" + marker.string() + ".part'\n"
+        "mv '" + marker.string() + ".part' '" + marker.string() + "'\n");
+    fs::permissions(dir.Path() / "xdg-open", fs::perms::owner_all, fs::perm_options::replace);
+    setenv("PATH", (dir.Str() + ":/usr/bin:/bin").c_str(), 1);
+
+    // A descriptor of ours without close-on-exec, as a library may leave one.
+    ASSERT_EQ(dup2(STDERR_FILENO, 57), 57);
+    const bool launched = quillon::LaunchDesktopViewer(dir.Str() + "/Info.txt");
+    close(57);
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(marker); }, 10s));
+    EXPECT_EQ(ReadTextFile(marker), "0 /dev/null\n1 /dev/null\n2 /dev/null\n");
+    EXPECT_TRUE(WaitFor([] { return OurChildren().empty(); }, 5s));
+}
+
 TEST(TextViewerTest, MissingViewerIsQuiet)
 {
     TempDir dir;

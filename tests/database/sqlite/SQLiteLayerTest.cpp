@@ -2,6 +2,7 @@
 
 #include "database/tables/DBScheduleObjSet.h"
 #include "database/sqlite/SQLiteQuery.h"
+#include "database/sqlite/SQLiteTransaction.h"
 #include "database/sqlite/SqlText.h"
 #include "platform/Clock.h"
 
@@ -56,6 +57,32 @@ TEST(SqlTextTest, TimeZeroRoundTripsWestAndEastOfGreenwich)
             continue;
         PinTimeZone(zone);
         EXPECT_EQ(ParseSqlTime(FormatSqlTime(0)), 0) << zone << ": " << FormatSqlTime(0);
+    }
+}
+
+TEST(SqlTextTest, RepeatedHourReadsAsItsLaterInstantWhateverCameBefore)
+{
+    // Central European rules, as a rule text so no zone database is needed.
+    PinTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    // 26 October 2025: 02:30 comes at 00:30 UTC (summer time) and again at 01:30 UTC.
+    const time_t later = 1761442200;
+    // mktime's choice follows the offset of its previous call; a summer and a winter date read
+    // just before must not change the answer.
+    for (const char* before : {"07/01/2025 12:00:00", "01/01/2025 12:00:00",
+             "10/26/2025 01:30:00", "10/26/2025 03:30:00"}) {
+        ParseSqlTime(before);
+        EXPECT_EQ(ParseSqlTime("10/26/2025 02:30:00"), later) << "after " << before;
+    }
+    // Either instant is written as the same text.
+    EXPECT_EQ(FormatSqlTime(later - 3600), FormatSqlTime(later));
+    // Every other time reads back as it was written, on both change days and around them.
+    for (time_t t = 1743292800 - 3 * 3600; t < 1743292800 + 3 * 3600; t += 600)
+        EXPECT_EQ(ParseSqlTime(FormatSqlTime(t)), t) << FormatSqlTime(t);
+    // In October the first pass of the repeated hour (00:00 to 01:00 UTC) reads as the second.
+    const time_t firstPass = later - 5400, secondPass = later - 1800;
+    for (time_t t = later - 6 * 3600; t < later + 3 * 3600; t += 600) {
+        const time_t expected = t >= firstPass && t < secondPass ? t + 3600 : t;
+        EXPECT_EQ(ParseSqlTime(FormatSqlTime(t)), expected) << FormatSqlTime(t);
     }
 }
 
@@ -199,8 +226,9 @@ TEST_F(SQLiteLayerTest, DateReadsBackUnderAnotherLocale)
         if (!built.empty() && std::setlocale(LC_ALL, built.c_str()))
             chosen = built.c_str();
     }
-    if (!chosen)
-        GTEST_SKIP() << "no locale other than C is installed or can be built";
+    // Never skipped: scripts/install-deps.sh installs the locale sources localedef needs.
+    ASSERT_NE(chosen, nullptr) << "no locale other than C is installed, and de_DE.UTF-8 cannot "
+                                  "be built (is the Debian package \"locales\" installed?)";
     std::locale::global(std::locale(chosen));
     ExpectAprilThirdRoundTrip(m_db, m_path, chosen);
     std::locale::global(std::locale::classic());
@@ -311,6 +339,47 @@ TEST_F(SQLiteLayerTest, InsertWaitsForTheOtherProgramsWriteLock)
     RawConnection check(m_path);
     EXPECT_EQ(check.Query("SELECT Name FROM Schedule ORDER BY ID"),
               (std::vector<std::string>{"other", "mine"}));
+}
+
+TEST_F(SQLiteLayerTest, ImmediateGroupHoldsTheWriteLockFromBegin)
+{
+    CSQLiteTransaction group(&m_db, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    ASSERT_TRUE(group.Begin(error)) << error;
+    // Nothing written yet, and still the other program cannot write (the raw connection does not
+    // wait) while it can read.
+    RawConnection other(m_path);
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "database is locked");
+    EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM Schedule"), "0");
+
+    CDBScheduleObjSet set(&m_db);
+    CDBScheduleObj row;
+    row.m_strName = "mine";
+    ASSERT_TRUE(set.Insert(row)) << set.GetErrorText();
+    {
+        // Inside it, a group is a savepoint: its rollback undoes only its own statements.
+        CSQLiteTransaction inner(&m_db, CSQLiteTransaction::LockMode::Immediate);
+        ASSERT_TRUE(inner.Begin(error)) << error;
+        row.m_strName = "undone";
+        ASSERT_TRUE(set.Insert(row));
+    }
+    ASSERT_TRUE(group.Commit(error)) << error;
+    EXPECT_EQ(other.Query("SELECT Name FROM Schedule"), std::vector<std::string>{"mine"});
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
+}
+
+TEST_F(SQLiteLayerTest, ImmediateGroupThatIsNotCommittedLeavesNothing)
+{
+    {
+        CSQLiteTransaction group(&m_db, CSQLiteTransaction::LockMode::Immediate);
+        std::string error;
+        ASSERT_TRUE(group.Begin(error)) << error;
+        CDBScheduleObjSet set(&m_db);
+        ASSERT_TRUE(set.Insert(CDBScheduleObj()));
+    }
+    RawConnection other(m_path);
+    EXPECT_EQ(other.Scalar("SELECT COUNT(*) FROM Schedule"), "0");
+    EXPECT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
 }
 
 } // namespace

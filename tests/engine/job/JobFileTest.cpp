@@ -4,6 +4,7 @@
 #include "model/app/FtpLoginInfo.h"
 #include "platform/UiService.h"
 #include "support/DatabaseFixture.h"
+#include "support/RecordingUi.h"
 #include "support/TempHome.h"
 #include "JobTrees.h"
 

@@ -2,6 +2,7 @@
 // Small real files for the data file tests: contents, folder listings, a comparison by `cmp`, and
 // the switches of the file layer put back after each test.
 
+#include "platform/FileCopy.h"
 #include "platform/ReplacementFile.h"
 #include "support/TempHome.h"
 
@@ -65,6 +66,7 @@ struct FileLayerReset {
         quillon::SetWriteFaultForTesting(nullptr);
         quillon::SetKernelCopyForTesting(true);
         quillon::SetBeforeRenameHookForTesting(nullptr);
+        quillon::SetReadOpenFaultForTesting(nullptr);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/TextViewer.h"
 #include "platform/UiService.h"
+#include "support/RecordingUi.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -254,7 +255,10 @@ TEST(SystemUtilsTest, LinkPlantedAtInfoTxtIsNotFollowed)
 
     CViewerRecorder viewer;
     ShowTextInNotepad("run text\r\n");
-    EXPECT_TRUE(viewer.launches.empty());
+    // The link is replaced by the new file, never written through.
+    ASSERT_EQ(viewer.launches.size(), 1u);
+    EXPECT_EQ(viewer.launches[0].content, "run text \n");
+    EXPECT_FALSE(fs::is_symlink(fs::path(quillon::RuntimeFolder()) / "Info.txt"));
     EXPECT_EQ(ReadTextFile(victim), "export KEEP=1\n");
     struct stat info {};
     ASSERT_EQ(stat(victim.c_str(), &info), 0);

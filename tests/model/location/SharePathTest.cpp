@@ -23,6 +23,22 @@ std::vector<std::string> Listing(const fs::path& folder)
     return names;
 }
 
+void MapShare(const std::string& remote, const fs::path& folder)
+{
+    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
+                    .Write(quillon::kShareMapSection, remote, folder.string()));
+}
+
+// A mounter that refuses and notes each share it was asked for.
+quillon::ShareMountLauncher RefusingMounter(std::vector<std::string>& mounts)
+{
+    return [&mounts](const std::string& url, std::string& error) {
+        mounts.push_back(url);
+        error = "no GVfs here";
+        return false;
+    };
+}
+
 class CurrentFolder {
 public:
     explicit CurrentFolder(const fs::path& folder) : m_old(fs::current_path())
@@ -40,16 +56,12 @@ private:
 TEST(SharePathTest, MappedShareWorksForFileOperations)
 {
     TempHome home;
-    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
-    std::vector<std::string> mounts;
-    ScopedShareMounter mounter([&](const std::string& url, std::string&) {
-        mounts.push_back(url);
-        return false;
-    });
     const fs::path exported = home.Path() / "exported";
     fs::create_directories(exported);
-    ASSERT_TRUE(quillon::CSettingsStore(quillon::kShareMapProgramKey)
-                    .Write(quillon::kShareMapSection, "\\\\fileserver\\backup", exported.string()));
+    FakeMountTable mountTable({exported.string()});
+    std::vector<std::string> mounts;
+    ScopedShareMounter mounter(RefusingMounter(mounts));
+    MapShare("\\\\fileserver\\backup", exported);
 
     CFilePath folder("\\\\FileServer\\Backup\\daily\\2024\\");
     EXPECT_FALSE(folder.FolderExists());
@@ -73,19 +85,33 @@ TEST(SharePathTest, MappedShareWorksForFileOperations)
     EXPECT_FALSE(CFilePath("\\\\fileserver\\backup\\..\\outside.txt").Exists());
     EXPECT_FALSE(DeleteFileByName("\\\\fileserver\\backup\\..\\outside.txt"));
     EXPECT_TRUE(fs::exists(home.Path() / "outside.txt"));
-    quillon::SetMountTableForTesting(std::string());
+}
+
+TEST(SharePathTest, MappedFolderWithNothingMountedStaysEmpty)
+{
+    TempHome home;
+    // The mount point of a disk that is not there: an empty folder on the local disk.
+    const fs::path mountPoint = home.Path() / "mnt" / "backup";
+    fs::create_directories(mountPoint);
+    FakeMountTable mountTable("");
+    std::vector<std::string> mounts;
+    ScopedShareMounter mounter(RefusingMounter(mounts));
+    MapShare("\\\\fileserver\\backup", mountPoint);
+
+    CFilePath folder("\\\\fileserver\\backup\\2026\\jan\\");
+    EXPECT_FALSE(folder.CreateFolders());
+    EXPECT_FALSE(folder.FolderExists());
+    EXPECT_FALSE(CFilePath("\\\\fileserver\\backup").Exists());
+    EXPECT_TRUE(fs::is_empty(mountPoint)) << "nothing is written to the disk below the mount point";
+    EXPECT_EQ(mounts, std::vector<std::string>{"smb://fileserver/backup"});
 }
 
 TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
 {
     TempHome home;
-    quillon::SetMountTableForTesting((home.Path() / "no-mounts").string());
+    FakeMountTable mountTable("");
     std::vector<std::string> mounts;
-    ScopedShareMounter mounter([&](const std::string& url, std::string& error) {
-        mounts.push_back(url);
-        error = "no GVfs here";
-        return false;
-    });
+    ScopedShareMounter mounter(RefusingMounter(mounts));
     TempDir work;
     CurrentFolder inside(work.Path());
     const std::vector<std::string> homeBefore = Listing(home.Path());
@@ -107,5 +133,4 @@ TEST(SharePathTest, UnmappedShareFailsCleanlyAndCreatesNothing)
     EXPECT_EQ(Listing(home.Path()), homeBefore) << "nothing in the home either";
     EXPECT_EQ(mounts, std::vector<std::string>{"smb://nowhere/share"})
         << "one mount attempt, then the failure is remembered";
-    quillon::SetMountTableForTesting(std::string());
 }

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -255,30 +254,27 @@ TEST_F(LogTest, WriteErrorsAreCountedNotThrown)
     EXPECT_NO_THROW(CLogFile::Close());
 }
 
-TEST(OSVersionTest, DescriptionFromUnameAndOsRelease)
+TEST(OSVersionTest, DescriptionFromKernelAndOsRelease)
 {
-    struct utsname system {};
-    snprintf(system.sysname, sizeof system.sysname, "Linux");
-    snprintf(system.release, sizeof system.release, "6.1.0-18-amd64");
-    snprintf(system.machine, sizeof system.machine, "x86_64");
+    const std::string system = "Linux 6.1.0-18-amd64 x86_64";
     const struct {
         const char* name;
-        const struct utsname* system;
+        std::string system;
         const char* osRelease;
         const char* description;
     } cases[] = {
-        {"pretty name", &system,
+        {"pretty name", system,
             "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
             "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64 x86_64)"},
-        {"single quotes", &system, "PRETTY_NAME='A \"B\"'\n",
+        {"single quotes", system, "PRETTY_NAME='A \"B\"'\n",
             "A \"B\" (Linux 6.1.0-18-amd64 x86_64)"},
-        {"escaped quote", &system, "PRETTY_NAME=\"A \\\"B\\\"\"\n",
+        {"escaped quote", system, "PRETTY_NAME=\"A \\\"B\\\"\"\n",
             "A \"B\" (Linux 6.1.0-18-amd64 x86_64)"},
-        {"name and version", &system, "NAME=Fedora\nVERSION=\"39 (Workstation)\"\n",
+        {"name and version", system, "NAME=Fedora\nVERSION=\"39 (Workstation)\"\n",
             "Fedora 39 (Workstation) (Linux 6.1.0-18-amd64 x86_64)"},
-        {"no os-release", &system, "", "Linux 6.1.0-18-amd64 x86_64"},
-        {"no uname", nullptr, "PRETTY_NAME=Alpine\n", "Alpine"},
-        {"nothing", nullptr, "", ""},
+        {"no os-release", system, "", "Linux 6.1.0-18-amd64 x86_64"},
+        {"no uname", "", "PRETTY_NAME=Alpine\n", "Alpine"},
+        {"nothing", "", "", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(COSVersion::Describe(c.system, c.osRelease), c.description) << c.name;

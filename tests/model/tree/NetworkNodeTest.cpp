@@ -1,4 +1,5 @@
 #include "model/tree/NetworkNode.h"
+#include "support/FakeNetworkBrowser.h"
 #include "support/ShareMountGuard.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "model/tree/ObjNode.h"
 #include "platform/AtomicFile.h"
 #include "platform/UiService.h"
+#include "support/RecordingUi.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "model/core/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/UiService.h"
+#include "support/RecordingUi.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/schedule/PageSchedule.h"
 #include "ui/sheet/SheetHost.h"

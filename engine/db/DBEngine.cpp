@@ -1,0 +1,313 @@
+#include "engine/db/DBEngine.h"
+
+#include "database/sqlite/SQLiteTransaction.h"
+#include "database/sqlite/SqlText.h"
+#include "model/location/FilePath.h"
+#include "model/schedule/Date.h"
+#include "model/schedule/DayOfWeek.h"
+#include "model/schedule/Month.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+
+CDBEngine::CDBEngine(CSQLiteDatabase* database)
+    : m_pDatabase(database),
+      m_schedules(database),
+      m_launchOrders(database),
+      m_transOrders(database),
+      m_srcPoints(database),
+      m_logStatuses(database)
+{
+}
+
+CDBEngine::~CDBEngine() = default;
+
+bool CDBEngine::FailWith(const CDBObjSet& set)
+{
+    SetError(set.GetErrorText());
+    return false;
+}
+
+const CDBScheduleObj* CDBEngine::GetCurSchedule() const
+{
+    return m_curSchedule ? &*m_curSchedule : nullptr;
+}
+
+void CDBEngine::SetCurLaunchOrder(const CDBLaunchOrder* launchOrder)
+{
+    if (launchOrder) {
+        m_curLaunchOrder.CopyFrom(*launchOrder);
+        m_transOrders.LoadForLaunchOrder(m_curLaunchOrder.m_nID);
+    } else {
+        m_curLaunchOrder.Reset();
+        m_transOrders.DeleteAll();
+    }
+}
+
+void CDBEngine::SetCurSchedule(const CDBScheduleObj* schedule)
+{
+    // Copied first: the row may live in the launch history or schedule list this replaces.
+    std::optional<CDBScheduleObj> chosen;
+    if (schedule)
+        chosen = *schedule;
+    SetCurLaunchOrder(nullptr);
+    m_curSchedule = std::move(chosen);
+    m_launchOrders.DeleteAll();
+    if (m_curSchedule)
+        m_launchOrders.LoadForSchedule(m_curSchedule->m_nID);
+}
+
+void CDBEngine::SetCurTransOrder(const CDBTransOrderObj* transOrder)
+{
+    if (transOrder) {
+        m_curTransOrder.CopyFrom(*transOrder);
+        m_logStatuses.LoadForTransOrder(m_curTransOrder.m_nID);
+    } else {
+        m_curTransOrder.Reset();
+        m_logStatuses.DeleteAll();
+    }
+}
+
+void CDBEngine::ResetCurrent()
+{
+    m_curSchedule.reset();
+    m_curLaunchOrder.Reset();
+    m_curTransOrder.Reset();
+    m_curLogStatus.Reset();
+    m_schedules.DeleteAll();
+    m_launchOrders.DeleteAll();
+    m_transOrders.DeleteAll();
+    m_srcPoints.DeleteAll();
+    m_logStatuses.DeleteAll();
+}
+
+bool CDBEngine::CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
+    CDBLaunchOrder& next)
+{
+    if (newest.m_nStatus == CDBLaunchOrder::StatusPending)
+        return false;
+
+    const time_t now = quillon::Now();
+    next.m_nID_Schedule = schedule.m_nID;
+    next.m_tDateScheduled = schedule.m_tStartDateTime;
+    next.m_tDatePerformed = 0;
+    next.SetStatus(CDBLaunchOrder::StatusPending);
+
+    // Days are the days of the local calendar, so a change of daylight saving time moves no
+    // launch to another day.
+    const time_t performed = newest.m_tDatePerformed;
+    const bool performedEarlierDay = CDate(performed).IsBefore(now);
+    switch (schedule.m_nRepeat) {
+    case CDBScheduleObj::RepeatOnce:
+        return CDate(performed).IsEqual(0) && CDate(now).IsEqual(schedule.m_tStartDateTime);
+    case CDBScheduleObj::RepeatDaily: {
+        if (!performedEarlierDay)
+            return false;
+        // Today at the start's time of day on the wall clock, whatever the offset from UTC is
+        // today and was on the start day. A time the clock skips today still falls on today.
+        const struct tm today = quillon::LocalTime(now);
+        const struct tm start = quillon::LocalTime(schedule.m_tStartDateTime);
+        next.m_tDateScheduled = quillon::MakeLocalTime(today.tm_year + 1900, today.tm_mon + 1,
+            today.tm_mday, start.tm_hour, start.tm_min, start.tm_sec);
+        return true;
+    }
+    case CDBScheduleObj::RepeatWeekly:
+        return performedEarlierDay &&
+               CDayOfWeek(now).IsInWeekdayMask(schedule.m_nDaysOfWeek);
+    case CDBScheduleObj::RepeatMonthly:
+        return performedEarlierDay && CMonth(now).IsInDayList(schedule.m_strDaysOfMonth);
+    case CDBScheduleObj::RepeatTimer: {
+        // Calendar times count real seconds, so the hour a clock change adds or skips is no
+        // part of the interval.
+        const int64_t minutes =
+            (static_cast<int64_t>(now) - static_cast<int64_t>(performed)) / 60;
+        if (minutes < schedule.m_nTimer)
+            return false;
+        next.m_tDateScheduled =
+            static_cast<time_t>(static_cast<int64_t>(performed) + int64_t{schedule.m_nTimer} * 60);
+        return true;
+    }
+    default:
+        // None, Manually and unknown kinds start only when the user asks.
+        return false;
+    }
+}
+
+bool CDBEngine::IsLaunchDue(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder)
+{
+    switch (schedule.m_nRepeat) {
+    case CDBScheduleObj::RepeatOnce:
+    case CDBScheduleObj::RepeatDaily:
+    case CDBScheduleObj::RepeatWeekly:
+    case CDBScheduleObj::RepeatMonthly:
+        return static_cast<int64_t>(quillon::Now()) >=
+               static_cast<int64_t>(launchOrder.m_tDateScheduled);
+    case CDBScheduleObj::RepeatTimer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDBEngine::PlanSchedule(const CDBScheduleObj& schedule)
+{
+    // The newest launch order is read and the next one written under one write lock: the other
+    // program planning at the same moment waits, then sees the new pending launch order and
+    // plans nothing, instead of both writing one.
+    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    if (!group.Begin(error)) {
+        SetError(error);
+        return false;
+    }
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    CDBLaunchOrder newest;
+    CDBLaunchOrder next;
+    if (!launchOrders.LoadLatest(schedule, newest))
+        return FailWith(launchOrders);
+    if (!CalcNextLaunch(schedule, newest, next))
+        return true;
+    if (!launchOrders.Insert(next))
+        return FailWith(launchOrders);
+    if (!group.Commit(error)) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDBEngine::PlanAllSchedules()
+{
+    ResetCurrent();
+    if (!m_schedules.LoadActive())
+        return FailWith(m_schedules);
+    for (CDBObj* row : m_schedules) {
+        const auto* schedule = dynamic_cast<const CDBScheduleObj*>(row);
+        if (schedule && !PlanSchedule(*schedule))
+            return false;
+    }
+    return true;
+}
+
+bool CDBEngine::LoadSchedules()
+{
+    if (!m_schedules.LoadActive())
+        return FailWith(m_schedules);
+    return true;
+}
+
+CDBScheduleObj* CDBEngine::FindScheduleByGuid(const std::string& guid) const
+{
+    return m_schedules.FindByTargetGuid(guid);
+}
+
+bool CDBEngine::GetScheduleByGuid(const std::string& guid, CDBScheduleObj& target) const
+{
+    const CDBScheduleObj* found = FindScheduleByGuid(guid);
+    if (!found)
+        return false;
+    target.CopyFrom(*found);
+    return true;
+}
+
+bool CDBEngine::DeleteScheduleLogs(const CDBScheduleObj& schedule)
+{
+    // The log rows are found through the transfer orders' IDs alone. Loading the orders would
+    // open their stored passwords, and a password that no longer opens (a new key) must not keep
+    // a schedule from being deleted.
+    CDBLogStatusSet logs(m_pDatabase);
+    const CDBTransOrderObjSet orders(m_pDatabase);
+    CSQLiteQuery& query = logs.GetQuery();
+    query.Clear();
+    query.SqlText() = " DELETE FROM " + logs.GetTableName() +
+                      " WHERE ID_TransOrder IN ( SELECT ID FROM " + orders.GetTableName() +
+                      " WHERE ID_Schedule = " + IntToText(schedule.m_nID) + " )";
+    if (!query.Execute())
+        return FailWith(logs);
+    return true;
+}
+
+bool CDBEngine::DeleteScheduleTransOrders(const CDBScheduleObj& schedule)
+{
+    if (!DeleteScheduleLogs(schedule))
+        return false;
+    CDBTransOrderObjSet orders(m_pDatabase);
+    if (!orders.DeleteForSchedule(schedule))
+        return FailWith(orders);
+    return true;
+}
+
+bool CDBEngine::DeleteScheduleLaunchOrders(const CDBScheduleObj& schedule)
+{
+    if (!DeleteScheduleTransOrders(schedule))
+        return false;
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    if (!launchOrders.DeleteForSchedule(schedule))
+        return FailWith(launchOrders);
+    return true;
+}
+
+bool CDBEngine::DeleteSchedule(const CDBScheduleObj& schedule)
+{
+    // The row may be one of the loaded set, which Remove deletes.
+    const CDBScheduleObj row(schedule);
+    if (!DeleteScheduleLaunchOrders(row))
+        return false;
+    if (!m_schedules.Remove(row))
+        return FailWith(m_schedules);
+    // The job file goes with its schedule; a file already gone is no failure.
+    if (!row.m_strTargetFile.empty())
+        DeleteFileByName(row.m_strTargetFile);
+    return true;
+}
+
+bool CDBEngine::DeleteScheduleByGuid(const std::string& guid)
+{
+    const CDBScheduleObj* found = FindScheduleByGuid(guid);
+    return found && DeleteSchedule(*found);
+}
+
+bool CDBEngine::StoreSchedule(const std::string& jobFile, const std::string& guid,
+    const CDBScheduleObj& edited)
+{
+    if (CDBScheduleObj* loaded = FindScheduleByGuid(guid)) {
+        // The edited columns go over the node's row; which row it is and which job file it runs
+        // stay: an edited row that never was that row (no ID) would otherwise update nothing and
+        // leave the job file unnamed.
+        CDBScheduleObj written(edited);
+        written.m_nID = loaded->m_nID;
+        written.m_strTargetFile = loaded->m_strTargetFile;
+        written.m_strTargetGUID = loaded->m_strTargetGUID;
+        if (!m_schedules.Modify(written))
+            return FailWith(m_schedules);
+        return true;
+    }
+    CDBScheduleObj added(edited);
+    added.m_strTargetFile = jobFile;
+    added.m_strTargetGUID = guid;
+    if (!m_schedules.Add(added))
+        return FailWith(m_schedules);
+    return true;
+}
+
+bool CDBEngine::SaveNodeSchedule(const std::string& jobFile, const std::string& guid,
+    const CDBScheduleObj& edited)
+{
+    if (edited.m_nEnabled == 1)
+        return StoreSchedule(jobFile, guid, edited);
+    DeleteScheduleByGuid(guid);
+    return false;
+}
+
+bool CDBEngine::SaveSchedule(const CDBScheduleObj& edited)
+{
+    if (edited.m_nEnabled != 1) {
+        DeleteSchedule(edited);
+        return false;
+    }
+    if (!DeleteScheduleLaunchOrders(edited))
+        return false;
+    if (!m_schedules.Modify(edited))
+        return FailWith(m_schedules);
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The end of a transfer that is a local folder, a local file or a path on a network share. As the
+// from-end it lists the folder (or takes the file) into a file tree; as the to-end it places each
+// file under the destination root, keeping a copied folder's own name, and copies local files
+// with the system's copy.
+
+#include "engine/run/Source.h"
+
+class CLocalSource : public CSource {
+public:
+    explicit CLocalSource(const CZemItem& item);
+    ~CLocalSource() override;
+
+    // The source root must exist (a share is connected first); its folder is listed through the
+    // operation's filter, sub-folders as the filter says, into one data file per node.
+    bool Enumerate() override;
+    // The destination root's folder must exist (a share is connected first); it is not created.
+    bool OpenDestination() override;
+    // The put with the source file's own copy.
+    bool PutFile(CDataFile* file) override;
+    // Also skips, counted, a file whose extension the operation's filter excludes.
+    bool ShouldSkip(CDataFile* file) override;
+    // A local file under the destination root: the copied folder's name, then the file's folder
+    // relative to the source root, then its name (unless the destination root names a file). A
+    // target that would leave the destination root is refused with code 4.
+    CDataFile* CreateDataFile(CDataFile* file) override;
+};

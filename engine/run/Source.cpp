@@ -1,0 +1,131 @@
+#include "engine/run/Source.h"
+
+#include "engine/run/TransferReporting.h"
+#include "model/tree/MFCObjNode.h"
+#include "platform/FileInfo.h"
+
+CSource::CSource(const CZemItem& item) : m_item(item)
+{
+    m_sourceRoot.SetPath(m_item.GetFromPoint().GetLocation());
+    m_destinationRoot.SetPath(m_item.GetToPoint().GetLocation());
+    m_item.GetTransform().GetFilter().SetListener(this);
+}
+
+CSource::~CSource()
+{
+    CSource::Close();
+}
+
+bool CSource::OpenDestination()
+{
+    return true;
+}
+
+bool CSource::PutFile(CDataFile* file)
+{
+    return PutFileWith(file, false);
+}
+
+bool CSource::PutFileWith(CDataFile* file, bool ownCopy)
+{
+    if (!file)
+        return false;
+    if (ShouldSkip(file))
+        return true;
+    CDataFile* destination = CreateDataFile(file);
+    if (!destination)
+        return false;
+    if (!CheckFiles(file, destination))
+        return false;
+    const bool copied = ownCopy ? file->CopyTo(destination, true) : file->CDataFile::CopyTo(destination, true);
+    if (!copied)
+        return false;
+    CountProcessedFile(*file);
+    return true;
+}
+
+void CSource::Close()
+{
+    m_item.GetTransform().GetFilter().SetListener(nullptr);
+    SetCurrentFile(nullptr);
+    // The files point into the tree: they go first.
+    DeleteAll();
+    SetFileTree(nullptr);
+}
+
+bool CSource::ShouldSkip(CDataFile* file)
+{
+    if (!file)
+        return true;
+    const CFtpPath& location = file->GetLocation();
+    if ((location.GetFileInfo().attributes & quillon::kAttrDirectory) || location.GetPath().empty())
+        return true;
+    if (file->IsUnreadableEntry()) {
+        CountSkippedFile(file);
+        return true;
+    }
+    return false;
+}
+
+bool CSource::CheckFiles(CDataFile* source, CDataFile* destination)
+{
+    return source && destination && source->CheckSource() && destination->CheckDestination();
+}
+
+bool CSource::TracksSrcPoints() const
+{
+    return false;
+}
+
+void CSource::LogStep(int status, const std::string& source, const std::string& destination,
+    const std::string& message)
+{
+    LogTransferStatus(status, source, destination, message);
+}
+
+void CSource::ReportEvent(int status, const CDataFile* source, const CDataFile* destination,
+    const std::string& message)
+{
+    ReportFileEvent(status, source, destination, message);
+}
+
+void CSource::ReportException(const std::exception& error)
+{
+    ReportTransferException(error, this);
+}
+
+void CSource::ReportError(int code, const std::string& detail)
+{
+    ReportErrorWithPaths(detail, code, m_sourceRoot.GetPath(), m_destinationRoot.GetPath());
+}
+
+void CSource::ReportErrorCode(int code, const std::string& detail, const CDataFile* source,
+    const CDataFile* destination)
+{
+    ReportFileError(code, detail, source, destination);
+}
+
+void CSource::OnFilterSkip(const quillon::FolderEntry& hit)
+{
+    CountSkipped(hit.fullPath);
+}
+
+void CSource::AddFile(CDataFile* file)
+{
+    if (file)
+        AddTail(file);
+}
+
+void CSource::SetCurrentFile(CDataFile* file)
+{
+    if (m_pCurrentFile && m_pCurrentFile != file)
+        m_pCurrentFile->Destroy();
+    m_pCurrentFile = file;
+}
+
+void CSource::SetFileTree(CMFCObjNode* root)
+{
+    if (m_pFileTree && m_pFileTree != root)
+        m_pFileTree->DeleteTree();
+    m_pFileTree = root;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// One end of a transfer operation. The runner makes two from the same operation: the from-end
+// enumerates the files to move into its list, the to-end opens the destination and takes the files
+// one by one. This base holds the list, a copy of the operation, the two root locations, the file
+// tree of the last enumeration and the destination file made last, puts one file with the block
+// copy, and reports on behalf of its subclasses and their files.
+
+#include "engine/job/TansFilterListener.h"
+#include "engine/job/ZemItem.h"
+#include "engine/run/DataFile.h"
+#include "engine/run/Statistic.h"
+#include "model/core/StdList.h"
+#include "model/location/FilePath.h"
+
+#include <string>
+
+class CMFCObjNode;
+
+class CSource : public CStdList<CDataFile, CDataFile*>, public CStatistic, public CTansFilterListener {
+public:
+    // Takes a copy of the operation; its filter reports the entries it refuses to this source.
+    explicit CSource(const CZemItem& item);
+    CSource(const CSource&) = delete;
+    CSource& operator=(const CSource&) = delete;
+    // Closes.
+    ~CSource() override;
+
+    // From-end: builds the file tree and the list of data files. FALSE (reported) when the
+    // source cannot be read.
+    virtual bool Enumerate() = 0;
+    // To-end: makes sure the destination can take files.
+    virtual bool OpenDestination();
+    // Puts one file of the other end into this one; TRUE when the file needs no more work (it was
+    // copied, or it is skipped).
+    virtual bool PutFile(CDataFile* file);
+    // Lets go of the filter, the destination file, the file tree and the list.
+    virtual void Close();
+    // TRUE for entries that are not put: folders and files without a path silently, entries that
+    // hold no file content (a FIFO, a link to a folder) counted as skipped.
+    virtual bool ShouldSkip(CDataFile* file);
+    // The destination file for a file of the other end; it stays this end's current data file
+    // until the next one is made. Null (reported) when there can be none.
+    virtual CDataFile* CreateDataFile(CDataFile* file) = 0;
+    virtual bool CheckFiles(CDataFile* source, CDataFile* destination);
+    // Whether files are compared with their SrcPoint rows; no source does.
+    virtual bool TracksSrcPoints() const;
+    virtual void LogStep(int status, const std::string& source, const std::string& destination,
+        const std::string& message);
+    virtual void ReportEvent(int status, const CDataFile* source, const CDataFile* destination,
+        const std::string& message);
+    virtual void ReportException(const std::exception& error);
+    // An error of the whole operation, with both roots as paths.
+    virtual void ReportError(int code, const std::string& detail);
+    // An error of one file.
+    virtual void ReportErrorCode(int code, const std::string& detail, const CDataFile* source,
+        const CDataFile* destination);
+
+    // An entry the filter refused is counted as skipped.
+    void OnFilterSkip(const quillon::FolderEntry& hit) override;
+
+    // Appends a data file; the list owns it. A null file is ignored.
+    void AddFile(CDataFile* file);
+
+    const CZemItem& GetItem() const { return m_item; }
+    CFtpPath& GetSourceRoot() { return m_sourceRoot; }
+    CFtpPath& GetDestinationRoot() { return m_destinationRoot; }
+    CDataFile* GetCurrentFile() const { return m_pCurrentFile; }
+    CMFCObjNode* GetFileTree() const { return m_pFileTree; }
+
+protected:
+    // The put of one file: skip, make and check the destination file, copy, count. The local end
+    // copies with the file's own copy (for two local files the system's), every other end with
+    // the block copy.
+    bool PutFileWith(CDataFile* file, bool ownCopy);
+    // Destroys the current data file and takes the new one (may be null).
+    void SetCurrentFile(CDataFile* file);
+    // Deletes the file tree and takes the new one (may be null).
+    void SetFileTree(CMFCObjNode* root);
+
+    CZemItem m_item;
+    CFtpPath m_sourceRoot;
+    CFtpPath m_destinationRoot;
+
+private:
+    CDataFile* m_pCurrentFile = nullptr; // owned
+    CMFCObjNode* m_pFileTree = nullptr;  // owned
+};

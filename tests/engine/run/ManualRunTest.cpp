@@ -1,0 +1,297 @@
+#include "engine/job/ZemNode.h"
+#include "engine/run/DataFile.h"
+#include "engine/run/Mover.h"
+#include "engine/run/RunState.h"
+#include "engine/run/TransferErrors.h"
+#include "engine/run/TransferReporting.h"
+#include "model/log/LogDepth.h"
+#include "model/log/LogFile.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "support/Timing.h"
+#include "tests/engine/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <regex>
+
+namespace {
+
+struct TreeDeleter {
+    void operator()(CObjNode* node) const { node->DeleteTree(); }
+};
+
+// Solution > Project > Task > the sources Alpha, Beta and Gamma (folders), each with the
+// destinations One and Two: the operations of the whole tree, in the order the document runs them.
+void CollectJob(const fs::path& root, CZemItems& items)
+{
+    std::unique_ptr<CZemNode, TreeDeleter> solution(new CZemNode("Backups", CObjNode::kSolution));
+    auto* project = AttachChildNode(solution.get(), new CZemNode("Office", CObjNode::kProject));
+    auto* job = AttachChildNode(project, new CZemNode("Nightly", CObjNode::kJob));
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+        auto* source = AttachChildNode(job, new CZemNode(name, CObjNode::kSource));
+        source->GetPoint() = Point(CTansPoint::kFolder, (root / "src" / name).string() + "/");
+        source->GetTransform().SetDefaults();
+        for (const char* destination : {"one", "two"}) {
+            auto* node = AttachChildNode(source, new CZemNode(destination, CObjNode::kDestination));
+            node->GetPoint() = Point(CTansPoint::kFolder, (root / destination).string() + "/");
+        }
+    }
+    solution->RegenerateGuids(true);
+    solution->CollectItems(items, (root / "zip").string() + "/");
+}
+
+// The log file of the test, with its time stamps and the test's folder masked.
+class TempLog {
+public:
+    TempLog(const fs::path& folder) : m_folder(folder.string()), m_path((folder / "run.log").string())
+    {
+        CLogFile::Close();
+        CLogFile::EnableFromOptions("LOG", "LOG");
+        EXPECT_TRUE(CLogFile::Open(m_path));
+    }
+    ~TempLog() { CLogFile::Close(); }
+    TempLog(const TempLog&) = delete;
+    TempLog& operator=(const TempLog&) = delete;
+
+    // The lines so far, each without its trailing blanks.
+    Lines Read() const
+    {
+        CLogFile::Flush();
+        std::string text = ReadTextFile(m_path);
+        text = std::regex_replace(text, std::regex(R"(\d\d/\d\d/\d\d(\d\d)? \d\d:\d\d:\d\d)"), "<time>");
+        for (size_t at = text.find(m_folder); at != std::string::npos; at = text.find(m_folder, at))
+            text.replace(at, m_folder.size(), "<tmp>");
+        Lines lines;
+        size_t start = 0;
+        for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+            std::string line = text.substr(start, end - start);
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            lines.push_back(line);
+            start = end + 2;
+        }
+        return lines;
+    }
+
+private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+class ManualRunTest : public RunStateTest {
+protected:
+    TempDir dir;
+    FileLayerReset reset;
+};
+
+TEST_F(ManualRunTest, ThreeFoldersToTwoDestinations)
+{
+    const fs::path src = dir.Path() / "src";
+    const std::map<std::string, std::string> files = {
+        {"alpha/a.txt", "alpha"},
+        {"alpha/sub/b c.txt", Bytes(2 * kCopyBlockBytes + kCopyBlockBytes / 3, 1)},
+        {"beta/empty", ""},
+        {"gamma/-g.BIN", Bytes(1234, 2)},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteTextFile(src / name, bytes);
+    fs::create_directories(dir.Path() / "one");
+    fs::create_directories(dir.Path() / "two");
+    CZemItems items;
+    CollectJob(dir.Path(), items);
+    ASSERT_EQ(items.GetCount(), 6u);
+
+    TempLog log(dir.Path());
+    // The run's opening line is in the file before the first operation starts.
+    Lines logAtFirstBegin;
+    CActOnce bus("record BEGIN", [&] { logAtFirstBegin = log.Read(); });
+    CMover mover(items);
+    mover.RunItems();
+    EXPECT_EQ(logAtFirstBegin, Lines{"<time> Sys     RUNJOB           Transfer"});
+
+    for (const char* destination : {"one", "two"}) {
+        for (const auto& [name, bytes] : files)
+            EXPECT_TRUE(SameBytes(src / name, dir.Path() / destination / name)) << destination << "/" << name;
+    }
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, 8);
+    // Each operation: its Begin and End lines one level in, the ends and the files two levels in,
+    // then the statistics of the run so far; the run's lines around them.
+    const auto operation = [](const std::string& source, const std::string& destination, const Lines& copied) {
+        Lines lines = {"<time> Sys    - BEGIN            Simple copy folder:                           <tmp>/src/" + source,
+            "<time> Sys    -- SOURCE            <tmp>/src/" + source,
+            "<time> Sys    -- DESTINATION       <tmp>/" + destination};
+        lines.insert(lines.end(), copied.begin(), copied.end());
+        lines.push_back("<time> Sys    - END              Simple copy folder: <tmp>/src/" + source);
+        return lines;
+    };
+    const Lines alpha = {"<time> Sys    -- OK               + a.txt                     <tmp>/src/alpha/a.txt",
+        "<time> Sys    -- OK               + b c.txt                   <tmp>/src/alpha/sub/b c.txt"};
+    const Lines beta = {"<time> Sys    -- OK               + empty                     <tmp>/src/beta/empty"};
+    const Lines gamma = {"<time> Sys    -- OK               + -g.BIN                    <tmp>/src/gamma/-g.BIN"};
+    const auto statistics = [](int processed, bool inRun) {
+        const std::string total = std::to_string(processed);
+        return Lines{std::string("<time> TR:    ") + (inRun ? "- " : " ") + "STATUS            Errors: 0, Skipped: 0, "
+                + "Processed: " + total + ", Total: " + total,
+            ""};
+    };
+    Lines golden = {"<time> Sys     RUNJOB           Transfer"};
+    const auto add = [&golden](const Lines& lines) { golden.insert(golden.end(), lines.begin(), lines.end()); };
+    int processed = 0;
+    for (const auto& [source, copied] : {std::pair{"alpha/", alpha}, {"beta/", beta}, {"gamma/", gamma}}) {
+        for (const char* destination : {"one/", "two/"}) {
+            add(operation(source, destination, copied));
+            processed += int(copied.size());
+            add(statistics(processed, true));
+        }
+    }
+    add({"<time> Sys     ENDJOB           Transfer"});
+    add(statistics(8, false));
+    EXPECT_EQ(log.Read(), golden);
+}
+
+// A file that fails in the middle lets the others through; an error that stops the run ends the
+// step and the run at that file. The statistics line counts them.
+TEST_F(ManualRunTest, FailuresInTheMiddleOfARun)
+{
+    const fs::path src = dir.Path() / "src";
+    for (const char* name : {"alpha/a.txt", "alpha/b.txt", "alpha/c.txt", "beta/d.txt", "gamma/e.txt"})
+        WriteTextFile(src / name, name);
+    fs::create_directories(dir.Path() / "one");
+    fs::create_directories(dir.Path() / "two");
+    WriteTextFile(dir.Path() / "two" / "beta", "a file where the folder beta would go");
+    const std::string unreadable = (src / "alpha" / "b.txt").string();
+    quillon::SetReadOpenFaultForTesting([&](const std::string& path) { return path == unreadable ? EACCES : 0; });
+    const auto folder = [&](const char* name) { return Point(CTansPoint::kFolder, (src / name).string() + "/"); };
+    const auto to = [&](const char* name) { return Point(CTansPoint::kFolder, (dir.Path() / name).string() + "/"); };
+
+    CBusRecorder bus;
+    ManualRun({Operation(folder("alpha"), to("one")), Operation(folder("beta"), to("two")),
+        Operation(folder("gamma"), to("one"))})
+        ->RunItems();
+    EXPECT_EQ(Tree(dir.Path() / "one"), (Lines{"alpha", "alpha/a.txt", "alpha/c.txt"}));
+    EXPECT_EQ(bus.Only("record ERROR"),
+        (Lines{"record ERROR Sys ERROR: | Copy file error:  Copy file b.txt to " + (dir.Path() / "one/alpha/b.txt").string()
+                + " (Permission denied)",
+            "record ERROR Sys ERROR: | Connect error:  Dest folder is missing"}));
+    EXPECT_EQ(bus.Only("record STATUS"), (Lines{Statistics(1, 0, 2), Statistics(2, 0, 2), Statistics(2, 0, 2)}));
+    EXPECT_EQ(bus.Only("bar 2 at").size(), 2u) << "the third operation is not run";
+    EXPECT_FALSE(fs::exists(dir.Path() / "one" / "gamma"));
+    EXPECT_EQ(RunState::LastErrorCode, kErrConnect);
+}
+
+// The delete step removes a local file only; whatever it refuses or cannot do is reported with
+// code 4, leaves the disk as it was, is not counted as processed and does not stop the run.
+TEST_F(ManualRunTest, DeleteStep)
+{
+    const fs::path victim = dir.Path() / "victim.zip";
+    fs::create_directories(dir.Path() / "folder");
+    WriteTextFile(dir.Path() / "folder" / "kept.txt", "kept");
+    fs::create_directory_symlink("folder", dir.Path() / "link-to-folder");
+    ASSERT_EQ(::mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
+    const Lines before = {"fifo", "folder", "link-to-folder", "victim.zip"};
+    struct Case {
+        const char* name;
+        CTansPoint point;
+        std::string reason; // empty when the file is deleted
+    };
+    const Case cases[] = {
+        {"a local file", Point(CTansPoint::kFile, victim.string()), ""},
+        {"the same named by a Folder point", Point(CTansPoint::kFolder, victim.string()), ""},
+        {"an FTP point whose remote path names a local file", FtpPoint("", victim.string()), "Not a local file"},
+        {"a folder", Point(CTansPoint::kFolder, (dir.Path() / "folder").string() + "/"), "Is a directory"},
+        {"a link to a folder", Point(CTansPoint::kFile, (dir.Path() / "link-to-folder").string()), "Is a directory"},
+        {"a FIFO", Point(CTansPoint::kFile, (dir.Path() / "fifo").string()), "Not a regular file"},
+        {"a missing file", Point(CTansPoint::kFile, (dir.Path() / "gone.zip").string()), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        RunState::ResetForRun();
+        WriteTextFile(victim, "archive");
+        CRecordingEngine engine;
+        CBusRecorder bus;
+        {
+            CZemItems items;
+            CZemItem step;
+            step.GetFromPoint() = c.point;
+            step.GetTransform().SetType(CTansform::kDeleteSource);
+            items.AddTail(new CZemItem(step));
+            CMover run(items);
+            CStatistic binder(&engine);
+            run.RunItems();
+        }
+        const std::string path = CFilePath(c.point.GetLocation()).GetPath();
+        const std::string quoted = "'" + path + "'";
+        const bool deleted = c.reason.empty();
+        const std::string outcome = deleted
+            ? "record OK Sys + | " + path
+            : "record ERROR Sys ERROR: | Copy file error:  Cannot delete file: " + path + " (" + c.reason + ")";
+        EXPECT_EQ(Between(bus.lines, "bar 1 shown", "bar 1 hidden"),
+            (Lines{"record BEGIN Sys Delete intermediate file: | " + quoted, outcome,
+                "record END Sys Delete intermediate file: | " + quoted}))
+            << c.name;
+        EXPECT_EQ(engine.rows.at(1), "6 4 | Delete intermediate file: | " + quoted + " | ") << c.name;
+        EXPECT_EQ(engine.rows.at(engine.rows.size() - 2), "7 4 | Delete intermediate file: | " + quoted + " | ")
+            << c.name;
+        EXPECT_EQ(RunState::ProcessedCount, deleted ? 1 : 0) << c.name;
+        EXPECT_EQ(RunState::ErrorCount, deleted ? 0 : 1) << c.name;
+        EXPECT_TRUE(CanContinueRun()) << c.name;
+        Lines expected = before;
+        if (deleted)
+            expected.pop_back();
+        EXPECT_EQ(FolderEntries(dir.Path()), expected) << c.name;
+        EXPECT_EQ(ReadTextFile(dir.Path() / "folder" / "kept.txt"), "kept") << c.name;
+    }
+}
+
+// The work of a run grows with the number of files and no faster: nothing walks the files already
+// done for each new one, and the messages, records and rows of a file cost the same however many
+// came before.
+TEST_F(ManualRunTest, ManyFilesStayLinear)
+{
+    constexpr int kFilesPerFolder = 100;
+    const auto perFile = [&](int files) {
+        const fs::path src = dir.Path() / ("src" + std::to_string(files));
+        for (int i = 0; i < files; ++i)
+            WriteTextFile(src / ("f" + std::to_string(i / kFilesPerFolder)) / ("file" + std::to_string(i)), "x");
+        const fs::path bk = dir.Path() / "bk";
+        CRecordingEngine engine;
+        CStatistic binder(&engine);
+        CBusRecorder window;
+        TempLog log(dir.Path());
+        const CZemItem item = Operation(Point(CTansPoint::kFolder, src.string() + "/"), Point(CTansPoint::kFolder, bk.string() + "/"));
+        const double seconds = QuickestThreadSeconds(
+            3,
+            [&] {
+                fs::remove_all(bk);
+                fs::create_directories(bk);
+                engine.rows.clear();
+                window.lines.clear();
+            },
+            [&] { ManualRun({item})->RunItems(); });
+        EXPECT_EQ(RunState::ProcessedCount, files);
+        EXPECT_EQ(RunState::ErrorCount, 0);
+        return seconds / files;
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // The same sixteenfold step on fewer files keeps the sanitizer build's run short.
+    constexpr int kSmall = 250;
+#else
+    constexpr int kSmall = 500;
+#endif
+    const double small = perFile(kSmall);
+    const double large = perFile(16 * kSmall);
+    std::printf("per file: %d files %.1f us, %d files %.1f us (x%.2f)\n", kSmall, small * 1e6, 16 * kSmall,
+        large * 1e6, large / small);
+    // Each file costs some system calls whatever the run's size; a walk over the files done so far
+    // on top of them, even a light one, would make each file of the larger run about twice as dear
+    // or more.
+    EXPECT_LT(large / small, 2.0);
+}
+
+} // namespace

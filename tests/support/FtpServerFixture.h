@@ -1,0 +1,61 @@
+#pragma once
+// A real FTP server for one test: pyftpdlib on 127.0.0.1 and a port the system picks, serving a
+// temporary folder, stopped when the fixture ends. The user's working folder after login is
+// /home/<user>, not "/"; an anonymous user may read a folder of its own and write nothing. MLSD can
+// be switched off (the server then lists by LIST only), and a fault can be switched on.
+
+#include "support/TempHome.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+enum class FtpFault {
+    None,
+    SilentAfterLogin, // answers nothing after the login
+    DropMidTransfer,  // closes the data and control connections after some bytes
+    StallMidTransfer, // the data connection goes quiet after some bytes and stays open
+    RefuseData,       // answers every transfer and listing with 425
+    HostileNames,     // listings also name "../escape.txt", "sub/inner.txt", "." and the like
+};
+
+struct FtpServerOptions {
+    bool mlsd = true;
+    FtpFault fault = FtpFault::None;
+    size_t faultAfterBytes = 65536;
+};
+
+class FtpServerFixture {
+public:
+    explicit FtpServerFixture(const FtpServerOptions& options = FtpServerOptions());
+    ~FtpServerFixture();
+    FtpServerFixture(const FtpServerFixture&) = delete;
+    FtpServerFixture& operator=(const FtpServerFixture&) = delete;
+
+    static const char* Host() { return "127.0.0.1"; }
+    int Port() const { return m_port; }
+    static const char* User() { return "alice"; }
+    // Recognisable, so a test can search any text for it.
+    static const char* Password() { return "Pw-Tangerine-7319"; }
+
+    // The server's top folder, "/" on the server.
+    const std::filesystem::path& Root() const { return m_root; }
+    // The user's working folder after login, on disk and as the server names it.
+    std::filesystem::path UserHome() const { return m_root / "home" / User(); }
+    static std::string UserHomeOnServer() { return std::string("/home/") + User(); }
+    // The folder the anonymous user sees as "/".
+    const std::filesystem::path& AnonymousRoot() const { return m_anonymousRoot; }
+    // What the server wrote to its error stream so far.
+    std::string ServerLog() const;
+
+private:
+    void Stop();
+
+    TempDir m_dir;
+    std::filesystem::path m_root;
+    std::filesystem::path m_anonymousRoot;
+    pid_t m_pid = -1;
+    int m_stdin = -1; // closing it ends the server
+    int m_port = 0;
+};
