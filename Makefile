@@ -3,7 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan bench clean
+.PHONY: all deps build run test test-asan bench screenshots clean
 
 all: build
 
@@ -32,6 +32,11 @@ test-asan: deps
 # The engine against the standard tools on the same data; QUICK=1 runs tiny sizes.
 bench: build
 	@$(BUILD)/bench/parvelle-bench $(if $(QUICK),--quick)
+
+# Every window and dialog with sample data, as pictures in $(BUILD)/screenshots (index.png shows
+# them all).
+screenshots: build
+	@$(BUILD)/screenshots/quillon-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

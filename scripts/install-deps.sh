@@ -10,7 +10,7 @@ packages=(
   python3 python3-pyftpdlib unzip xdg-utils
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
-  xvfb xauth trayer
+  xvfb xauth trayer fonts-dejavu-core
   # the tools the benchmark sets the engine against
   coreutils zip curl
 )

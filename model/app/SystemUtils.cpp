@@ -52,6 +52,16 @@ void WarningBox(void* owner, const std::string& text, const std::string& caption
     quillon::Ui().WarningBox(owner, text, caption.empty() ? "Warning" : caption);
 }
 
+void ErrorBox(void* owner, const std::string& text, const std::string& caption)
+{
+    quillon::Ui().ErrorBox(owner, text, caption.empty() ? "Error" : caption);
+}
+
+void InfoBox(void* owner, const std::string& text, const std::string& caption)
+{
+    quillon::Ui().InfoBox(owner, text, caption.empty() ? "Message" : caption);
+}
+
 void ShowTextInNotepad(const std::string& text)
 {
     const std::string folder = quillon::RuntimeFolder();

@@ -21,6 +21,10 @@ void ErrorBox(const std::string& text);
 int ConfirmBox(const std::string& text, const std::string& caption = std::string());
 // Caption "Warning" unless one is given; OK, no icon.
 void WarningBox(void* owner, const std::string& text, const std::string& caption = std::string());
+// Owned by the window; caption "Error" unless one is given, error icon, OK.
+void ErrorBox(void* owner, const std::string& text, const std::string& caption = std::string());
+// Owned by the window; caption "Message" unless one is given; OK, no icon.
+void InfoBox(void* owner, const std::string& text, const std::string& caption = std::string());
 
 // Writes the text to "Info.txt" in the per-user runtime folder (mode 0600, every CR turned into a
 // blank), closes it and opens it in the desktop's viewer. Nothing is reported when the file cannot

@@ -9,13 +9,17 @@
 
 namespace quillon {
 
-// For tests: remembers every box and answers questions from a queue (Cancel when it is empty).
+// For tests: remembers every box and answers questions from a queue (when it is empty, as no one
+// would: Cancel where offered, else No). A box with OK alone answers OK and leaves the queue alone.
 class CRecordingUi : public IUiService {
 public:
     struct Box {
-        std::string kind; // "error", "confirm" or "warning"
+        std::string kind; // "error", "confirm", "warning", "info" or "box"
         std::string text;
         std::string caption;
+        void* owner = nullptr;
+        BoxButtons buttons = kBoxOk;
+        BoxIcon icon = kIconNone;
     };
 
     CRecordingUi() { SetUiService(this); }
@@ -27,6 +31,10 @@ public:
     void ErrorBox(const std::string& text, const std::string& caption) override;
     int ConfirmBox(const std::string& text, const std::string& caption) override;
     void WarningBox(void* owner, const std::string& text, const std::string& caption) override;
+    void InfoBox(void* owner, const std::string& text, const std::string& caption) override;
+    void ErrorBox(void* owner, const std::string& text, const std::string& caption) override;
+    int MessageBox(void* owner, const std::string& text, const std::string& caption,
+        BoxButtons buttons, BoxIcon icon) override;
     bool PumpMessages() override { ++pumps; return !quitRequested; }
     void BeginWaitCursor() override { ++waitCursorDepth; }
     void EndWaitCursor() override { --waitCursorDepth; }
@@ -36,6 +44,9 @@ public:
     int pumps = 0;
     int waitCursorDepth = 0;
     bool quitRequested = false;
+
+private:
+    int Record(Box box);
 };
 
 } // namespace quillon

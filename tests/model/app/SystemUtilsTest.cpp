@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -136,17 +137,70 @@ TEST(SystemUtilsTest, BoxesCarryTheirFixedCaptions)
     EXPECT_EQ(ui.pumps, 2);
 }
 
+TEST(SystemUtilsTest, OwnedBoxesKeepTheirOwnerAndDefaultCaptions)
+{
+    quillon::CRecordingUi ui;
+    int window = 0;
+    ui.answers = {quillon::kIdNo};
+    InfoBox(&window, "Select folder first");
+    InfoBox(nullptr, "tested", "Success");
+    ErrorBox(&window, "cannot connect");
+    // An OK box takes no answer from the queue; the question after it does.
+    EXPECT_EQ(quillon::Ui().MessageBox(nullptr, "Please enter an integer.", "Korvath",
+                  quillon::kBoxOk, quillon::kIconWarning), quillon::kIdOk);
+    EXPECT_EQ(quillon::Ui().MessageBox(&window, "Are you sure?", "Run confirmation",
+                  quillon::kBoxYesNoCancel, quillon::kIconQuestion), quillon::kIdNo);
+    EXPECT_EQ(quillon::Ui().MessageBox(nullptr, "Again?", "Run confirmation", quillon::kBoxYesNo,
+                  quillon::kIconQuestion), quillon::kIdNo); // queue is empty: No, never Yes
+
+    const struct {
+        const char* kind;
+        void* owner;
+        const char* text;
+        const char* caption;
+        quillon::BoxButtons buttons;
+        quillon::BoxIcon icon;
+    } expected[] = {
+        {"info", &window, "Select folder first", "Message", quillon::kBoxOk, quillon::kIconNone},
+        {"info", nullptr, "tested", "Success", quillon::kBoxOk, quillon::kIconNone},
+        {"error", &window, "cannot connect", "Error", quillon::kBoxOk, quillon::kIconError},
+        {"box", nullptr, "Please enter an integer.", "Korvath", quillon::kBoxOk, quillon::kIconWarning},
+        {"box", &window, "Are you sure?", "Run confirmation", quillon::kBoxYesNoCancel,
+            quillon::kIconQuestion},
+        {"box", nullptr, "Again?", "Run confirmation", quillon::kBoxYesNo, quillon::kIconQuestion},
+    };
+    ASSERT_EQ(ui.boxes.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const auto& box = ui.boxes[i];
+        EXPECT_EQ(box.kind, expected[i].kind) << "box " << i;
+        EXPECT_EQ(box.owner, expected[i].owner) << "box " << i;
+        EXPECT_EQ(box.text, expected[i].text) << "box " << i;
+        EXPECT_EQ(box.caption, expected[i].caption) << "box " << i;
+        EXPECT_EQ(box.buttons, expected[i].buttons) << "box " << i;
+        EXPECT_EQ(box.icon, expected[i].icon) << "box " << i;
+    }
+}
+
 TEST(SystemUtilsTest, ConsoleDefaultNeverAnswersYes)
 {
     testing::internal::CaptureStderr();
     EXPECT_EQ(ConfirmBox("Overwrite everything?"), quillon::kIdCancel);
     ErrorBox("no database");
     WarningBox(nullptr, "odd entry");
+    InfoBox(nullptr, "all done");
+    EXPECT_EQ(quillon::Ui().MessageBox(nullptr, "Leave?", "Save data", quillon::kBoxYesNo,
+                  quillon::kIconQuestion), quillon::kIdNo);
+    EXPECT_EQ(quillon::Ui().MessageBox(nullptr, "Go on?", "Run confirmation",
+                  quillon::kBoxOkCancel, quillon::kIconNone), quillon::kIdCancel);
+    EXPECT_EQ(quillon::Ui().MessageBox(nullptr, "Stopped.", "Korvath", quillon::kBoxOk,
+                  quillon::kIconWarning), quillon::kIdOk);
     EXPECT_TRUE(PumpMessages());
     const std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("Confirmation: Overwrite everything?"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Error: no database"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Warning: odd entry"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Message: all done"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Save data: Leave? (no one to answer: No)"), std::string::npos) << shown;
 }
 
 TEST(SystemUtilsTest, InfoTextIsWrittenWholeAndClosedBeforeTheViewerStarts)

@@ -1,0 +1,36 @@
+#pragma once
+// The base of the GUI test executables (tests/ui, and tests/tray and tests/app as they come). Each
+// test is a QtTest class in a file of its own name that registers itself with QUILLON_GUI_TEST;
+// the executable runs the class named by its first argument (every class without one). CTest runs
+// each class as its own test, on Qt's offscreen platform, in a temporary home with the XDG
+// variables inside it and TZ set to Europe/Berlin (a zone with daylight saving).
+
+#include <QApplication>
+#include <QDialog>
+#include <QObject>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace quillon::test {
+
+bool RegisterTest(const char* name, std::function<std::unique_ptr<QObject>()> make);
+
+// Processes events until the condition holds or the time is up; the condition's last answer.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs the dialog's modal loop with run (say [&] { return sheet.DoModal(); }); step runs inside
+// the loop once the dialog is up. A dialog that step leaves open is cancelled afterwards, so a
+// failed check never hangs the test. Returns what run returned.
+int RunModal(QDialog& dialog, const std::function<int()>& run, const std::function<void()>& step);
+
+// Waits, with a bound, until a system tray is there (the tray wrapper starts one).
+bool WaitForSystemTray(int timeoutMs = 10000);
+
+} // namespace quillon::test
+
+#define QUILLON_GUI_TEST(Class)                                                           \
+    static const bool g_registered##Class = ::quillon::test::RegisterTest(#Class,         \
+        [] { return std::unique_ptr<QObject>(new Class()); });

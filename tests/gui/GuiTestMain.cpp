@@ -1,0 +1,97 @@
+#include "GuiTest.h"
+
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+
+namespace quillon::test {
+namespace {
+
+using Registry = std::map<std::string, std::function<std::unique_ptr<QObject>()>>;
+
+Registry& Tests()
+{
+    static Registry tests;
+    return tests;
+}
+
+} // namespace
+
+bool RegisterTest(const char* name, std::function<std::unique_ptr<QObject>()> make)
+{
+    Tests().emplace(name, std::move(make));
+    return true;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+int RunModal(QDialog& dialog, const std::function<int()>& run, const std::function<void()>& step)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, step] {
+        step();
+        if (dialog.isVisible())
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+    });
+    return run();
+}
+
+bool WaitForSystemTray(int timeoutMs)
+{
+    return WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, timeoutMs);
+}
+
+} // namespace quillon::test
+
+int main(int argc, char** argv)
+{
+    // Everything a test writes lands in a home of its own.
+    TempHome home;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Quillon");
+
+    const auto& tests = quillon::test::Tests();
+    // The first argument names a class; the rest go to QtTest.
+    if (argc > 1 && argv[1][0] != '-') {
+        const auto found = tests.find(argv[1]);
+        if (found == tests.end()) {
+            std::fprintf(stderr, "no test class %s\n", argv[1]);
+            return 2;
+        }
+        std::unique_ptr<QObject> test = found->second();
+        argv[1] = argv[0];
+        return QTest::qExec(test.get(), argc - 1, argv + 1);
+    }
+    int failed = 0;
+    for (const auto& [name, make] : tests) {
+        std::unique_ptr<QObject> test = make();
+        failed += QTest::qExec(test.get(), argc, argv) != 0;
+    }
+    return failed;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What both programs do right after making their QApplication.
+
+#include "platform/UiService.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <string>
+
+namespace quillon {
+
+class CQtUiService;
+
+// Puts LC_NUMERIC back to "C" (Qt set the process locale from the environment, and the layers
+// below format and read numbers with the C library), names the program, sets its icon (a resource
+// path such as ":/icons/141.png") and installs the Qt user-interface service, which the
+// application object owns.
+CQtUiService& StartGui(QApplication& app, const QString& programName, const QString& icon);
+
+// Makes the icons and bitmaps of the programs available under ":/icons/"; StartGui calls it.
+void InitUiResources();
+
+// A box with the program's name as caption, as the class library's own boxes had.
+int ProgramMessageBox(QWidget* owner, const std::string& text, BoxButtons buttons, BoxIcon icon);
+
+} // namespace quillon
