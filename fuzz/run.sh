@@ -5,7 +5,8 @@
 #                                              far, one process; fails on any finding (ctest)
 #   run.sh long <build> <seconds> <workers>    every target in turn, <workers> processes each,
 #                                              growing the gathered corpus; prints per target the
-#                                              executions and the findings; fails on any finding
+#                                              executions and the findings (crashes, hangs, leaks,
+#                                              memory exhaustion); fails on any finding
 #
 # Work files live in <build>/fuzz-work/: corpus/<target>/ (what the long runs gathered),
 # findings/<target>/ (inputs that crashed, hung, leaked or ran out of memory) and <target>.log.
@@ -78,20 +79,27 @@ long)
         target=$(basename "$source" .cpp)
         prepare "$target"
         log=$work/$target.log
-        echo "== $target: $seconds s on $workers processes (log: $log)"
+        echo "== $target: $seconds s in $workers processes (log: $log)"
         new_temp "$target"
         home=$temp
+        # Independent processes sharing the gathered corpus, each writing fuzz-<n>.log where it
+        # runs; each ends at its first finding.
         status=0
-        TMPDIR=$home "$build/fuzz/fuzz_$target" $(common_flags "$target") \
-            -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-            -use_value_profile=1 -max_total_time="$seconds" \
-            "$work/corpus/$target" "$here/corpus/$target" >"$log" 2>&1 || status=$?
-        # Fork mode reports totals on lines "#<executions>: cov: ... exec/s <n>
-        # oom/timeout/crash: <a>/<b>/<c> ...".
-        last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
-        execs=$(sed -nE 's/^#([0-9]+):.*/\1/p' <<<"$last")
-        rate=$(sed -nE 's/.*exec\/s ([0-9]+).*/\1/p' <<<"$last")
-        faults=$(sed -nE 's/.*oom\/timeout\/crash: ([0-9]+\/[0-9]+\/[0-9]+).*/\1/p' <<<"$last")
+        (cd "$home" && TMPDIR=$home "$build/fuzz/fuzz_$target" $(common_flags "$target") \
+            -jobs="$workers" -workers="$workers" -use_value_profile=1 -print_final_stats=1 \
+            -max_total_time="$seconds" "$work/corpus/$target" "$here/corpus/$target") \
+            >"$log" 2>&1 || status=$?
+        cat "$home"/fuzz-*.log >>"$log" 2>/dev/null || true
+        # The gathered corpus shrinks to the inputs that keep its coverage, so that it stays quick
+        # to load for the short runs of ctest.
+        mkdir "$home/merged"
+        if (cd "$home" && TMPDIR=$home "$build/fuzz/fuzz_$target" $(common_flags "$target") \
+                -merge=1 "$home/merged" "$work/corpus/$target") >>"$log" 2>&1; then
+            rm -rf "$work/corpus/$target"
+            mv "$home/merged" "$work/corpus/$target"
+        fi
+        execs=$(awk '/^stat::number_of_executed_units:/ { n += $2; seen = 1 }
+                     END { if (seen) print n }' "$log")
         corpus=$(find "$work/corpus/$target" -type f | wc -l)
         findings=$(find "$work/findings/$target" -type f -newer "$stamp" | wc -l)
         if [[ -z $execs ]]; then
@@ -99,12 +107,12 @@ long)
             tail -n 20 "$log"
             failed=1
         fi
-        [[ $findings -eq 0 && ${faults:-0/0/0} == 0/0/0 ]] || failed=1
-        rows+=("$(printf '%-14s %12s %8s %7s %17s %8s' "$target" "${execs:-?}" "${rate:-?}" \
-            "$corpus" "${faults:-?}" "$findings")")
+        [[ $findings -eq 0 && $status -eq 0 ]] || failed=1
+        rows+=("$(printf '%-14s %12s %9s %7s %8s' "$target" "${execs:-?}" \
+            "$(( ${execs:-0} / seconds ))" "$corpus" "$findings")")
     done
     echo
-    printf '%-14s %12s %8s %7s %17s %8s\n' target executions exec/s corpus oom/timeout/crash findings
+    printf '%-14s %12s %9s %7s %8s\n' target executions "per s" corpus findings
     printf '%s\n' "${rows[@]}"
     if [[ $failed -ne 0 ]]; then
         echo "Findings are in $work/findings/<target>/; one replays with $build/fuzz/fuzz_<target> <file>"
