@@ -2,8 +2,8 @@
 // sequence of operations taken from the input must give the tokens the model gives and leave the
 // same rest. The splitters that move a position must agree with those that erase the text.
 //
-// Input: the text (random-length form), a trim flag, then operations, each a code, a delimiter
-// set (random-length form) and a count.
+// Input: the text (random-length form), a trim flag, then up to 48 operations, each a code, a
+// delimiter set (random-length form) and a count.
 
 #include "FuzzSupport.h"
 #include "model/core/StringTokenizer.h"
@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Splitters(text, " <>='");
         return 0;
     }
-    while (input.remaining_bytes() > 0) {
+    // A few dozen operations reach every state; more only repeat the quadratic splitter check.
+    for (int operation = 0; operation < 48 && input.remaining_bytes() > 0; ++operation) {
         const int code = input.ConsumeIntegralInRange(0, 11);
         const std::string delimiters = input.ConsumeRandomLengthString(8);
         const int count = input.ConsumeIntegralInRange(-2, 64);
