@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +48,17 @@ const std::string& PrivateHome()
 {
     static const HomeFolder folder;
     return folder.root;
+}
+
+void UseDaylightSavingZone()
+{
+    static const bool set = [] {
+        // Central European time as a rule, so no time zone files are needed.
+        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        tzset();
+        return true;
+    }();
+    (void)set;
 }
 
 std::string Printable(const std::string& text)

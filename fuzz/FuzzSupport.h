@@ -12,6 +12,10 @@ namespace quillon::fuzz {
 // at exit) and returns it.
 const std::string& PrivateHome();
 
+// Sets the process's time zone (once) to one with daylight saving, so local-time readers meet the
+// hour that repeats and the hour that is skipped.
+void UseDaylightSavingZone();
+
 // The input as a text, bytes unchanged.
 inline std::string AsText(const uint8_t* data, size_t size)
 {

@@ -4,20 +4,13 @@
 #include "FuzzSupport.h"
 #include "database/sqlite/SqlText.h"
 
-#include <cstdlib>
 #include <ctime>
 
 using quillon::fuzz::Printable;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A zone with daylight saving: the hour that repeats and the hour that is skipped exist.
-    static const bool zone = [] {
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-        return true;
-    }();
-    (void)zone;
+    quillon::fuzz::UseDaylightSavingZone();
 
     const std::string text = quillon::fuzz::AsText(data, size);
     const time_t when = ParseSqlTime(text);

@@ -15,7 +15,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bit>
-#include <cstdlib>
 #include <ctime>
 #include <set>
 
@@ -51,13 +50,7 @@ time_t January2021(int day)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A zone with daylight saving, so the local-time paths see both offsets.
-    static const bool zone = [] {
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-        return true;
-    }();
-    (void)zone;
+    quillon::fuzz::UseDaylightSavingZone();
 
     FuzzedDataProvider input(data, size);
     const time_t first = input.ConsumeIntegral<int64_t>();
