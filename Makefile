@@ -1,9 +1,13 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+# `make fuzz`: seconds per target, and the processes each target runs on (all cores but two).
+FUZZ_S       ?= 60
+FUZZ_WORKERS ?= $(shell n=$$(nproc); [ $$n -gt 3 ] && echo $$((n - 2)) || echo 1)
 
-.PHONY: all deps build run test test-asan bench screenshots clean
+.PHONY: all deps build run test test-asan bench screenshots fuzz-build fuzz clean
 
 all: build
 
@@ -20,8 +24,10 @@ run: build
 	@if [ -x $(BUILD)/app/parvelle ]; then exec $(BUILD)/app/parvelle; \
 	 else echo "make run: Parvelle's window is not built yet; nothing to start."; fi
 
-test: build
+# The unit tests, then a few seconds of every fuzz target, so a reader that starts crashing fails.
+test: build fuzz-build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON >/dev/null
@@ -38,5 +44,14 @@ bench: build
 screenshots: build
 	@$(BUILD)/screenshots/quillon-screenshots $(BUILD)/screenshots
 
+# The fuzz targets of fuzz/ and the layers they read with, built by clang for libFuzzer.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DQUILLON_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz: fuzz-build
+	@fuzz/run.sh long $(FUZZ_BUILD) $(FUZZ_S) $(FUZZ_WORKERS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

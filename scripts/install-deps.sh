@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
+  clang-16 libclang-rt-16-dev
   python3 python3-pyftpdlib unzip xdg-utils
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales

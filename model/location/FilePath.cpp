@@ -19,6 +19,14 @@ std::string TrimRight(const std::string& text)
     return text.substr(0, end);
 }
 
+// "C:..." names a Windows drive. Only a letter makes one: on this system ":" may stand in any name,
+// and "/:a/x" is a file below the folder ":a".
+bool HasDriveLetter(const std::string& text)
+{
+    return text.size() >= 2 && text[1] == ':'
+        && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
 std::vector<std::string> FolderTokens(const std::string& folder)
 {
     std::vector<std::string> tokens;
@@ -46,7 +54,7 @@ bool ToSystemPath(const std::string& text, std::string& systemPath)
         if (!quillon::ResolveSharePath(text, resolved) || resolved.empty() || resolved[0] != '/')
             return false;
         systemPath = resolved;
-    } else if (text.size() >= 2 && text[1] == ':') {
+    } else if (HasDriveLetter(text)) {
         return false;
     } else {
         systemPath = text;
@@ -219,7 +227,7 @@ void CFilePath::SetPath(const std::string& text)
     m_strFName.clear();
     m_strExt.clear();
     size_t start = 0;
-    if (location.size() >= 2 && location[1] == ':') {
+    if (HasDriveLetter(location)) {
         m_strDrive = location.substr(0, 2);
         start = 2;
     }

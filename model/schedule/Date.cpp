@@ -3,16 +3,24 @@
 #include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
+#include <algorithm>
+#include <climits>
+
 bool CDate::BreakDown(time_t when, struct tm& parts)
 {
-    return quillon::BreakDownLocalTime(when, parts);
+    // The units count years from 0 in an int: a year the C library can still hold but that sum
+    // cannot is beyond the calendar too.
+    return quillon::BreakDownLocalTime(when, parts) && parts.tm_year <= INT_MAX - 1900;
 }
 
 int CDate::FirstDifference(const int* mine, const int* theirs, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (mine[i] != theirs[i])
-            return mine[i] - theirs[i];
+        if (mine[i] != theirs[i]) {
+            // Years far apart differ by more than an int holds; the sign is what counts then.
+            const long long difference = static_cast<long long>(mine[i]) - theirs[i];
+            return static_cast<int>(std::clamp<long long>(difference, INT_MIN, INT_MAX));
+        }
     }
     return 0;
 }

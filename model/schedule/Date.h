@@ -24,9 +24,10 @@ public:
     time_t GetTime() const { return m_time; }
 
 protected:
-    // Local broken-down time; false when the time lies outside what the C library can convert.
+    // Local broken-down time; false when the time lies outside what the C library can convert or
+    // its year, counted from 0, does not fit an int.
     static bool BreakDown(time_t when, struct tm& parts);
-    // The first non-zero difference of the component lists, or 0.
+    // The first non-zero difference of the component lists (held to the int range), or 0.
     static int FirstDifference(const int* mine, const int* theirs, int count);
 
     time_t m_time;

@@ -78,6 +78,10 @@ TEST(FilePathTest, ParsesEveryKindOfLocation)
         {"/a///b/c.txt", "", "/a//b/", "c", ".txt", "/a//b/c.txt", "/a/b/c.txt", '/'},
         {"x.txt", "", "", "x", ".txt", "x.txt", "x.txt", '/'},
         {"", "", "", "", "", "", "", '/'},
+        // Only a letter makes a drive: ":" is an ordinary character of names here.
+        {":a/b", "", "/:a/", "b", "", ":a/b", "/:a/b", '/'},
+        {"/:abc/x.txt", "", "/:abc/", "x", ".txt", "/:abc/x.txt", "/:abc/x.txt", '/'},
+        {"1:x", "", "", "1:x", "", "1:x", "1:x", '/'},
     };
     for (const ParseCase& c : cases) {
         CFilePath path(c.text);

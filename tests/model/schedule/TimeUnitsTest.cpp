@@ -26,6 +26,9 @@ protected:
     {
         return quillon::MakeLocalTime(year, month, day, hour, minute, second);
     }
+
+    // A time in about the middle of the given year, for years no broken-down time can be built for.
+    static time_t AboutYear(long long year) { return (year - 1970) * 31556952 + 15778476; }
 };
 
 TEST_F(TimeUnitsTest, CompareGivesTheFirstComponentDifference)
@@ -64,6 +67,12 @@ TEST_F(TimeUnitsTest, CompareGivesTheFirstComponentDifference)
         {"weekday: same day", DayOfWeek, At(2026, 4, 3, 1), At(2026, 4, 3, 23), 0},
         {"month: March against January", Month, At(2026, 3, 15), At(2026, 1, 2), 2},
         {"month: same month", Month, At(2026, 3, 1), At(2026, 3, 31), 0},
+        {"date: years too far apart for an int", Date, AboutYear(1444975053),
+         AboutYear(-1148162602), INT_MAX},
+        {"week: years too far apart for an int", Week, AboutYear(-1148162602),
+         AboutYear(1444975053), INT_MIN},
+        {"month: a year beyond the int range", Month, AboutYear(2147483647LL + 950),
+         At(2026, 3, 1), -2026},
     };
     for (const auto& c : cases) {
         const std::unique_ptr<CDate> unit = make(c.unit, c.mine);
