@@ -10,7 +10,6 @@
 #include "support/DatabaseFixture.h"
 
 #include <atomic>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -106,27 +105,6 @@ protected:
         for (const CDBObj* row : set)
             launches.push_back(*static_cast<const CDBLaunchOrder*>(row));
         return launches;
-    }
-
-    // Stands in for the run of due launch orders: each pending launch order of a schedule not
-    // marked deleted that the engine finds due is marked performed now, and the time is noted.
-    void RunDueLaunches(CDBEngine& engine, std::map<int, std::vector<time_t>>& runs)
-    {
-        CDBScheduleObjSet schedules(&m_db);
-        ASSERT_TRUE(schedules.LoadActive()) << schedules.GetErrorText();
-        for (const CDBObj* row : schedules) {
-            const auto& schedule = *static_cast<const CDBScheduleObj*>(row);
-            CDBLaunchOrderSet pending(&m_db);
-            ASSERT_TRUE(pending.LoadPending(schedule)) << pending.GetErrorText();
-            for (CDBObj* launchRow : pending) {
-                auto& launch = *static_cast<CDBLaunchOrder*>(launchRow);
-                if (!engine.IsLaunchDue(schedule, launch))
-                    continue;
-                launch.SetStatus(CDBLaunchOrder::StatusProcessed);
-                ASSERT_TRUE(pending.UpdatePerformed(launch)) << pending.GetErrorText();
-                runs[schedule.m_nID].push_back(quillon::Now());
-            }
-        }
     }
 
     CVrexEngine m_engine{&m_db};
