@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -51,6 +53,36 @@ CDBEngine::~CDBEngine() = default;
 bool CDBEngine::FailWith(const CDBObjSet& set)
 {
     SetError(set.GetErrorText());
+    return false;
+}
+
+bool CDBEngine::InWriteLock(const std::function<bool()>& work)
+{
+    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    if (!group.Begin(error)) {
+        SetError(error);
+        return false;
+    }
+    // Leaving without the commit rolls the group back.
+    if (!work())
+        return false;
+    if (!group.Commit(error)) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDBEngine::Guarded(const std::function<bool()>& work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        SetError(error.what());
+    } catch (...) {
+        SetError(kExceptionText);
+    }
     return false;
 }
 
@@ -180,26 +212,18 @@ bool CDBEngine::PlanSchedule(const CDBScheduleObj& schedule)
     // The newest launch order is read and the next one written under one write lock: the other
     // program planning at the same moment waits, then sees the new pending launch order and
     // plans nothing, instead of both writing one.
-    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-    std::string error;
-    if (!group.Begin(error)) {
-        SetError(error);
-        return false;
-    }
-    CDBLaunchOrderSet launchOrders(m_pDatabase);
-    CDBLaunchOrder newest;
-    CDBLaunchOrder next;
-    if (!launchOrders.LoadLatest(schedule, newest))
-        return FailWith(launchOrders);
-    if (!CalcNextLaunch(schedule, newest, next))
+    return InWriteLock([&] {
+        CDBLaunchOrderSet launchOrders(m_pDatabase);
+        CDBLaunchOrder newest;
+        CDBLaunchOrder next;
+        if (!launchOrders.LoadLatest(schedule, newest))
+            return FailWith(launchOrders);
+        if (!CalcNextLaunch(schedule, newest, next))
+            return true;
+        if (!launchOrders.Insert(next))
+            return FailWith(launchOrders);
         return true;
-    if (!launchOrders.Insert(next))
-        return FailWith(launchOrders);
-    if (!group.Commit(error)) {
-        SetError(error);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool CDBEngine::PlanAllSchedules()
@@ -382,30 +406,14 @@ bool CDBEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow, const CDBLaunc
 {
     const CDBScheduleObj schedule(scheduleRow);
     CDBLaunchOrder launchOrder(launchRow);
-    try {
-        CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-        std::string error;
-        if (!group.Begin(error)) {
-            SetError(error);
-            return false;
-        }
-        if (!ClaimLaunchOrder(launchOrder))
-            return false;
-        // A failure before the run lets the group roll back: the launch order is pending again.
-        if (!m_transOrders.LoadForSchedule(schedule.m_nID))
-            return FailWith(m_transOrders);
-        if (!group.Commit(error)) {
-            SetError(error);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        SetError(error.what());
-        return false;
-    } catch (...) {
-        SetError(kExceptionText);
-        return false;
-    }
-    return RunClaimedLaunchOrder(launchOrder);
+    // A failure before the run rolls the claim back: the launch order is pending again.
+    const bool taken = Guarded([&] {
+        return InWriteLock([&] {
+            return ClaimLaunchOrder(launchOrder) &&
+                   (m_transOrders.LoadForSchedule(schedule.m_nID) || FailWith(m_transOrders));
+        });
+    });
+    return taken && RunClaimedLaunchOrder(launchOrder);
 }
 
 bool CDBEngine::CheckLaunchOrderPending(int launchOrderID)
@@ -434,21 +442,10 @@ bool CDBEngine::ClaimLaunchOrder(CDBLaunchOrder& launchOrder)
 
 bool CDBEngine::FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder)
 {
-    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-    std::string error;
-    if (!group.Begin(error)) {
-        SetError(error);
-        return false;
-    }
-    if (!CheckLaunchOrderPending(launchOrder.m_nID))
-        return false;
-    if (!m_launchOrders.UpdatePerformed(launchOrder))
-        return FailWith(m_launchOrders);
-    if (!group.Commit(error)) {
-        SetError(error);
-        return false;
-    }
-    return true;
+    return InWriteLock([&] {
+        return CheckLaunchOrderPending(launchOrder.m_nID) &&
+               (m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders));
+    });
 }
 
 bool CDBEngine::CreateTransOrders(const CDBLaunchOrder& launchOrder, const CZemItems& operations,
@@ -468,49 +465,36 @@ bool CDBEngine::CreateTransOrders(const CDBLaunchOrder& launchOrder, const CZemI
     }
     // All rows or none: a launch order left pending by a failure is taken up again at the next
     // check and must not find the rows of the failed attempt.
-    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-    std::string error;
-    if (!group.Begin(error)) {
-        SetError(error);
-        return false;
-    }
-    if (!set.InsertAll())
-        return FailWith(set);
-    if (!group.Commit(error)) {
-        SetError(error);
-        return false;
-    }
-    return true;
-}
-
-void CDBEngine::ItemToTransOrder(const CZemItem& item, CDBTransOrderObj& row) const
-{
-    row.Reset();
-    const CTansPoint& from = item.GetFromPoint();
-    const CTansform& transform = item.GetTransform();
-    const CTansPoint& to = item.GetToPoint();
-    row.m_nFromType = from.GetType();
-    row.m_strFromName = from.GetName();
-    row.m_strFromURL = from.GetUrl();
-    row.m_strFromLogin = from.GetLoginName();
-    row.m_strFromPWD = from.GetPassword();
-    row.m_nTransformType = transform.GetType();
-    row.m_nID_TransformFilter = 0;
-    transform.GetFilter().WriteAttributes(row.m_strFilterText);
-    row.m_strTransformPWD = transform.GetZipPassword();
-    row.m_strTransformFile = transform.GetArchiveFile();
-    row.m_nToType = to.GetType();
-    row.m_strToName = to.GetName();
-    row.m_strToURL = to.GetUrl();
-    row.m_strToLogin = to.GetLoginName();
-    row.m_strToPWD = to.GetPassword();
+    return InWriteLock([&] { return set.InsertAll() || FailWith(set); });
 }
 
 namespace {
 
-void RowToPoint(int type, const std::string& name, const std::string& url,
-    const std::string& login, const std::string& password, CTansPoint& point)
+// The columns of one end of a transfer order (kind, name, URL, login, password), as references
+// into the row. Only an FTP point has a login.
+template <class Row>
+auto FromColumns(Row& row)
 {
+    return std::tie(row.m_nFromType, row.m_strFromName, row.m_strFromURL, row.m_strFromLogin,
+        row.m_strFromPWD);
+}
+
+template <class Row>
+auto ToColumns(Row& row)
+{
+    return std::tie(row.m_nToType, row.m_strToName, row.m_strToURL, row.m_strToLogin,
+        row.m_strToPWD);
+}
+
+void PointToRow(const CTansPoint& point, auto columns)
+{
+    columns = std::make_tuple(point.GetType(), point.GetName(), point.GetUrl(),
+        point.GetLoginName(), point.GetPassword());
+}
+
+void RowToPoint(const auto& columns, CTansPoint& point)
+{
+    const auto& [type, name, url, login, password] = columns;
     point.Reset();
     // The kind first: only an FTP point takes its host and folder from the URL and keeps a login.
     point.SetType(type);
@@ -522,12 +506,23 @@ void RowToPoint(int type, const std::string& name, const std::string& url,
 
 } // namespace
 
+void CDBEngine::ItemToTransOrder(const CZemItem& item, CDBTransOrderObj& row) const
+{
+    row.Reset();
+    PointToRow(item.GetFromPoint(), FromColumns(row));
+    const CTansform& transform = item.GetTransform();
+    row.m_nTransformType = transform.GetType();
+    row.m_nID_TransformFilter = 0;
+    transform.GetFilter().WriteAttributes(row.m_strFilterText);
+    row.m_strTransformPWD = transform.GetZipPassword();
+    row.m_strTransformFile = transform.GetArchiveFile();
+    PointToRow(item.GetToPoint(), ToColumns(row));
+}
+
 void CDBEngine::TransOrderToItem(const CDBTransOrderObj& row, CZemItem& item)
 {
-    RowToPoint(row.m_nFromType, row.m_strFromName, row.m_strFromURL, row.m_strFromLogin,
-        row.m_strFromPWD, item.GetFromPoint());
-    RowToPoint(row.m_nToType, row.m_strToName, row.m_strToURL, row.m_strToLogin, row.m_strToPWD,
-        item.GetToPoint());
+    RowToPoint(FromColumns(row), item.GetFromPoint());
+    RowToPoint(ToColumns(row), item.GetToPoint());
     CTansform& transform = item.GetTransform();
     transform.Reset();
     transform.SetType(row.m_nTransformType);

@@ -20,6 +20,7 @@
 #include "database/tables/DBTransOrderObjSet.h"
 #include "engine/run/RunEngine.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -131,6 +132,11 @@ public:
 protected:
     // Copies the set's error text into the last error; FALSE, for the failing return.
     bool FailWith(const CDBObjSet& set);
+    // Runs the work under the file's write lock, taken at once (waiting for the other program's),
+    // as one group of statements: all of it lands or, when the work answers FALSE, none of it.
+    bool InWriteLock(const std::function<bool()>& work);
+    // The work's answer; an exception becomes the last error and FALSE.
+    bool Guarded(const std::function<bool()>& work);
     // FALSE (with the last error) when the stored launch order is no longer pending or cannot be
     // read.
     bool CheckLaunchOrderPending(int launchOrderID);

@@ -1,13 +1,11 @@
 #include "engine/db/VrexEngine.h"
 
-#include "database/sqlite/SQLiteTransaction.h"
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
 #include "platform/Clock.h"
 #include "platform/UiService.h"
 
 #include <atomic>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -209,7 +207,7 @@ bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
 {
     const CDBScheduleObj schedule(scheduleRow);
     CDBLaunchOrder launchOrder(launchRow);
-    try {
+    const bool taken = Guarded([&] {
         if (!LoadJobNode(schedule.m_strTargetFile, schedule.m_strTargetGUID)) {
             launchOrder.SetStatus(CDBLaunchOrder::StatusFail, kCannotLoadJob);
             FinishPendingLaunchOrder(launchOrder);
@@ -219,28 +217,11 @@ bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
         // The launch order is taken and its transfer orders are written and read back under one
         // write lock: the other program finds it taken, and any failure rolls all of it back,
         // leaving the launch order pending for the next check.
-        CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-        std::string error;
-        if (!group.Begin(error)) {
-            SetError(error);
-            return false;
-        }
-        if (!ClaimLaunchOrder(launchOrder))
-            return false;
-        if (!CreateTransOrders(launchOrder, m_operations, m_transOrders))
-            return false;
-        if (!m_transOrders.LoadForLaunchOrder(launchOrder.m_nID))
-            return FailWith(m_transOrders);
-        if (!group.Commit(error)) {
-            SetError(error);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        SetError(error.what());
-        return false;
-    } catch (...) {
-        SetError(kExceptionText);
-        return false;
-    }
-    return RunClaimedLaunchOrder(launchOrder);
+        return InWriteLock([&] {
+            return ClaimLaunchOrder(launchOrder) &&
+                   CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
+                   (m_transOrders.LoadForLaunchOrder(launchOrder.m_nID) || FailWith(m_transOrders));
+        });
+    });
+    return taken && RunClaimedLaunchOrder(launchOrder);
 }

@@ -11,30 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The engine as it is; every launch order it could not run is noted with the reason.
-class NotingEngine : public CVrexEngine {
+class NotingEngine : public SlowDecidingEngine {
 public:
-    using CVrexEngine::CVrexEngine;
-    bool CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
-        CDBLaunchOrder& next) override
-    {
-        // Slower to decide, as on a busy machine: the other program gets between the reads and
-        // the writes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return CVrexEngine::CalcNextLaunch(schedule, newest, next);
-    }
+    using SlowDecidingEngine::SlowDecidingEngine;
     bool RunLaunchOrder(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder) override
     {
-        const bool done = CVrexEngine::RunLaunchOrder(schedule, launchOrder);
+        const bool done = SlowDecidingEngine::RunLaunchOrder(schedule, launchOrder);
         if (!done)
             failures.push_back(GetError());
         return done;
@@ -43,14 +33,14 @@ public:
     bool WriteLogStatus(int status, const std::string& source, const std::string& destination,
         int action, const std::string& text) override
     {
-        const bool written = CVrexEngine::WriteLogStatus(status, source, destination, action, text);
+        const bool written = SlowDecidingEngine::WriteLogStatus(status, source, destination, action, text);
         if (!written)
             failures.push_back("log row: " + GetError());
         return written;
     }
     bool FinishTransOrder(int status) override
     {
-        const bool written = CVrexEngine::FinishTransOrder(status);
+        const bool written = SlowDecidingEngine::FinishTransOrder(status);
         if (!written)
             failures.push_back("finish: " + GetError());
         return written;

@@ -10,6 +10,8 @@
 #include "support/DatabaseFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,19 @@ inline CDBScheduleObj MakeSchedule(const std::string& name, int repeat, time_t s
     schedule.m_nEnabled = 1;
     return schedule;
 }
+
+// The engine as it is, only slower to decide, as on a busy machine: the time between reading a
+// schedule's newest launch order and writing the next one is where two engines could meet.
+class SlowDecidingEngine : public CVrexEngine {
+public:
+    using CVrexEngine::CVrexEngine;
+    bool CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
+        CDBLaunchOrder& next) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return CVrexEngine::CalcNextLaunch(schedule, newest, next);
+    }
+};
 
 // The engine of a program over the fixture's database file, in the zone with daylight saving.
 class EngineTest : public DatabaseTest {

@@ -25,7 +25,7 @@ protected:
 TEST_F(JobTreeTest, AJobFileIsReadWithItsRootAsTheSolution)
 {
     // The schedule command's job file: a "TASK" root holding a copy of the source.
-    JobTreePtr task(new CZemNode("TASK", CObjNode::kJob));
+    NodePtr task(new CZemNode("TASK", CObjNode::kJob));
     task->CreateGuid();
     AttachChildNode(static_cast<CZemNode*>(task.get()),
         static_cast<CZemNode*>(m_job.source->CloneTree()));

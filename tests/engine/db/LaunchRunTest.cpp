@@ -101,6 +101,8 @@ TEST_F(LaunchRunTest, ADueDailyJobCopiesItsFilesAndRecordsEveryStep)
     ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
     ASSERT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending | none"}));
     clock.Advance(30);
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
     ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
 
     // The enabled destination has every file, byte for byte; the disabled one nothing.
@@ -222,8 +224,8 @@ TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPend
     // The second destination lies under a file: its folder can never be made.
     WriteFile(m_dir.Path() / "blocker", "a file, not a folder");
     job.spare->GetPoint().SetPath(Folder(m_dir.Path() / "blocker" / "spare"));
-    CZemNode* third = AddJobNode(job.source, "Third", CObjNode::kDestination);
-    third->GetPoint() = LocalPoint(CTansPoint::kFolder, Folder(m_dir.Path() / "third"), "Third");
+    CZemNode* third = AddNode(job.source, "Third", CObjNode::kDestination);
+    third->GetPoint() = MakePoint(CTansPoint::kFolder, Folder(m_dir.Path() / "third"), "Third");
     third->CreateGuid();
     const CDBScheduleObj schedule = ScheduleJob(job);
 
