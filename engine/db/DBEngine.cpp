@@ -581,9 +581,11 @@ bool CDBEngine::FinishTransOrder(int status)
 
 bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
 {
-    // A failure row of an earlier run names none of these transfer orders.
+    // Nothing of an earlier run is this run's: neither its failure row nor its last transfer
+    // order, which an exception before the first row would otherwise fail.
     m_nFailRowTransOrder = 0;
     m_strFailRowDescription.clear();
+    SetCurTransOrder(nullptr);
     bool processed = false;
     bool thrown = false;
     std::string failure;
@@ -600,9 +602,10 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
             failure = kExceptionText;
             ReportTransferException(std::runtime_error(""), &mover);
         }
-        // The transfer order the exception left is failed with its error; the ones after it
-        // stay pending, as after any run that stopped.
-        if (thrown && m_curTransOrder.m_nID != 0)
+        // The transfer order the exception left unfinished is failed with its error; the ones
+        // after it stay pending, as after any run that stopped.
+        if (thrown && m_curTransOrder.m_nID != 0 &&
+            m_curTransOrder.m_nStatus == CDBTransOrderObj::StatusPending)
             FinishTransOrder(CDBTransOrderObj::StatusFail);
         processed = !thrown && CanContinueRun();
     } catch (const std::exception& error) {

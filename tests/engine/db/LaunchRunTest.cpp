@@ -246,20 +246,25 @@ TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPend
     EXPECT_EQ(Raw().Scalar("SELECT ID_TransOrder FROM LogStatus WHERE Status = 5"), failed);
 }
 
-// What a listener of the run may do to it: throw from inside the copy.
+// A listener of the run that throws at one of its messages: inside the first copy, or after the
+// last transfer order was finished.
 struct ThrowCase {
     const char* name;
+    const char* at;
     std::function<void()> raise;
     const char* lastError;
-    const char* rowText;
+    std::vector<std::string> orders;
 };
 
 TEST_F(LaunchRunTest, AnExceptionFromInsideATransferEndsAsFailRowsNotACrash)
 {
     const ThrowCase cases[] = {
-        {"library exception", [] { throw std::runtime_error("the disk went away"); },
-            "the disk went away", "4 FAILException error:  the disk went away: "},
-        {"anything else", [] { throw 42; }, "Exception error", "4 FAILException error:  : "},
+        {"library exception", "record OK", [] { throw std::runtime_error("the disk went away"); },
+            "the disk went away", {"4 FAILException error:  the disk went away: ", "1 Pending"}},
+        {"anything else", "record OK", [] { throw 42; }, "Exception error",
+            {"4 FAILException error:  : ", "1 Pending"}},
+        {"after the last", "record ENDJOB", [] { throw std::runtime_error("no more room"); },
+            "no more room", {"3 Processed", "3 Processed"}},
     };
     PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
     for (const ThrowCase& c : cases) {
@@ -271,15 +276,14 @@ TEST_F(LaunchRunTest, AnExceptionFromInsideATransferEndsAsFailRowsNotACrash)
         const CDBScheduleObj schedule = ScheduleJob(job, c.name);
         ASSERT_TRUE(m_engine.PlanAllSchedules());
         {
-            CActOnce bus("record OK", c.raise);
+            CActOnce bus(c.at, c.raise);
             EXPECT_NO_THROW(EXPECT_TRUE(m_engine.RunAllDue()));
             EXPECT_TRUE(bus.done);
         }
         EXPECT_EQ(LaunchRows(schedule.m_nID),
             (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
         const std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
-        EXPECT_EQ(TransOrderRows("ID_LaunchOrder = " + std::to_string(launches.at(0).m_nID)),
-            (std::vector<std::string>{c.rowText, "1 Pending"}));
+        EXPECT_EQ(TransOrderRows("ID_LaunchOrder = " + std::to_string(launches.at(0).m_nID)), c.orders);
         EXPECT_EQ(m_engine.GetError(), c.lastError);
         EXPECT_EQ(GetLogDepth(), 0);
     }
@@ -287,7 +291,7 @@ TEST_F(LaunchRunTest, AnExceptionFromInsideATransferEndsAsFailRowsNotACrash)
     clock.Advance(24 * 3600);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
     ASSERT_TRUE(m_engine.RunAllDue());
-    EXPECT_EQ(TransOrderRows("Status = 3").size(), 4u);
+    EXPECT_EQ(TransOrderRows("Status = 3").size(), 2u + 6u);
 }
 
 TEST_F(LaunchRunTest, TransferOrdersThatCannotBeWrittenLeaveNoRowsAndTheLaunchPending)
