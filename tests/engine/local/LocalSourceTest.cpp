@@ -349,13 +349,15 @@ TEST_F(LocalSourceTest, UnmappedShareConnectsNothingAndCreatesNothing)
         << "each share is asked for once; a failed mount is not retried at once";
 }
 
-// A share mapped to a folder counts as mounted: it works as a source and as a destination like
+// A share mapped to a mounted folder: it works as a source and as a destination like
 // the folder itself, and the files keep their share paths in the log.
 TEST_F(LocalSourceTest, MappedShareCopiesLikeAFolder)
 {
     const fs::path shared = dir.Path() / "server-disk";
     WriteTextFile(shared / "data" / "a.txt", "a");
     WriteTextFile(shared / "data" / "sub" / "b.TXT", Bytes(70000, 5));
+    // The resolver takes a mapped folder only while something is mounted there.
+    FakeMountTable mounted({shared.string()});
     MapShare("\\\\srv\\disk", shared.string());
 
     CBusRecorder bus;

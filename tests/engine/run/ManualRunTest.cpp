@@ -278,9 +278,16 @@ TEST_F(ManualRunTest, ManyFilesStayLinear)
         EXPECT_EQ(RunState::ErrorCount, 0);
         return seconds / files;
     };
-    const double small = perFile(500);
-    const double large = perFile(8000);
-    std::printf("per file: 500 files %.1f us, 8000 files %.1f us (x%.2f)\n", small * 1e6, large * 1e6, large / small);
+#if defined(__SANITIZE_ADDRESS__)
+    // The same sixteenfold step on fewer files keeps the sanitizer build's run short.
+    constexpr int kSmall = 250;
+#else
+    constexpr int kSmall = 500;
+#endif
+    const double small = perFile(kSmall);
+    const double large = perFile(16 * kSmall);
+    std::printf("per file: %d files %.1f us, %d files %.1f us (x%.2f)\n", kSmall, small * 1e6, 16 * kSmall,
+        large * 1e6, large / small);
     // Each file costs some system calls whatever the run's size; a walk over the files done so far
     // on top of them, even a light one, would make each file of the larger run about twice as dear
     // or more.
