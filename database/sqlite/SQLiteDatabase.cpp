@@ -2,6 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
+namespace {
+
+// Between two tries for the other program's lock. SQLite's own wait sleeps up to 100 ms between
+// tries; a program in a run writes its log row after row and frees the lock only for moments
+// between them, so a waiter that looks that seldom can miss every one of them for the whole wait
+// and fail with "database is locked". Looking every millisecond finds them.
+constexpr std::chrono::milliseconds kLockRetryStep{1};
+
+} // namespace
+
 void CSQLiteDatabase::CloseHandle::operator()(sqlite3* handle) const
 {
     // sqlite3_close_v2 never leaves a handle behind, even while a statement is unfinished.
@@ -34,9 +46,21 @@ bool CSQLiteDatabase::Open(const std::string& path)
     }
     // Parvelle and Korvath share the file; without a wait a statement that meets the other
     // program's lock would fail at once and a launch or its log would be lost.
-    sqlite3_busy_timeout(handle.get(), kBusyTimeoutMs);
+    sqlite3_busy_handler(handle.get(), &CSQLiteDatabase::WaitForLock, this);
     m_handle = std::move(handle);
     return true;
+}
+
+int CSQLiteDatabase::WaitForLock(void* context, int attempt)
+{
+    auto* self = static_cast<CSQLiteDatabase*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        self->m_busySince = now;
+    if (now - self->m_busySince >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(kLockRetryStep);
+    return 1;
 }
 
 long long CSQLiteDatabase::GetLastInsertRowID() const

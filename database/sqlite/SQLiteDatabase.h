@@ -1,6 +1,7 @@
 #pragma once
 // One connection to the system's database file, with the message of the last failed open.
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
 
 private:
+    // SQLite's busy handler: TRUE (wait and try again) until the wait has lasted kBusyTimeoutMs.
+    static int WaitForLock(void* context, int attempt);
+
     struct CloseHandle {
         void operator()(sqlite3* handle) const;
     };
@@ -38,4 +42,6 @@ private:
     std::string m_strPath;
     std::string m_strErrorText;
     std::unique_ptr<sqlite3, CloseHandle> m_handle;
+    // When the current wait for a lock began.
+    std::chrono::steady_clock::time_point m_busySince;
 };

@@ -1,14 +1,42 @@
 #include "engine/db/DBEngine.h"
 
+#include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SQLiteTransaction.h"
 #include "database/sqlite/SqlText.h"
+#include "engine/job/ZemItem.h"
+#include "engine/job/ZemItems.h"
+#include "engine/run/Mover.h"
+#include "engine/run/TransferReporting.h"
 #include "model/location/FilePath.h"
 #include "model/schedule/Date.h"
 #include "model/schedule/DayOfWeek.h"
 #include "model/schedule/Month.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A claimed launch order while its run goes on. Planning reads the time it was taken as the time
+// it was performed, so no engine plans the schedule again meanwhile; a run that never ends (the
+// program was killed) leaves it so, and planning goes on from it.
+constexpr int kLaunchRunning = 2;
+const char kLaunchRunningText[] = "Processing";
+const char kLaunchTaken[] = "The launch order is no longer pending: another run has taken it";
+
+std::string WithSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+} // namespace
 
 CDBEngine::CDBEngine(CSQLiteDatabase* database)
     : m_pDatabase(database),
@@ -25,6 +53,36 @@ CDBEngine::~CDBEngine() = default;
 bool CDBEngine::FailWith(const CDBObjSet& set)
 {
     SetError(set.GetErrorText());
+    return false;
+}
+
+bool CDBEngine::InWriteLock(const std::function<bool()>& work)
+{
+    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    if (!group.Begin(error)) {
+        SetError(error);
+        return false;
+    }
+    // Leaving without the commit rolls the group back.
+    if (!work())
+        return false;
+    if (!group.Commit(error)) {
+        SetError(error);
+        return false;
+    }
+    return true;
+}
+
+bool CDBEngine::Guarded(const std::function<bool()>& work)
+{
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        SetError(error.what());
+    } catch (...) {
+        SetError(kExceptionText);
+    }
     return false;
 }
 
@@ -154,26 +212,18 @@ bool CDBEngine::PlanSchedule(const CDBScheduleObj& schedule)
     // The newest launch order is read and the next one written under one write lock: the other
     // program planning at the same moment waits, then sees the new pending launch order and
     // plans nothing, instead of both writing one.
-    CSQLiteTransaction group(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
-    std::string error;
-    if (!group.Begin(error)) {
-        SetError(error);
-        return false;
-    }
-    CDBLaunchOrderSet launchOrders(m_pDatabase);
-    CDBLaunchOrder newest;
-    CDBLaunchOrder next;
-    if (!launchOrders.LoadLatest(schedule, newest))
-        return FailWith(launchOrders);
-    if (!CalcNextLaunch(schedule, newest, next))
+    return InWriteLock([&] {
+        CDBLaunchOrderSet launchOrders(m_pDatabase);
+        CDBLaunchOrder newest;
+        CDBLaunchOrder next;
+        if (!launchOrders.LoadLatest(schedule, newest))
+            return FailWith(launchOrders);
+        if (!CalcNextLaunch(schedule, newest, next))
+            return true;
+        if (!launchOrders.Insert(next))
+            return FailWith(launchOrders);
         return true;
-    if (!launchOrders.Insert(next))
-        return FailWith(launchOrders);
-    if (!group.Commit(error)) {
-        SetError(error);
-        return false;
-    }
-    return true;
+    });
 }
 
 bool CDBEngine::PlanAllSchedules()
@@ -310,4 +360,265 @@ bool CDBEngine::SaveSchedule(const CDBScheduleObj& edited)
     if (!m_schedules.Modify(edited))
         return FailWith(m_schedules);
     return true;
+}
+
+bool CDBEngine::RunAllDue()
+{
+    ResetCurrent();
+    if (!m_schedules.LoadActive())
+        return FailWith(m_schedules);
+    for (const CDBObj* row : m_schedules) {
+        const auto* schedule = dynamic_cast<const CDBScheduleObj*>(row);
+        if (!schedule)
+            continue;
+        // Only the row: its history and job file are read when a launch order of it runs.
+        m_curSchedule = *schedule;
+        if (!RunScheduleDue(*m_curSchedule))
+            return false;
+    }
+    return true;
+}
+
+bool CDBEngine::RunScheduleDue(const CDBScheduleObj& schedule)
+{
+    if (!m_launchOrders.LoadPending(schedule))
+        return FailWith(m_launchOrders);
+    // Copies: a run writes through the same set.
+    std::vector<CDBLaunchOrder> pending;
+    for (const CDBObj* row : m_launchOrders) {
+        if (const auto* launchOrder = dynamic_cast<const CDBLaunchOrder*>(row))
+            pending.push_back(*launchOrder);
+    }
+    for (const CDBLaunchOrder& launchOrder : pending) {
+        m_curLaunchOrder.CopyFrom(launchOrder);
+        if (IsLaunchDue(schedule, m_curLaunchOrder))
+            RunLaunchOrder(schedule, m_curLaunchOrder);
+    }
+    return true;
+}
+
+bool CDBEngine::RunNow(const CDBScheduleObj*)
+{
+    return false;
+}
+
+bool CDBEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow, const CDBLaunchOrder& launchRow)
+{
+    const CDBScheduleObj schedule(scheduleRow);
+    CDBLaunchOrder launchOrder(launchRow);
+    // A failure before the run rolls the claim back: the launch order is pending again.
+    const bool taken = Guarded([&] {
+        return InWriteLock([&] {
+            return ClaimLaunchOrder(launchOrder) &&
+                   (m_transOrders.LoadForSchedule(schedule.m_nID) || FailWith(m_transOrders));
+        });
+    });
+    return taken && RunClaimedLaunchOrder(launchOrder);
+}
+
+bool CDBEngine::CheckLaunchOrderPending(int launchOrderID)
+{
+    CDBLaunchOrderSet stored(m_pDatabase);
+    if (!stored.Load("ID = " + IntToText(launchOrderID)))
+        return FailWith(stored);
+    const auto* row = dynamic_cast<const CDBLaunchOrder*>(stored.GetTail());
+    if (!row || row->m_nStatus != CDBLaunchOrder::StatusPending) {
+        SetError(kLaunchTaken);
+        return false;
+    }
+    return true;
+}
+
+bool CDBEngine::ClaimLaunchOrder(CDBLaunchOrder& launchOrder)
+{
+    if (!CheckLaunchOrderPending(launchOrder.m_nID))
+        return false;
+    launchOrder.m_nStatus = kLaunchRunning;
+    launchOrder.m_strStatusDescription = kLaunchRunningText;
+    if (!m_launchOrders.UpdatePerformed(launchOrder))
+        return FailWith(m_launchOrders);
+    return true;
+}
+
+bool CDBEngine::FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder)
+{
+    return InWriteLock([&] {
+        return CheckLaunchOrderPending(launchOrder.m_nID) &&
+               (m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders));
+    });
+}
+
+bool CDBEngine::CreateTransOrders(const CDBLaunchOrder& launchOrder, const CZemItems& operations,
+    CDBTransOrderObjSet& set)
+{
+    set.DeleteAll();
+    for (const CZemItem* item : operations) {
+        if (!item)
+            continue;
+        auto row = std::make_unique<CDBTransOrderObj>();
+        ItemToTransOrder(*item, *row);
+        row->m_nID_Schedule = launchOrder.m_nID_Schedule;
+        row->m_nID_LaunchOrder = launchOrder.m_nID;
+        row->m_tDateScheduled = launchOrder.m_tDateScheduled;
+        row->SetStatus(CDBTransOrderObj::StatusPending);
+        set.AddTail(row.release());
+    }
+    // All rows or none: a launch order left pending by a failure is taken up again at the next
+    // check and must not find the rows of the failed attempt.
+    return InWriteLock([&] { return set.InsertAll() || FailWith(set); });
+}
+
+namespace {
+
+// The columns of one end of a transfer order (kind, name, URL, login, password), as references
+// into the row. Only an FTP point has a login.
+template <class Row>
+auto FromColumns(Row& row)
+{
+    return std::tie(row.m_nFromType, row.m_strFromName, row.m_strFromURL, row.m_strFromLogin,
+        row.m_strFromPWD);
+}
+
+template <class Row>
+auto ToColumns(Row& row)
+{
+    return std::tie(row.m_nToType, row.m_strToName, row.m_strToURL, row.m_strToLogin,
+        row.m_strToPWD);
+}
+
+void PointToRow(const CTansPoint& point, auto columns)
+{
+    columns = std::make_tuple(point.GetType(), point.GetName(), point.GetUrl(),
+        point.GetLoginName(), point.GetPassword());
+}
+
+void RowToPoint(const auto& columns, CTansPoint& point)
+{
+    const auto& [type, name, url, login, password] = columns;
+    point.Reset();
+    // The kind first: only an FTP point takes its host and folder from the URL and keeps a login.
+    point.SetType(type);
+    point.SetName(name);
+    point.SetUrl(url);
+    point.SetLoginName(login);
+    point.SetPassword(password);
+}
+
+} // namespace
+
+void CDBEngine::ItemToTransOrder(const CZemItem& item, CDBTransOrderObj& row) const
+{
+    row.Reset();
+    PointToRow(item.GetFromPoint(), FromColumns(row));
+    const CTansform& transform = item.GetTransform();
+    row.m_nTransformType = transform.GetType();
+    row.m_nID_TransformFilter = 0;
+    transform.GetFilter().WriteAttributes(row.m_strFilterText);
+    row.m_strTransformPWD = transform.GetZipPassword();
+    row.m_strTransformFile = transform.GetArchiveFile();
+    PointToRow(item.GetToPoint(), ToColumns(row));
+}
+
+void CDBEngine::TransOrderToItem(const CDBTransOrderObj& row, CZemItem& item)
+{
+    RowToPoint(FromColumns(row), item.GetFromPoint());
+    RowToPoint(ToColumns(row), item.GetToPoint());
+    CTansform& transform = item.GetTransform();
+    transform.Reset();
+    transform.SetType(row.m_nTransformType);
+    CTansFilter& filter = transform.GetFilter();
+    filter.ParseAttributes(row.m_strFilterText);
+    // The pairs keep the exclude text as written; the extensions it names are what the filter
+    // tests.
+    filter.SplitExcludeText();
+    transform.SetZipPassword(row.m_strTransformPWD);
+    transform.SetArchiveFile(row.m_strTransformFile);
+}
+
+bool CDBEngine::IsDatabaseOpen() const
+{
+    return m_pDatabase && m_pDatabase->IsOpen();
+}
+
+bool CDBEngine::WriteLogStatus(int status, const std::string& source,
+    const std::string& destination, int action, const std::string& text)
+{
+    m_curLogStatus.Reset();
+    m_curLogStatus.m_nID_TransOrder = m_curTransOrder.m_nID;
+    m_curLogStatus.m_tDate = quillon::Now();
+    m_curLogStatus.m_nPhase = 0;
+    m_curLogStatus.m_strService.clear();
+    m_curLogStatus.m_nAction = action;
+    m_curLogStatus.m_strFromURL = WithSlashes(source);
+    m_curLogStatus.m_strToURL = WithSlashes(destination);
+    m_curLogStatus.SetStatus(status);
+    if (!text.empty())
+        m_curLogStatus.m_strStatusDescription += text + ": ";
+    // A failure reported without a text (an exception's closing row) must not hide the error
+    // reported just before it.
+    if (status == kRowFail && !text.empty()) {
+        m_nFailRowTransOrder = m_curTransOrder.m_nID;
+        m_strFailRowDescription = m_curLogStatus.m_strStatusDescription;
+    }
+    CDBLogStatusSet logs(m_pDatabase);
+    if (!logs.Insert(m_curLogStatus))
+        return FailWith(logs);
+    return true;
+}
+
+bool CDBEngine::FinishTransOrder(int status)
+{
+    m_curTransOrder.SetStatus(status);
+    // By now the run has written the transfer's closing rows; the error is in its last failure
+    // row.
+    if (status == CDBTransOrderObj::StatusFail && !m_strFailRowDescription.empty() &&
+        m_nFailRowTransOrder == m_curTransOrder.m_nID)
+        m_curTransOrder.m_strStatusDescription = m_strFailRowDescription;
+    if (!m_transOrders.UpdatePerformed(m_curTransOrder))
+        return FailWith(m_transOrders);
+    return true;
+}
+
+bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
+{
+    // Nothing of an earlier run is this run's: neither its failure row nor its last transfer
+    // order, which an exception before the first row would otherwise fail.
+    m_nFailRowTransOrder = 0;
+    m_strFailRowDescription.clear();
+    SetCurTransOrder(nullptr);
+    bool processed = false;
+    bool thrown = false;
+    std::string failure;
+    try {
+        CMover mover(this);
+        try {
+            mover.RunTransOrders();
+        } catch (const std::exception& error) {
+            thrown = true;
+            failure = error.what();
+            ReportTransferException(error, &mover);
+        } catch (...) {
+            thrown = true;
+            failure = kExceptionText;
+            ReportTransferException(std::runtime_error(""), &mover);
+        }
+        // The transfer order the exception left unfinished is failed with its error; the ones
+        // after it stay pending, as after any run that stopped.
+        if (thrown && m_curTransOrder.m_nID != 0 &&
+            m_curTransOrder.m_nStatus == CDBTransOrderObj::StatusPending)
+            FinishTransOrder(CDBTransOrderObj::StatusFail);
+        processed = !thrown && CanContinueRun();
+    } catch (const std::exception& error) {
+        thrown = true;
+        failure = error.what();
+    } catch (...) {
+        thrown = true;
+        failure = kExceptionText;
+    }
+    launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
+    if (!m_launchOrders.UpdatePerformed(launchOrder))
+        return FailWith(m_launchOrders);
+    if (thrown)
+        SetError(failure.empty() ? std::string(kExceptionText) : failure);
+    return processed;
 }

@@ -6,7 +6,8 @@
 // Not thread-safe: each engine belongs to one thread at a time. Two engines (the two programs, or
 // two connections in one program) may work on one file at once; planning takes the file's write
 // lock for the whole of its read-decide-insert step, so a schedule is planned once however many
-// engines look at it.
+// engines look at it. Running a launch order claims it under the same lock, so a launch order is
+// run once however many engines find it due.
 
 #include "database/tables/DBLaunchOrder.h"
 #include "database/tables/DBLaunchOrderSet.h"
@@ -17,17 +18,21 @@
 #include "database/tables/DBSrcPointSet.h"
 #include "database/tables/DBTransOrderObj.h"
 #include "database/tables/DBTransOrderObjSet.h"
+#include "engine/run/RunEngine.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
 class CSQLiteDatabase;
+class CZemItem;
+class CZemItems;
 
-class CDBEngine {
+class CDBEngine : public IRunEngine {
 public:
     // Every set works on the given connection, which the engine does not own.
     explicit CDBEngine(CSQLiteDatabase* database);
-    virtual ~CDBEngine();
+    ~CDBEngine() override;
     CDBEngine(const CDBEngine&) = delete;
     CDBEngine& operator=(const CDBEngine&) = delete;
 
@@ -39,7 +44,7 @@ public:
     // list the row came from), with its launch history newest first; none empties the history.
     virtual void SetCurSchedule(const CDBScheduleObj* schedule);
     // A transfer order becomes the current one (a copy) with its log rows loaded.
-    virtual void SetCurTransOrder(const CDBTransOrderObj* transOrder);
+    void SetCurTransOrder(const CDBTransOrderObj* transOrder) override;
     // No current rows and every set empty.
     void ResetCurrent();
 
@@ -54,6 +59,35 @@ public:
     virtual bool PlanSchedule(const CDBScheduleObj& schedule);
     // Whether a launch order of the schedule is to be run now.
     virtual bool IsLaunchDue(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder);
+
+    // Runs the due pending launch orders of every schedule not marked deleted, stopping at the
+    // first schedule whose launch orders cannot be read.
+    virtual bool RunAllDue();
+    // Runs each pending launch order of the schedule that is due, in load order; a failed run
+    // does not stop the others.
+    virtual bool RunScheduleDue(const CDBScheduleObj& schedule);
+    // Starts the schedule at once; only the program's engine can.
+    virtual bool RunNow(const CDBScheduleObj* schedule);
+    // Runs the schedule's stored transfer orders for the launch order and records how it ended.
+    // TRUE when it ended Processed. No exception leaves it.
+    virtual bool RunLaunchOrder(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder);
+
+    // Transfer orders and the services the transfer runner calls.
+    // Writes one Pending row per operation for the launch order into set (emptied first) and
+    // stores them all, or none.
+    bool CreateTransOrders(const CDBLaunchOrder& launchOrder, const CZemItems& operations,
+        CDBTransOrderObjSet& set);
+    // One operation as a transfer order row, and back.
+    void ItemToTransOrder(const CZemItem& item, CDBTransOrderObj& row) const;
+    void TransOrderToItem(const CDBTransOrderObj& row, CZemItem& item) override;
+    // A log row for the current transfer order, backslashes in both locations turned into
+    // slashes.
+    bool WriteLogStatus(int status, const std::string& source, const std::string& destination,
+        int action, const std::string& text) override;
+    // Stamps the current transfer order performed now with the status; a FAIL carries the error
+    // of its last failure row.
+    bool FinishTransOrder(int status) override;
+    bool IsDatabaseOpen() const override;
 
     // Schedule upkeep. Failures leave the failing set's error text as the last error.
     // Loads every schedule not marked deleted into the schedule set.
@@ -92,12 +126,33 @@ public:
     const CDBTransOrderObj& GetCurTransOrder() const { return m_curTransOrder; }
     const CDBScheduleObjSet& GetScheduleSet() const { return m_schedules; }
     const CDBLaunchOrderSet& GetLaunchOrderSet() const { return m_launchOrders; }
-    const CDBTransOrderObjSet& GetTransOrderSet() const { return m_transOrders; }
+    const CDBTransOrderObjSet& GetTransOrderSet() const override { return m_transOrders; }
     const CDBLogStatusSet& GetLogStatusSet() const { return m_logStatuses; }
 
 protected:
     // Copies the set's error text into the last error; FALSE, for the failing return.
     bool FailWith(const CDBObjSet& set);
+    // Runs the work under the file's write lock, taken at once (waiting for the other program's),
+    // as one group of statements: all of it lands or, when the work answers FALSE, none of it.
+    bool InWriteLock(const std::function<bool()>& work);
+    // The work's answer; an exception becomes the last error and FALSE.
+    bool Guarded(const std::function<bool()>& work);
+    // FALSE (with the last error) when the stored launch order is no longer pending or cannot be
+    // read.
+    bool CheckLaunchOrderPending(int launchOrderID);
+    // Inside the caller's write lock: takes the launch order for this engine's run when it is
+    // still pending, stamping it "Processing" now. FALSE (with the last error) when it is not
+    // pending any more or cannot be read or written.
+    bool ClaimLaunchOrder(CDBLaunchOrder& launchOrder);
+    // Writes the launch order's final status, but only while no engine has taken it.
+    bool FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder);
+    // Runs the loaded transfer orders of a claimed launch order and stamps it Processed or FAIL.
+    // TRUE when it ended Processed. An exception of the run fails the current transfer order and
+    // the launch order with its text and goes no further.
+    bool RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder);
+
+    // The last error for an exception that carries no text of its own.
+    static constexpr const char* kExceptionText = "Exception error";
 
     CSQLiteDatabase* m_pDatabase;
     std::optional<CDBScheduleObj> m_curSchedule;
@@ -114,4 +169,8 @@ protected:
     // The current transfer order's log rows.
     CDBLogStatusSet m_logStatuses;
     std::string m_strLastError;
+    // The description of the last failure row that carried an error text, and the transfer order
+    // it was written for: a failed transfer order shows why.
+    int m_nFailRowTransOrder = 0;
+    std::string m_strFailRowDescription;
 };

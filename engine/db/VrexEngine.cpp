@@ -2,6 +2,8 @@
 
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
+#include "platform/Clock.h"
+#include "platform/UiService.h"
 
 #include <atomic>
 #include <vector>
@@ -11,6 +13,18 @@ namespace {
 const char kListenerName[] = "CVrexEngine";
 const char kOpenFailure[] =
     "Application cannot start due the following reason:\nUnable to open database";
+const char kCannotLoadJob[] = "Cannot load xml file for process order";
+const char kManualStart[] = "Manual starting";
+const char kNewSolution[] = "My Solution";
+
+// The wait cursor for the length of a scope, also when it is left by an exception.
+class WaitCursor {
+public:
+    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
+    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 std::atomic<CVrexEngine*> g_appEngine{nullptr};
 
@@ -82,4 +96,132 @@ std::string CVrexEngine::GetDetailsText()
     text += m_curLaunchOrder.GetDescription();
     text += m_transOrders.GetText();
     return text;
+}
+
+void CVrexEngine::SetCurSchedule(const CDBScheduleObj* schedule)
+{
+    CDBEngine::SetCurSchedule(schedule);
+    if (m_curSchedule) {
+        LoadJobFile(m_curSchedule->m_strTargetFile);
+        SelectNode(m_pJobTree.get());
+        return;
+    }
+    // The selection goes before the tree it points into.
+    SelectNode(nullptr);
+    m_pJobTree.reset();
+}
+
+bool CVrexEngine::LoadJobFile(const std::string& path)
+{
+    const WaitCursor wait;
+    SelectNode(nullptr);
+    m_strSelectedGuid.clear();
+    m_pJobTree.reset();
+
+    CZemNode holder;
+    std::unique_ptr<CObjNode> root(holder.LoadTreeFromFile(path));
+    if (auto* top = dynamic_cast<CZemNode*>(root.get())) {
+        root.release();
+        m_pJobTree.reset(top);
+        m_pJobTree->SetType(CObjNode::kSolution);
+    } else {
+        m_pJobTree = std::make_unique<CZemNode>(kNewSolution, CObjNode::kSolution);
+        m_pJobTree->RegenerateGuids(true);
+    }
+    return true;
+}
+
+bool CVrexEngine::LoadJobNode(const std::string& path, const std::string& guid)
+{
+    LoadJobFile(path);
+    m_strSelectedGuid = guid;
+    m_pSelectedNode = FindTreeNodeByGuid(m_pJobTree.get(), guid);
+    CollectItems();
+    return m_pSelectedNode != nullptr;
+}
+
+void CVrexEngine::SelectNode(CZemNode* node)
+{
+    if (m_pSelectedNode)
+        m_pSelectedNode->SetState(m_pSelectedNode->GetState() & ~CObjNode::kStateMarked);
+    m_pSelectedNode = node;
+    if (node) {
+        node->SetState(node->GetState() | CObjNode::kStateMarked);
+        m_strSelectedGuid = node->GetGuid();
+    }
+    CollectItems();
+    if (node)
+        m_strDescription = m_operations.GetDescription();
+}
+
+void CVrexEngine::CollectItems()
+{
+    ClearItems();
+    if (!m_pSelectedNode)
+        return;
+    m_pSelectedNode->ForEach(
+        [this](CObjNode* each, void*) {
+            auto* node = dynamic_cast<CZemNode*>(each);
+            if (!node || node->GetType() != CObjNode::kDestination ||
+                !node->FindAncestorOfType(CObjNode::kSource))
+                return;
+            auto item = std::make_unique<CZemItem>(*node);
+            if (!item->IsIncomplete())
+                m_items.AddTail(item.release());
+        },
+        nullptr);
+    m_pSelectedNode->CollectItems(m_operations, CAppSettings::GetZipFolder());
+}
+
+void CVrexEngine::ClearItems()
+{
+    m_items.DeleteAll();
+    m_operations.DeleteAll();
+}
+
+bool CVrexEngine::RunNow(const CDBScheduleObj* schedule)
+{
+    if (!schedule)
+        return false;
+    const time_t now = quillon::Now();
+    CDBScheduleObj startsNow(*schedule);
+    startsNow.m_tStartDateTime = now;
+
+    CDBLaunchOrder launchOrder;
+    launchOrder.m_nID_Schedule = schedule->m_nID;
+    launchOrder.m_tDateScheduled = now;
+    launchOrder.m_tDatePerformed = 0;
+    launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
+    launchOrder.m_strNote = kManualStart;
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    if (!launchOrders.Insert(launchOrder))
+        return FailWith(launchOrders);
+    // Read back for its ID: the row this set inserted, not the other program's newest.
+    if (!launchOrders.LoadLatest(startsNow, launchOrder))
+        return FailWith(launchOrders);
+    return RunLaunchOrder(startsNow, launchOrder);
+}
+
+bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
+    const CDBLaunchOrder& launchRow)
+{
+    const CDBScheduleObj schedule(scheduleRow);
+    CDBLaunchOrder launchOrder(launchRow);
+    const bool taken = Guarded([&] {
+        if (!LoadJobNode(schedule.m_strTargetFile, schedule.m_strTargetGUID)) {
+            launchOrder.SetStatus(CDBLaunchOrder::StatusFail, kCannotLoadJob);
+            FinishPendingLaunchOrder(launchOrder);
+            SetError(kCannotLoadJob);
+            return false;
+        }
+        // The launch order is taken and its transfer orders are written and read back under one
+        // write lock: the other program finds it taken, and any failure rolls all of it back,
+        // leaving the launch order pending for the next check.
+        return InWriteLock([&] {
+            return ClaimLaunchOrder(launchOrder) &&
+                   CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
+                   (m_transOrders.LoadForLaunchOrder(launchOrder.m_nID) || FailWith(m_transOrders));
+        });
+    });
+    return taken && RunClaimedLaunchOrder(launchOrder);
 }

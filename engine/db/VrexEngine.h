@@ -41,6 +41,38 @@ public:
     // Leaves the bus and closes the connection; Open works again afterwards.
     void Close();
 
+    // The schedule becomes the current one as in the base, with its job file read and the tree's
+    // root selected; none drops the job tree.
+    void SetCurSchedule(const CDBScheduleObj* schedule) override;
+    // Starts the schedule at once, whatever its repetition: a new launch order noted "Manual
+    // starting", run on a copy of the schedule that starts now (the stored one is unchanged).
+    bool RunNow(const CDBScheduleObj* schedule) override;
+    // Runs the launch order from the schedule's job file: the scheduled node's operations become
+    // the launch order's transfer orders, which the runner carries out. A job file without that
+    // node ends the launch order FAIL at once. No exception leaves it.
+    bool RunLaunchOrder(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder) override;
+
+    // Reads the job file into the job tree, nothing selected. A file that is missing, unreadable
+    // or holds no node gives a new empty solution, "My Solution", with fresh GUIDs. Always TRUE.
+    bool LoadJobFile(const std::string& path);
+    // Reads the job file and selects its node with the GUID (its mark left as it is) with the
+    // node's items and operations; FALSE when the file has no such node.
+    bool LoadJobNode(const std::string& path, const std::string& guid);
+    // Marks the node as the selected one (none clears the selection) and collects its items and
+    // operations; a node also gives the description of the operations.
+    void SelectNode(CZemNode* node);
+    // The items of the selected node's complete destinations and the operations they expand into;
+    // both empty without a selected node.
+    void CollectItems();
+    void ClearItems();
+
+    CZemNode* GetJobTree() const { return m_pJobTree.get(); }
+    CZemNode* GetSelectedNode() const { return m_pSelectedNode; }
+    const std::string& GetSelectedGuid() const { return m_strSelectedGuid; }
+    const CZemItems& GetItems() const { return m_items; }
+    const CZemItems& GetOperations() const { return m_operations; }
+    const std::string& GetDescription() const { return m_strDescription; }
+
     // Deletes the schedule of every source node in the node's subtree (by the node's GUID, among
     // the loaded schedules) when the database is open; the project path is kept either way.
     void DeleteNodeSchedules(const std::string& projectFile, CZemNode* node);

@@ -341,6 +341,50 @@ TEST_F(SQLiteLayerTest, InsertWaitsForTheOtherProgramsWriteLock)
               (std::vector<std::string>{"other", "mine"}));
 }
 
+TEST_F(SQLiteLayerTest, InsertGetsThroughTheOtherProgramsStreamOfWrites)
+{
+    // The other program in a run: write after write, each holding the lock for a while, with
+    // only a moment between them. A waiter that looked only now and then would miss those
+    // moments for its whole wait and fail with "database is locked".
+    CSQLiteDatabase other(m_path);
+    ASSERT_TRUE(other.IsOpen()) << other.GetErrorText();
+    std::atomic<bool> done {false};
+    std::atomic<int> writes {0};
+    std::string otherError;
+    std::thread writer([&] {
+        CSQLiteQuery query(&other);
+        const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done && std::chrono::steady_clock::now() < cap) {
+            if (!query.Execute("BEGIN IMMEDIATE") ||
+                !query.Execute("INSERT INTO LogStatus (Note) VALUES ('other')")) {
+                otherError = query.GetErrorText();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!query.Execute("COMMIT")) {
+                otherError = query.GetErrorText();
+                return;
+            }
+            ++writes;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    while (writes < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    CDBScheduleObjSet set(&m_db);
+    CDBScheduleObj row;
+    row.m_strName = "mine";
+    const bool inserted = set.Insert(row);
+    const bool otherStillWriting = !done && otherError.empty();
+    done = true;
+    writer.join();
+
+    EXPECT_TRUE(inserted) << set.GetErrorText();
+    EXPECT_TRUE(otherStillWriting) << otherError;
+    EXPECT_EQ(otherError, "");
+}
+
 TEST_F(SQLiteLayerTest, ImmediateGroupHoldsTheWriteLockFromBegin)
 {
     CSQLiteTransaction group(&m_db, CSQLiteTransaction::LockMode::Immediate);

@@ -11,19 +11,6 @@
 
 namespace {
 
-// The engine as it is, only slower to decide, as on a busy machine: the time between reading a
-// schedule's newest launch order and writing the next one is where two engines could meet.
-class SlowDecidingEngine : public CVrexEngine {
-public:
-    using CVrexEngine::CVrexEngine;
-    bool CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
-        CDBLaunchOrder& next) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return CVrexEngine::CalcNextLaunch(schedule, newest, next);
-    }
-};
-
 class ConcurrentPlanningTest : public EngineTest {};
 
 TEST_F(ConcurrentPlanningTest, TwoEnginesPlanEachScheduleOnceWithoutLockFailures)

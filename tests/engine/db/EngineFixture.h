@@ -10,7 +10,8 @@
 #include "support/DatabaseFixture.h"
 
 #include <atomic>
-#include <map>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,19 @@ inline CDBScheduleObj MakeSchedule(const std::string& name, int repeat, time_t s
     return schedule;
 }
 
+// The engine as it is, only slower to decide, as on a busy machine: the time between reading a
+// schedule's newest launch order and writing the next one is where two engines could meet.
+class SlowDecidingEngine : public CVrexEngine {
+public:
+    using CVrexEngine::CVrexEngine;
+    bool CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
+        CDBLaunchOrder& next) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return CVrexEngine::CalcNextLaunch(schedule, newest, next);
+    }
+};
+
 // The engine of a program over the fixture's database file, in the zone with daylight saving.
 class EngineTest : public DatabaseTest {
 protected:
@@ -106,27 +120,6 @@ protected:
         for (const CDBObj* row : set)
             launches.push_back(*static_cast<const CDBLaunchOrder*>(row));
         return launches;
-    }
-
-    // Stands in for the run of due launch orders: each pending launch order of a schedule not
-    // marked deleted that the engine finds due is marked performed now, and the time is noted.
-    void RunDueLaunches(CDBEngine& engine, std::map<int, std::vector<time_t>>& runs)
-    {
-        CDBScheduleObjSet schedules(&m_db);
-        ASSERT_TRUE(schedules.LoadActive()) << schedules.GetErrorText();
-        for (const CDBObj* row : schedules) {
-            const auto& schedule = *static_cast<const CDBScheduleObj*>(row);
-            CDBLaunchOrderSet pending(&m_db);
-            ASSERT_TRUE(pending.LoadPending(schedule)) << pending.GetErrorText();
-            for (CDBObj* launchRow : pending) {
-                auto& launch = *static_cast<CDBLaunchOrder*>(launchRow);
-                if (!engine.IsLaunchDue(schedule, launch))
-                    continue;
-                launch.SetStatus(CDBLaunchOrder::StatusProcessed);
-                ASSERT_TRUE(pending.UpdatePerformed(launch)) << pending.GetErrorText();
-                runs[schedule.m_nID].push_back(quillon::Now());
-            }
-        }
     }
 
     CVrexEngine m_engine{&m_db};

@@ -1,21 +1,40 @@
-// Schedules followed through days with a moving clock: planning, the due test and runs (marked
-// performed) one check after the other, across both changes of daylight saving time.
+// Schedules followed through days with a moving clock: planning, the due test and the due runs
+// one check after the other, across both changes of daylight saving time. The schedules name no
+// job file, so each run ends at once, performed (FAIL) at the time of its check.
 
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
+
+// The engine as it is; the time of every run is noted per schedule.
+class RunNotingEngine : public CVrexEngine {
+public:
+    explicit RunNotingEngine(CSQLiteDatabase* database, std::map<int, std::vector<time_t>>& runs)
+        : CVrexEngine(database), m_runs(runs)
+    {
+    }
+    bool RunLaunchOrder(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder) override
+    {
+        m_runs[schedule.m_nID].push_back(quillon::Now());
+        return CVrexEngine::RunLaunchOrder(schedule, launchOrder);
+    }
+
+private:
+    std::map<int, std::vector<time_t>>& m_runs;
+};
 
 class PlanningScenarioTest : public EngineTest {
 protected:
     // One check of the tray program: plan, then run what is due.
     void Check()
     {
-        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
-        RunDueLaunches(m_engine, m_runs);
+        ASSERT_TRUE(m_running.PlanAllSchedules()) << m_running.GetError();
+        ASSERT_TRUE(m_running.RunAllDue()) << m_running.GetError();
     }
 
     // Checks every step seconds from first up to (not including) end.
@@ -30,6 +49,7 @@ protected:
     std::vector<time_t> RunsOf(const CDBScheduleObj& schedule) { return m_runs[schedule.m_nID]; }
 
     std::map<int, std::vector<time_t>> m_runs;
+    RunNotingEngine m_running{&m_db, m_runs};
 };
 
 TEST_F(PlanningScenarioTest, DailyWaitsForItsTimeRunsOnceAndIsPlannedAgainNextDay)

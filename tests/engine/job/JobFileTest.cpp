@@ -21,12 +21,7 @@ constexpr const char* kZipPassword = "Zq7'Job>Pw&1";
 
 // Solution > Project > Task > Source (schedule, transform with filter and password) > two
 // destinations, the second disabled.
-struct StoredJob {
-    NodePtr root{new CZemNode("Backups", CObjNode::kSolution)};
-    CZemNode* solution = static_cast<CZemNode*>(root.get());
-    CZemNode* project = AddNode(solution, "Office", CObjNode::kProject);
-    CZemNode* job = AddNode(project, "Nightly", CObjNode::kJob);
-    CZemNode* source = AddNode(job, "Reports", CObjNode::kSource);
+struct StoredJob : SourceChain {
     CZemNode* usb = AddNode(source, "Usb", CObjNode::kDestination);
     CZemNode* site = AddNode(source, "Site", CObjNode::kDestination);
 

@@ -41,14 +41,18 @@ inline CZemNode* AddNode(CZemNode* parent, const std::string& name, int32_t kind
     return AttachChildNode(parent, new CZemNode(name, kind));
 }
 
-// Solution "Backups" > Project "Office" > Task "Nightly" > Source "Reports" > the destinations
-// "D1", "D2", "D3" (local folders).
-struct SampleJob {
+// Solution "Backups" > Project "Office" > Task "Nightly" > Source "Reports", for the destinations
+// a test adds.
+struct SourceChain {
     NodePtr root{new CZemNode("Backups", CObjNode::kSolution)};
     CZemNode* solution = static_cast<CZemNode*>(root.get());
     CZemNode* project = AddNode(solution, "Office", CObjNode::kProject);
     CZemNode* job = AddNode(project, "Nightly", CObjNode::kJob);
     CZemNode* source = AddNode(job, "Reports", CObjNode::kSource);
+};
+
+// The chain with the destinations "D1", "D2", "D3" (local folders).
+struct SampleJob : SourceChain {
     CZemNode* d1 = AddNode(source, "D1", CObjNode::kDestination);
     CZemNode* d2 = AddNode(source, "D2", CObjNode::kDestination);
     CZemNode* d3 = AddNode(source, "D3", CObjNode::kDestination);

@@ -1,0 +1,392 @@
+// The road of a scheduled job over a real database file and real folders: a job file written by
+// the model layer, planning, the run of the due launch order through the transfer runner, and
+// what the launch, transfer and log rows say afterwards, for runs that succeed and runs that fail.
+
+#include "EngineFixture.h"
+#include "JobFiles.h"
+#include "support/RecordingUi.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kZipPassword[] = "s3cret'Zip&pw";
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class LaunchRunTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_src = m_dir.Path() / "My Files" / "reports";
+        WriteFile(m_src / "a.txt", "alpha\n");
+        WriteFile(m_src / "sub" / "b.bin", Bytes(120000, 7));
+        m_usb = m_dir.Path() / "usb";
+        m_spare = m_dir.Path() / "spare";
+        fs::create_directories(m_usb);
+        fs::create_directories(m_spare);
+    }
+
+    std::string Folder(const fs::path& path) const { return path.string() + "/"; }
+
+    // The job written where the schedule command writes it, and its Daily schedule stored.
+    CDBScheduleObj ScheduleJob(BackupJob& job, const std::string& name = "nightly",
+        int repeat = CDBScheduleObj::RepeatDaily)
+    {
+        const std::string file = (m_dir.Path() / (name + ".job")).string();
+        CDBScheduleObj row = MakeSchedule(name, repeat, Local(2025, 7, 1, 8, 0));
+        row.m_strTargetFile = file;
+        row.m_strTargetGUID = job.source->GetGuid();
+        job.source->SetSchedule(row);
+        job.Save(file);
+        return AddSchedule(row);
+    }
+
+    RawConnection Raw() { return RawConnection(m_path); }
+
+    // "Status StatusDescription | DatePerformed" of the schedule's launch orders, oldest first.
+    std::vector<std::string> LaunchRows(int scheduleID)
+    {
+        std::vector<std::string> rows;
+        for (const CDBLaunchOrder& launch : Launches(scheduleID)) {
+            rows.push_back(std::to_string(launch.m_nStatus) + " " + launch.m_strStatusDescription +
+                           " | " + (launch.m_tDatePerformed ? LocalText(launch.m_tDatePerformed) : "none"));
+        }
+        return rows;
+    }
+
+    // "Status StatusDescription" of the transfer orders of the launch order, in order.
+    std::vector<std::string> TransOrderRows(const std::string& where = "1")
+    {
+        const std::vector<std::string> values =
+            Raw().Query("SELECT Status || ' ' || StatusDescription FROM TransOrder WHERE " + where +
+                        " ORDER BY ID");
+        return values;
+    }
+
+    // "Status Action | FromURL | ToURL | StatusDescription" of every log row, in order.
+    std::vector<std::string> LogRows(const std::string& where = "1")
+    {
+        return Raw().Query("SELECT Status || ' ' || Action || ' | ' || FromURL || ' | ' || ToURL || "
+                           "' | ' || StatusDescription FROM LogStatus WHERE " + where + " ORDER BY ID");
+    }
+
+    quillon::CRecordingUi m_ui;
+    fs::path m_src;
+    fs::path m_usb;
+    fs::path m_spare;
+};
+
+TEST_F(LaunchRunTest, ADueDailyJobCopiesItsFilesAndRecordsEveryStep)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.source->GetTransform().SetZipPassword(kZipPassword);
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    ASSERT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending | none"}));
+    clock.Advance(30);
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+    // The enabled destination has every file, byte for byte; the disabled one nothing.
+    EXPECT_EQ(Tree(m_usb), (Lines{"reports", "reports/a.txt", "reports/sub", "reports/sub/b.bin"}));
+    EXPECT_TRUE(SameBytes(m_src / "a.txt", m_usb / "reports" / "a.txt"));
+    EXPECT_TRUE(SameBytes(m_src / "sub" / "b.bin", m_usb / "reports" / "sub" / "b.bin"));
+    EXPECT_TRUE(Tree(m_spare).empty());
+
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:30 CEST"}));
+    const int launchID = Launches(schedule.m_nID).at(0).m_nID;
+    const std::string ofLaunch = "ID_LaunchOrder = " + std::to_string(launchID);
+    EXPECT_EQ(TransOrderRows(ofLaunch), (std::vector<std::string>{"3 Processed"}));
+    const std::string orderID = Raw().Scalar("SELECT ID FROM TransOrder WHERE " + ofLaunch);
+    EXPECT_EQ(Raw().Scalar("SELECT DatePerformed FROM TransOrder WHERE ID = " + orderID),
+        "07/09/2025 12:00:30");
+    EXPECT_EQ(Raw().Scalar("SELECT ToURL FROM TransOrder WHERE ID = " + orderID),
+        "file://" + Folder(m_usb));
+
+    // Every log row belongs to the run's transfer order, in the order the run went.
+    EXPECT_EQ(Raw().Scalar("SELECT COUNT(*) FROM LogStatus WHERE ID_TransOrder <> " + orderID), "0");
+    const std::vector<std::string> expected = {
+        "4 0 | Transfer |  | Begin Job",
+        "6 0 | Simple copy folder: | " + Folder(m_src) + " | Begin Trans",
+        "1 1 | " + (m_src / "a.txt").string() + " |  | OK",
+        "1 1 | " + (m_src / "sub" / "b.bin").string() + " |  | OK",
+        "7 1 | Simple copy folder: | " + Folder(m_src) + " | End Trans",
+        "5 1 | Transfer |  | End Job",
+    };
+    // A local copy is one system copy per file, so no file is opened with Start Op and End Op.
+    const std::vector<std::string> all = LogRows();
+    EXPECT_EQ(all, expected);
+
+    // The archive password travels sealed, never as it is.
+    const std::vector<std::string> secrets =
+        Raw().Query("SELECT FromPWD, ToPWD, TransformPWD FROM TransOrder");
+    ASSERT_EQ(secrets.size(), 3u);
+    for (const std::string& stored : secrets)
+        EXPECT_EQ(stored.find(kZipPassword), std::string::npos) << stored;
+    EXPECT_FALSE(secrets[2].empty());
+    for (const std::string& row : all)
+        EXPECT_EQ(row.find(kZipPassword), std::string::npos) << row;
+
+    // Nothing is due any more today.
+    clock.Advance(3600);
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+    EXPECT_EQ(Launches(schedule.m_nID).size(), 1u);
+    EXPECT_EQ(TransOrderRows().size(), 1u);
+    EXPECT_EQ(m_ui.waitCursorDepth, 0);
+}
+
+TEST_F(LaunchRunTest, AJobFileWithoutTheScheduledNodeFailsTheLaunchAtOnce)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob gone(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj missing = ScheduleJob(gone, "missing");
+    fs::remove(missing.m_strTargetFile);
+    BackupJob other(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    CDBScheduleObj row = MakeSchedule("wrong-node", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+    row.m_strTargetFile = (m_dir.Path() / "other.job").string();
+    row.m_strTargetGUID = "{not-in-that-file}";
+    other.Save(row.m_strTargetFile);
+    const CDBScheduleObj wrongNode = AddSchedule(row);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    EXPECT_TRUE(m_engine.RunAllDue());
+    for (const CDBScheduleObj* schedule : {&missing, &wrongNode}) {
+        SCOPED_TRACE(schedule->m_strName);
+        EXPECT_EQ(LaunchRows(schedule->m_nID),
+            (std::vector<std::string>{
+                "4 FAILCannot load xml file for process order | 2025-07-09 12:00:00 CEST"}));
+    }
+    EXPECT_EQ(m_engine.GetError(), "Cannot load xml file for process order");
+    EXPECT_TRUE(TransOrderRows().empty());
+    EXPECT_TRUE(LogRows().empty());
+    EXPECT_TRUE(Tree(m_usb).empty());
+}
+
+TEST_F(LaunchRunTest, RunNowStartsAManualScheduleAndFailsItWhenItsJobFileIsGone)
+{
+    PinnedClock clock(Local(2025, 7, 9, 15, 45, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job, "by-hand", CDBScheduleObj::RepeatManually);
+
+    // Planning and the due runs never start it; the user does.
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_TRUE(Launches(schedule.m_nID).empty());
+    EXPECT_FALSE(m_engine.RunNow(nullptr));
+    ASSERT_TRUE(m_engine.RunNow(&schedule)) << m_engine.GetError();
+    std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].m_strNote, "Manual starting");
+    EXPECT_EQ(launches[0].m_tDateScheduled, clock.Get());
+    EXPECT_EQ(launches[0].m_strStatusDescription, "Processed");
+    EXPECT_TRUE(SameBytes(m_src / "a.txt", m_usb / "reports" / "a.txt"));
+    // The stored schedule keeps its start.
+    CDBScheduleObjSet schedules(&m_db);
+    ASSERT_TRUE(schedules.LoadActive());
+    EXPECT_EQ(static_cast<const CDBScheduleObj*>(schedules.GetHead())->m_tStartDateTime,
+        schedule.m_tStartDateTime);
+
+    fs::remove(schedule.m_strTargetFile);
+    clock.Advance(60);
+    EXPECT_FALSE(m_engine.RunNow(&schedule));
+    launches = Launches(schedule.m_nID);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1].m_strNote, "Manual starting");
+    EXPECT_EQ(launches[1].m_strStatusDescription, "FAILCannot load xml file for process order");
+    EXPECT_EQ(m_engine.GetError(), "Cannot load xml file for process order");
+}
+
+TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPending)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.spare->SetDisabled(false);
+    // The second destination lies under a file: its folder can never be made.
+    WriteFile(m_dir.Path() / "blocker", "a file, not a folder");
+    job.spare->GetPoint().SetPath(Folder(m_dir.Path() / "blocker" / "spare"));
+    CZemNode* third = AddNode(job.source, "Third", CObjNode::kDestination);
+    third->GetPoint() = MakePoint(CTansPoint::kFolder, Folder(m_dir.Path() / "third"), "Third");
+    third->CreateGuid();
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+    const std::vector<std::string> orders = TransOrderRows();
+    ASSERT_EQ(orders.size(), 3u);
+    EXPECT_EQ(orders[0], "3 Processed");
+    // The error of its last failure row (the row that names the two folders).
+    EXPECT_EQ(orders[1], "4 FAILDestination does not exists: ");
+    EXPECT_EQ(orders[2], "1 Pending");
+    EXPECT_EQ(Tree(m_usb).size(), 4u);
+    EXPECT_FALSE(fs::exists(m_dir.Path() / "third"));
+    // The run's End Job row belongs to the row that stopped it.
+    const std::string failed = Raw().Scalar("SELECT ID FROM TransOrder ORDER BY ID LIMIT 1 OFFSET 1");
+    EXPECT_EQ(Raw().Scalar("SELECT ID_TransOrder FROM LogStatus WHERE Status = 5"), failed);
+}
+
+// A listener of the run that throws at one of its messages: inside the first copy, or after the
+// last transfer order was finished.
+struct ThrowCase {
+    const char* name;
+    const char* at;
+    std::function<void()> raise;
+    const char* lastError;
+    std::vector<std::string> orders;
+};
+
+TEST_F(LaunchRunTest, AnExceptionFromInsideATransferEndsAsFailRowsNotACrash)
+{
+    const ThrowCase cases[] = {
+        {"library exception", "record OK", [] { throw std::runtime_error("the disk went away"); },
+            "the disk went away", {"4 FAILException error:  the disk went away: ", "1 Pending"}},
+        {"anything else", "record OK", [] { throw 42; }, "Exception error",
+            {"4 FAILException error:  : ", "1 Pending"}},
+        {"after the last", "record ENDJOB", [] { throw std::runtime_error("no more room"); },
+            "no more room", {"3 Processed", "3 Processed"}},
+    };
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    for (const ThrowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = m_dir.Path() / c.name;
+        fs::create_directories(target);
+        BackupJob job(Folder(m_src), Folder(target), Folder(m_spare));
+        job.spare->SetDisabled(false);
+        const CDBScheduleObj schedule = ScheduleJob(job, c.name);
+        ASSERT_TRUE(m_engine.PlanAllSchedules());
+        {
+            CActOnce bus(c.at, c.raise);
+            EXPECT_NO_THROW(EXPECT_TRUE(m_engine.RunAllDue()));
+            EXPECT_TRUE(bus.done);
+        }
+        EXPECT_EQ(LaunchRows(schedule.m_nID),
+            (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+        const std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+        EXPECT_EQ(TransOrderRows("ID_LaunchOrder = " + std::to_string(launches.at(0).m_nID)), c.orders);
+        EXPECT_EQ(m_engine.GetError(), c.lastError);
+        EXPECT_EQ(GetLogDepth(), 0);
+    }
+    // The engine goes on: the next launch runs as any other.
+    clock.Advance(24 * 3600);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_EQ(TransOrderRows("Status = 3").size(), 2u + 6u);
+}
+
+TEST_F(LaunchRunTest, TransferOrdersThatCannotBeWrittenLeaveNoRowsAndTheLaunchPending)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.spare->SetDisabled(false);
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    RawConnection raw = Raw();
+    ASSERT_EQ(raw.Exec("CREATE TRIGGER refuse BEFORE INSERT ON TransOrder "
+                       "WHEN (SELECT COUNT(*) FROM TransOrder) >= 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"),
+        "");
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_NE(m_engine.GetError().find("the disk is full"), std::string::npos) << m_engine.GetError();
+    EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending | none"}));
+    EXPECT_TRUE(TransOrderRows().empty());
+    EXPECT_EQ(raw.Scalar("SELECT COUNT(*) FROM TransformFilter"), "0");
+    EXPECT_TRUE(LogRows().empty());
+    EXPECT_TRUE(Tree(m_usb).empty());
+
+    // Taken up again at the next check, once the rows can be written: one set of rows.
+    ASSERT_EQ(raw.Exec("DROP TRIGGER refuse"), "");
+    clock.Advance(30);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:30 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed", "3 Processed"}));
+}
+
+TEST_F(LaunchRunTest, AJobWithNothingToTransferEndsProcessedWithoutRows)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.usb->SetDisabled(true);
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:00 CEST"}));
+    EXPECT_TRUE(TransOrderRows().empty());
+    EXPECT_TRUE(Tree(m_usb).empty());
+}
+
+TEST_F(LaunchRunTest, ALaunchOrderAnotherEngineHasTakenIsLeftToIt)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    const CDBLaunchOrder pending = Launches(schedule.m_nID).at(0);
+    // The other program took it between our reading and our run.
+    ASSERT_EQ(Raw().Exec("UPDATE LaunchOrder SET Status = 2, StatusDescription = 'Processing'"), "");
+
+    EXPECT_FALSE(m_engine.RunLaunchOrder(schedule, pending));
+    EXPECT_FALSE(m_engine.GetError().empty());
+    EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"2 Processing | none"}));
+    EXPECT_TRUE(TransOrderRows().empty());
+    EXPECT_TRUE(Tree(m_usb).empty());
+}
+
+TEST_F(LaunchRunTest, TheBaseEngineRunsTheTransferOrdersStoredForTheSchedule)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    // The orders written for an earlier launch order of the schedule.
+    ASSERT_TRUE(m_engine.LoadJobNode(schedule.m_strTargetFile, schedule.m_strTargetGUID));
+    CDBLaunchOrder earlier;
+    earlier.m_nID = AddLaunch(schedule, CDBLaunchOrder::StatusProcessed, Local(2025, 7, 8, 8, 0),
+        Local(2025, 7, 8, 8, 1));
+    earlier.m_nID_Schedule = schedule.m_nID;
+    CDBTransOrderObjSet orders(&m_db);
+    ASSERT_TRUE(m_engine.CreateTransOrders(earlier, m_engine.GetOperations(), orders));
+    CDBLaunchOrder pending;
+    pending.m_nID = AddLaunch(schedule, CDBLaunchOrder::StatusPending, Local(2025, 7, 9, 8, 0), 0);
+    pending.m_nID_Schedule = schedule.m_nID;
+    pending.SetStatus(CDBLaunchOrder::StatusPending);
+
+    {
+        CDBEngine base(&m_db);
+        EXPECT_FALSE(base.RunNow(&schedule));
+        ASSERT_TRUE(base.RunLaunchOrder(schedule, pending)) << base.GetError();
+        EXPECT_EQ(RunState::BoundEngine, &base);
+    }
+    // An engine that ends leaves no run bound to it.
+    EXPECT_EQ(RunState::BoundEngine, nullptr);
+    EXPECT_TRUE(SameBytes(m_src / "sub" / "b.bin", m_usb / "reports" / "sub" / "b.bin"));
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-08 08:01:00 CEST",
+            "3 Processed | 2025-07-09 12:00:00 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed"}));
+}
+
+} // namespace
