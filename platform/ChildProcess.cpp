@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/SpawnFileActions.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
@@ -21,26 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Owners for the records posix_spawn takes, which have no destructor of their own.
-class CSpawnFileActions {
-public:
-    CSpawnFileActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~CSpawnFileActions()
-    {
-        if (m_ok)
-            posix_spawn_file_actions_destroy(&m_actions);
-    }
-    CSpawnFileActions(const CSpawnFileActions&) = delete;
-    CSpawnFileActions& operator=(const CSpawnFileActions&) = delete;
-
-    bool ok() const { return m_ok; }
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    bool m_ok = false;
-};
-
+// The attributes posix_spawn takes have no destructor of their own either.
 class CSpawnAttributes {
 public:
     CSpawnAttributes() { m_ok = posix_spawnattr_init(&m_attr) == 0; }

@@ -1,6 +1,7 @@
 #include "support/FtpServerFixture.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/SpawnFileActions.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,27 +20,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file actions posix_spawn takes have no destructor of their own.
-class CSpawnFileActions {
-public:
-    CSpawnFileActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
-    ~CSpawnFileActions()
-    {
-        if (m_ok)
-            posix_spawn_file_actions_destroy(&m_actions);
-    }
-    CSpawnFileActions(const CSpawnFileActions&) = delete;
-    CSpawnFileActions& operator=(const CSpawnFileActions&) = delete;
-
-    bool ok() const { return m_ok; }
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-    bool m_ok = false;
-};
-
 
 const char* FaultName(FtpFault fault)
 {
@@ -127,7 +107,7 @@ FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    CSpawnFileActions actions;
+    quillon::CSpawnFileActions actions;
     if (!actions.ok()
         || posix_spawn_file_actions_adddup2(actions.get(), toServerRead.Get(), 0) != 0
         || posix_spawn_file_actions_adddup2(actions.get(), fromServerWrite.Get(), 1) != 0
