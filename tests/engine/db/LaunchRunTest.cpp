@@ -7,6 +7,8 @@
 #include "support/RecordingUi.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
+#include "tests/engine/zip/ZipReaders.h"
+#include "model/app/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,46 @@ TEST_F(LaunchRunTest, ADueDailyJobCopiesItsFilesAndRecordsEveryStep)
     EXPECT_EQ(Launches(schedule.m_nID).size(), 1u);
     EXPECT_EQ(TransOrderRows().size(), 1u);
     EXPECT_EQ(m_ui.waitCursorDepth, 0);
+}
+
+TEST_F(LaunchRunTest, ADueCompressJobPacksCopiesAndRemovesItsArchive)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    CTansform& transform = job.source->GetTransform();
+    transform.SetType(0x2 | 0x8 | 0x10); // compress, automatic name, password
+    transform.SetZipPrefix("Bk");
+    transform.SetZipPassword(kZipPassword);
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    // The first start makes the Zip folder where archives are packed.
+    const fs::path zipFolder = CAppSettings::GetZipFolder();
+    fs::create_directories(zipFolder);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    clock.Advance(30);
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+    // One archive reaches the enabled destination, opens with the password and with no other.
+    const Lines copied = Tree(m_usb);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].rfind("Bk", 0), 0u) << copied[0];
+    EXPECT_EQ(fs::path(copied[0]).extension(), ".zip");
+    EXPECT_EQ(UnzipTest(m_usb / copied[0], kZipPassword).exitCode, 0);
+    EXPECT_NE(UnzipTest(m_usb / copied[0], "wrong").exitCode, 0);
+    EXPECT_TRUE(Tree(m_spare).empty());
+    // The packed archive is gone from the Zip folder once it was copied.
+    for (const auto& entry : fs::directory_iterator(zipFolder))
+        EXPECT_NE(entry.path().extension(), ".zip") << entry.path();
+
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:30 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed", "3 Processed", "3 Processed"}));
+    // Pack, copy, then delete: the log rows carry the actions ToZip (2), Copy (1) and Delete (4).
+    EXPECT_EQ(Raw().Query("SELECT DISTINCT Action FROM LogStatus WHERE Action <> 0 ORDER BY MIN(ID)"
+                          " OVER (PARTITION BY Action)"),
+        (std::vector<std::string>{"2", "1", "4"}));
+    for (const std::string& row : LogRows())
+        EXPECT_EQ(row.find(kZipPassword), std::string::npos) << row;
 }
 
 TEST_F(LaunchRunTest, AJobFileWithoutTheScheduledNodeFailsTheLaunchAtOnce)
