@@ -45,7 +45,6 @@ bool MakeExactLocalTime(int year, int month, int day, int hour, int minute, int 
     fields.tm_min = minute;
     fields.tm_sec = second;
     fields.tm_isdst = -1;
-    const struct tm requested = fields;
     errno = 0;
     when = mktime(&fields);
     if (when == static_cast<time_t>(-1) && errno != 0)
@@ -56,12 +55,13 @@ bool MakeExactLocalTime(int year, int month, int day, int hour, int minute, int 
     // picks one or the other depending on its previous call. The later one is taken every time:
     // the same text always reads the same, and a launch performed in that hour is never read as
     // an hour older than it is (which would start a Timer schedule again at once).
-    struct tm other = requested;
+    // The clock reading is the one mktime normalised to (a second 60 is the next minute's 0).
+    struct tm other = fields;
     other.tm_isdst = fields.tm_isdst > 0 ? 0 : 1;
     const time_t otherWhen = mktime(&other);
-    const bool sameClock = other.tm_year == requested.tm_year && other.tm_mon == requested.tm_mon &&
-                           other.tm_mday == requested.tm_mday && other.tm_hour == requested.tm_hour &&
-                           other.tm_min == requested.tm_min && other.tm_sec == requested.tm_sec;
+    const bool sameClock = other.tm_year == fields.tm_year && other.tm_mon == fields.tm_mon &&
+                           other.tm_mday == fields.tm_mday && other.tm_hour == fields.tm_hour &&
+                           other.tm_min == fields.tm_min && other.tm_sec == fields.tm_sec;
     if (sameClock && otherWhen != static_cast<time_t>(-1) && otherWhen > when)
         when = otherWhen;
     return true;

@@ -73,6 +73,9 @@ TEST(SqlTextTest, RepeatedHourReadsAsItsLaterInstantWhateverCameBefore)
         ParseSqlTime(before);
         EXPECT_EQ(ParseSqlTime("10/26/2025 02:30:00"), later) << "after " << before;
     }
+    // A leap second rolls into the repeated hour's next minute and reads as that minute does.
+    EXPECT_EQ(ParseSqlTime("10/26/2025 02:30:60"), ParseSqlTime("10/26/2025 02:31:00"));
+    EXPECT_EQ(ParseSqlTime("10/26/2025 02:30:60"), later + 60);
     // Either instant is written as the same text.
     EXPECT_EQ(FormatSqlTime(later - 3600), FormatSqlTime(later));
     // Every other time reads back as it was written, on both change days and around them.
