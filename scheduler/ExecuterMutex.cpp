@@ -1,7 +1,7 @@
 #include "scheduler/ExecuterMutex.h"
 
-std::recursive_timed_mutex& ExecuterMutex()
+quillon::CTimedRecursiveMutex& ExecuterMutex()
 {
-    static auto* mutex = new std::recursive_timed_mutex;
+    static auto* mutex = new quillon::CTimedRecursiveMutex;
     return *mutex;
 }

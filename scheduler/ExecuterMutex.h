@@ -4,8 +4,8 @@
 // that holds it (the executer inside a run) may reach code that takes it again, and timed, because
 // the dialog never waits for it longer than its limit.
 
-#include <mutex>
+#include "platform/TimedRecursiveMutex.h"
 
 // The process-wide executer mutex, made on first use and never destroyed, so a thread still
 // running while the program's statics end finds it.
-std::recursive_timed_mutex& ExecuterMutex();
+quillon::CTimedRecursiveMutex& ExecuterMutex();

@@ -62,7 +62,7 @@ void CScheduleExecuter::Run()
     while (!WaitForStop()) {
         bool used = false;
         {
-            std::lock_guard<std::recursive_timed_mutex> lock(ExecuterMutex());
+            std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
             ++m_nTicks;
             // Whatever escapes the engine must not end the thread: the next tick works again.
             try {
@@ -102,7 +102,7 @@ void CScheduleExecuter::RequestRun(const CDBScheduleObj* schedule)
 
 bool CScheduleExecuter::RunPending()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(ExecuterMutex());
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
     if (!m_bPending)
         return false;
     // A request is used up once, also when nothing could run or the run threw.
@@ -116,7 +116,7 @@ bool CScheduleExecuter::RunPending()
 
 void CScheduleExecuter::CheckSchedules()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(ExecuterMutex());
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
     const WaitCursor wait;
     CDBOpenScope scope(*m_pEngine);
     if (scope.IsOpen())
