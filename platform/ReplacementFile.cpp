@@ -1,6 +1,7 @@
 #include "platform/ReplacementFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RandomPool.h"
 #include "platform/StrUtil.h"
 
 #include <atomic>
@@ -52,9 +53,11 @@ std::string ShortName(const std::string& name)
 std::string RandomSuffix()
 {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(6, 'x');
-    for (char& c : suffix)
-        c = kDigits[arc4random_uniform(sizeof kDigits - 1)];
+    unsigned char random[6];
+    FillRandomBytes(random, sizeof random);
+    std::string suffix(sizeof random, 'x');
+    for (size_t i = 0; i < sizeof random; ++i)
+        suffix[i] = kDigits[random[i] % (sizeof kDigits - 1)];
     return suffix;
 }
 

@@ -16,6 +16,18 @@ CSource::~CSource()
     CSource::Close();
 }
 
+size_t CSource::GetFileCount() const
+{
+    return GetCount();
+}
+
+void CSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit)
+{
+    for (CDataFile* file : *this)
+        if (!visit(file))
+            return;
+}
+
 bool CSource::OpenDestination()
 {
     return true;
