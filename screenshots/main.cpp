@@ -23,6 +23,7 @@
 #include "tray/AboutDlg.h"
 #include "tray/MainDialog.h"
 #include "tray/NoteDlg.h"
+#include "tray/SystemTray.h"
 #include "tray/TrayHost.h"
 #include <QIcon>
 #include <QLabel>
@@ -284,6 +285,14 @@ void KorvathWindows(quillon::CQtUiService& service)
         std::unique_ptr<QMessageBox> box = service.MakeBox(nullptr, text, caption, buttons, icon);
         box->show();
         Save(file, box.get());
+    }
+    // The icon's menu 129.
+    {
+        CSystemTray tray([] {}, [](int) {});
+        tray.Create(CSystemTray::kCallbackMessage, "Parvelle", 141, CSystemTray::kIconId);
+        tray.GetMenu()->popup(QPoint(0, 0));
+        Save("korvath-tray-menu.png", tray.GetMenu());
+        tray.GetMenu()->hide();
     }
     for (const int icon : {131, 132, 141}) {
         QLabel label;
