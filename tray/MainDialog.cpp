@@ -267,8 +267,6 @@ void CMainDialog::OnTimer()
         return;
     }
     UpdateTrayState();
-    // A tray that came after the program docks the icon by itself; from then on the dialog hides.
-    m_bTrayWasAvailable = IsTrayAvailable();
     QMetaObject::invokeMethod(this, [this] { RefreshOnVisibility(); }, Qt::QueuedConnection);
 }
 
@@ -488,16 +486,10 @@ void CMainDialog::EditSchedule(const CDBScheduleObj* schedule)
     case CScheduleDoc::kEditBusy:
         quillon::Ui().WarningBox(quillon::BoxOwner(this), kBusySave, "Warning");
         break;
-    case CScheduleDoc::kEditNotSaved: {
-        std::string reason;
-        {
-            const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-            reason = m_doc.GetEngine().GetError();
-        }
-        quillon::Ui().ErrorBox(quillon::BoxOwner(this), std::string(kNotSaved) + "\n" + reason,
-            "Error");
+    case CScheduleDoc::kEditNotSaved:
+        quillon::Ui().ErrorBox(quillon::BoxOwner(this),
+            std::string(kNotSaved) + "\n" + m_doc.GetEditError(), "Error");
         break;
-    }
     case CScheduleDoc::kEditCancelled:
         break;
     }

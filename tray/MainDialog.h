@@ -161,7 +161,6 @@ private:
     std::atomic<bool> m_bWorkingSeen{false};
     bool m_bAnimate = false;
     bool m_bAnimatePrevious = false;
-    bool m_bTrayWasAvailable = true;
     QProgressBar* m_pOperationBar = nullptr;
     QProgressBar* m_pFileBar = nullptr;
     std::unique_ptr<quillon::CProgressBarDriver> m_pOperationDriver;

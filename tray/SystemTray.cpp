@@ -3,6 +3,8 @@
 #include "ui/commands/CommandIds.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QIcon>
 
 namespace {
@@ -99,9 +101,18 @@ long CSystemTray::OnTrayNotification(int id, int mouseMessage)
     }
 }
 
+bool CSystemTray::IsStatusNotifierHost()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+}
+
 void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    // The right button's menu is the icon's context menu, which Qt opens by itself.
-    if (reason == QSystemTrayIcon::DoubleClick)
+    // The right button's menu is the icon's context menu, which Qt opens by itself. StatusNotifier
+    // hosts (KDE, GNOME's AppIndicator extension) report a click and never a double click.
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && IsStatusNotifierHost()))
         OnTrayNotification(m_nId, kLeftDoubleClick);
 }

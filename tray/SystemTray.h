@@ -42,6 +42,9 @@ public:
     const std::string& GetTip() const { return m_strTip; }
     int GetIconNumber() const { return m_nIcon; }
 
+    // Whether the icon is shown by a StatusNotifier host (the watcher is on the session bus).
+    static bool IsStatusNotifierHost();
+
 private:
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 

@@ -7,6 +7,7 @@
 
 #include "model/app/CheckInstance.h"
 #include "platform/KnownFolders.h"
+#include "scheduler/LockExecuter.h"
 #include "platform/SettingsStore.h"
 #include "tray/KorvathApp.h"
 #include "tray/MainDialog.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <csignal>
 #include <future>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -131,6 +133,39 @@ private slots:
             std::to_string(getpid()));
         QVERIFY(korvath.GetDialog()->IsEnded());
         QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+    }
+
+    void sigtermWhileAJobCopiesEndsTheProgramWithItsRowsFinished()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        for (int i = 0; i < 300; ++i)
+            WriteTextFile(world.Source() / "many" / ("f" + std::to_string(i) + ".txt"),
+                std::string(4000, static_cast<char>('a' + i % 26)));
+        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
+        CKorvathApp korvath;
+        korvath.SetExecuterTickMs(20);
+        bool signalled = false;
+        QTimer::singleShot(1500, [&] {
+            CMainDialog* dialog = korvath.GetDialog();
+            {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                dialog->GetExecuter()->RequestRun(&once);
+            }
+            // Once the job is copying.
+            WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
+            signalled = raise(SIGTERM) == 0;
+        });
+        QCOMPARE(korvath.Run(*qApp), 0);
+        QVERIFY(signalled);
+        QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+        const std::string launch = world.Scalar(
+            "SELECT StatusDescription FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(once.m_nID));
+        QVERIFY2(launch == "Processed" || launch == "FAIL", launch.c_str());
+        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)"),
+            std::string("0"));
+        QCOMPARE(world.Scalar("PRAGMA integrity_check"), std::string("ok"));
     }
 };
 

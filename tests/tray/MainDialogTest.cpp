@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -368,6 +369,47 @@ private slots:
         dialog.End(0);
     }
 
+    void theTrayIconAlternatesWhileWorkingAndTheTipFollowsOneUpdateLate()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        RecordingTrayHost& host = korvath.host;
+        // The first update, at the start: the idle icon.
+        QCOMPARE(host.icons, std::vector<int>{CMainDialog::kIconWorkingB});
+        QVERIFY(WaitFor([&] { return host.tips.size() >= 1; }, 3000));
+        QCOMPARE(host.tips.back(), std::string("Parvelle"));
+
+        std::async(std::launch::async, [] {
+            CMsgProgress(1, PROGRESS_BAR_TRANSFER, PROGRESS_SHOW, 0);
+        }).get();
+        const size_t from = host.icons.size();
+        const size_t tipsFrom = host.tips.size();
+        QVERIFY(WaitFor([&] { return host.icons.size() >= from + 3; }, 5000));
+        const std::vector<int> working(host.icons.begin() + static_cast<long>(from), host.icons.end());
+        for (size_t i = 0; i < working.size(); ++i) {
+            QCOMPARE(working[i], i % 2 == 0 ? CMainDialog::kIconWorkingA : CMainDialog::kIconWorkingB);
+        }
+        QCOMPARE(dialog.GetCurrentIcon(), working.back());
+        // At the first working update the flag has just changed: no tip; from the next on, the
+        // working tip.
+        const std::vector<std::string> tips(host.tips.begin() + static_cast<long>(tipsFrom), host.tips.end());
+        QVERIFY(!tips.empty());
+        for (const std::string& tip : tips)
+            QCOMPARE(tip, std::string("Parvelle - Working"));
+        QVERIFY(host.tips.size() - tipsFrom <= working.size() - 1);
+
+        std::async(std::launch::async, [] {
+            CMsgProgress(0, PROGRESS_BAR_TRANSFER, PROGRESS_HIDE, 0);
+        }).get();
+        QVERIFY(WaitFor([&] { return host.tips.back() == "Parvelle"; }, 5000));
+        QCOMPARE(host.icons.back(), CMainDialog::kIconWorkingB);
+        QCOMPARE(dialog.GetCurrentIcon(), CMainDialog::kIconWorkingB);
+        dialog.End(0);
+    }
+
     void propertiesOpenOnADoubleClickAndSaveOrDelete()
     {
         KorvathWorld world;
@@ -406,6 +448,46 @@ private slots:
         }));
         QCOMPARE(world.Scalar("SELECT Status FROM Schedule WHERE ID = " + id), std::string("0"));
         QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LaunchOrder"), std::string("1"));
+
+        // A row that fails its check keeps the sheet open and saves nothing.
+        bool stayed = false;
+        QVERIFY(doubleClick([&](quillon::CSheetHost& sheet) {
+            FindControl<QLineEdit>(&sheet, 1001)->setText("  ");
+            FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+            stayed = sheet.isVisible();
+            sheet.reject();
+        }));
+        QVERIFY(stayed);
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes.back().caption, std::string("Message"));
+        QCOMPARE(world.Scalar("SELECT Name || ' ' || Status FROM Schedule WHERE ID = " + id),
+            std::string("Daily job 0"));
+        ui.boxes.clear();
+
+        // The executer busy for the whole wait: nothing saved, and the user is told.
+        {
+            std::promise<void> held;
+            std::promise<void> release;
+            std::thread executer([&] {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                held.set_value();
+                release.get_future().wait();
+            });
+            held.get_future().wait();
+            QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
+                FindControl<QLineEdit>(&sheet, 1002)->setText("Edited");
+                FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+            }));
+            release.set_value();
+            executer.join();
+        }
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes.back().kind, std::string("warning"));
+        QCOMPARE(ui.boxes.back().text,
+            std::string("The schedule was not saved: the scheduler is busy. Please try again later."));
+        QCOMPARE(world.Scalar("SELECT Description || ' ' || Status FROM Schedule WHERE ID = " + id),
+            std::string("Backs up Daily job 0"));
+        ui.boxes.clear();
 
         // OK with Enable cleared: deleted with its history and job file, and gone from the list.
         QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
