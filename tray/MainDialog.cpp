@@ -174,7 +174,7 @@ void CMainDialog::Initialize()
     // After every request the executer used up, working ends and the lists are read again, also
     // when nothing ran (no run record would ever clear it then).
     m_pExecuter->SetRequestUsedNotice(
-        [this] { QMetaObject::invokeMethod(this, [this] { OnRequestUsed(); }, Qt::QueuedConnection); });
+        [this] { QMetaObject::invokeMethod(this, "OnRequestUsed", Qt::QueuedConnection); });
     m_pExecuter->Start();
 
     m_timer.start(kTimerMs);
@@ -584,7 +584,7 @@ void CMainDialog::OnMsg(CMsg* msg)
         msg->SetResult(m_bWorkingSeen ? 0 : 1);
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(std::make_unique<CMsg>(*msg));
-    QMetaObject::invokeMethod(this, [this] { OnEngineMsg(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "OnEngineMsg", Qt::QueuedConnection);
 }
 
 void CMainDialog::OnEngineMsg()

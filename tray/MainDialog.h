@@ -114,15 +114,19 @@ protected:
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
+private slots:
+    // Called from other threads by name: the call's data then stay inside Qt, whose hand-over
+    // between threads a thread checker can see.
+    void OnEngineMsg();
+    void OnRequestUsed();
+
 private:
     void CreateControls();
     void Layout();
     void OnTimer();
     void UpdateTrayState();
     void RefreshOnVisibility();
-    void OnEngineMsg();
     void ProcessMsg(CMsg& msg);
-    void OnRequestUsed();
     void OnJobFinished();
     void SelectSchedule(const CDBScheduleObj* schedule);
     void SelectLaunchOrder(const CDBLaunchOrder* launchOrder);
