@@ -151,6 +151,9 @@ FtpLineResult ParseMlsd(std::string_view line, FtpListLine& entry)
         const std::string name = ToLowerAscii(fact.substr(0, equals));
         const std::string_view value = fact.substr(equals + 1);
         if (name == "type") {
+            // Two types contradict each other; which one the server meant cannot be told.
+            if (typed)
+                return FtpLineResult::Unparsed;
             typed = true;
             const std::string type = ToLowerAscii(value);
             if (type == "file") {

@@ -125,6 +125,7 @@ const LineCase kLines[] = {
     {"MLSD without type", "size=5;modify=20230102030405; notype", U},
     {"MLSD bad size", "type=file;size=abc; bad", U},
     {"MLSD without name", "type=file;size=5;", U},
+    {"MLSD with two types", "type=OS.unix=slink:/etc;size=1;type=dir; two", U},
 
     // Neither.
     {"prose", "This is not a listing line", U},
