@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 using quillon::FtpEntryKind;
 using quillon::FtpLineResult;
@@ -150,12 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(
             int(entry.isFolder) + int(entry.isRegularFile) + int(entry.isSymlink) == 1, detail());
     }
-    for (size_t i = 0; i < listing.dropped.size(); ++i) {
-        FUZZ_CHECK(!quillon::IsAcceptableListedName(listing.dropped[i]), Printable(text));
-        FUZZ_CHECK(
-            std::count(listing.dropped.begin(), listing.dropped.end(), listing.dropped[i]) == 1,
-            Printable(text));
-    }
+    const std::set<std::string> dropped(listing.dropped.begin(), listing.dropped.end());
+    FUZZ_CHECK(dropped.size() == listing.dropped.size(), Printable(text));
+    for (const std::string& name : dropped)
+        FUZZ_CHECK(!quillon::IsAcceptableListedName(name), Printable(text));
 
     for (const std::string_view line : lines) {
         CheckLine(line, kNow);
