@@ -34,8 +34,8 @@ Civil CivilOf(int64_t seconds)
     const time_t value = time_t(seconds);
     struct tm parts { };
     gmtime_r(&value, &parts);
-    return { parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
-        parts.tm_sec };
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+        parts.tm_sec};
 }
 
 std::string Digits(int value, int width)
@@ -87,7 +87,7 @@ void WriteBack(const FtpListLine& entry, const std::string& origin)
         expected, true, origin);
 
     static constexpr const char* kMonths[]
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     ReadsBackAs(std::string(folder ? "drwxr-xr-x" : "-rw-r--r--") + "   1 owner group " + size + " "
             + kMonths[when.month - 1] + " " + Digits(when.day, 2) + "  " + Digits(when.year, 4)
             + " " + entry.name,
