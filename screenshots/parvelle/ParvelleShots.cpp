@@ -5,9 +5,15 @@
 #include "app/log/LogFileDlg.h"
 #include "app/project/EnterNameDlg.h"
 #include "app/project/ProjectDlg.h"
+#include "app/shell/ShellBrowseView.h"
+#include "app/shell/ShellFolderView.h"
+#include "app/shell/ShellTreeCtrl.h"
 #include "model/app/AppSettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QFile>
 #include <QListWidget>
 
@@ -71,10 +77,50 @@ void LogShots(const ShotTaker& shots)
     shots.save("parvelle-Log.png", &dialog);
 }
 
+// The folder page over a small home folder, in each view mode and with a folder that is not there.
+void FolderPageShots(const ShotTaker& shots)
+{
+    const QString root = QDir::homePath() + "/Documents";
+    for (const char* folder : {"Letters/2023", "Letters/2024", "Photos/Holiday", "Taxes", ".private",
+             "Music"})
+        QDir().mkpath(root + "/" + folder);
+    for (const char* file : {"budget.ods", "letter to the club.odt", "notes.txt", "photo.png",
+             "scan.pdf", "backup.zip"})
+        WriteFile(root + "/" + file, QByteArray(1234, 'x'));
+
+    CShellBrowseView page;
+    page.resize(640, 320);
+    page.show();
+    page.ShowFolder(root);
+    page.GetTree()->topLevelItem(0)->child(1)->setExpanded(true);
+    QFileSystemModel* model = page.GetFolderView()->GetModel();
+    QElapsedTimer clock;
+    clock.start();
+    // The model lists in the background.
+    while (model->rowCount(model->index(root)) < 10 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const struct {
+        int command;
+        const char* file;
+    } modes[] = {
+        {CShellBrowseView::ID_VIEW_SMALLICON, "parvelle-Folder-page-Icons.png"},
+        {CShellBrowseView::ID_VIEW_LARGEICON, "parvelle-Folder-page-Large-Icons.png"},
+        {CShellBrowseView::ID_VIEW_LIST, "parvelle-Folder-page-List.png"},
+        {CShellBrowseView::ID_VIEW_DETAILS, "parvelle-Folder-page-Details.png"},
+    };
+    for (const auto& mode : modes) {
+        page.RunCommand(mode.command);
+        shots.save(mode.file, &page);
+    }
+    page.ShowFolder(root + "/Old backups");
+    shots.save("parvelle-Folder-page-Wrong-folder.png", &page);
+}
+
 } // namespace
 
 void ParvelleShots(const ShotTaker& shots)
 {
     SolutionShots(shots);
     LogShots(shots);
+    FolderPageShots(shots);
 }
