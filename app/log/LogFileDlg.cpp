@@ -37,14 +37,6 @@ bool SameFile(const std::string& a, const std::string& b)
         && sa.st_ino == sb.st_ino;
 }
 
-// Keeps the wait cursor up for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 CLogFileDlg::CLogFileDlg(QWidget* parent) : QDialog(parent)
@@ -145,7 +137,7 @@ void CLogFileDlg::OnSelectionChanged()
     const QList<QListWidgetItem*> selected = m_pList->selectedItems();
     if (!selected.isEmpty()) {
         m_strChosenPath = selected.first()->data(kPathRole).toString().toStdString();
-        WaitCursor wait;
+        const quillon::CWaitCursor wait;
         FlushWhenCurrentLog();
         m_strContent = ReadLogText(m_strChosenPath);
     }
@@ -156,7 +148,7 @@ void CLogFileDlg::OnShow()
 {
     if (m_strChosenPath.empty())
         return;
-    WaitCursor wait;
+    const quillon::CWaitCursor wait;
     FlushWhenCurrentLog();
     // A viewer that cannot be started shows nothing, as the desktop's own failure would.
     quillon::OpenInViewer(m_strChosenPath);

@@ -59,14 +59,6 @@ bool HasSubFolder(const std::string& path)
     return false;
 }
 
-// Keeps the wait cursor up for the length of a scope.
-struct WaitCursor {
-    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 } // namespace
 
 CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
@@ -168,7 +160,7 @@ bool CShellTreeCtrl::ExpandItem(QTreeWidgetItem* item)
     const QString path = PathOf(item);
     if (path.isEmpty())
         return false;
-    WaitCursor wait;
+    const quillon::CWaitCursor wait;
     setUpdatesEnabled(false);
     const std::string folder = path.toStdString();
     DirHandle dir = OpenFolder(folder);
