@@ -6,7 +6,7 @@
 #include "app/log/LogFileDlg.h"
 #include "model/app/AppSettings.h"
 #include "model/log/LogFile.h"
-#include "platform/TextViewer.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
 #include "ui/controls/ControlIds.h"
@@ -61,19 +61,6 @@ struct Shown {
     QListWidget* list = nullptr;
     QPlainTextEdit* content = nullptr;
     QPushButton* show = nullptr;
-};
-
-// Records what would have been opened instead of starting a viewer.
-struct RecordingLauncher {
-    RecordingLauncher()
-    {
-        quillon::SetViewerLauncher([this](const std::string& path) {
-            opened.push_back(path);
-            return true;
-        });
-    }
-    ~RecordingLauncher() { quillon::SetViewerLauncher({}); }
-    std::vector<std::string> opened;
 };
 
 } // namespace

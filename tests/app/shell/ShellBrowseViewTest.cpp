@@ -8,7 +8,7 @@
 #include "app/shell/ShellTreeCtrl.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShareResolver.h"
-#include "platform/TextViewer.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingUi.h"
 #include "support/ShareMountGuard.h"
 #include "support/TempHome.h"
@@ -26,18 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RecordingLauncher {
-    RecordingLauncher()
-    {
-        quillon::SetViewerLauncher([this](const std::string& path) {
-            opened.push_back(path);
-            return true;
-        });
-    }
-    ~RecordingLauncher() { quillon::SetViewerLauncher({}); }
-    std::vector<std::string> opened;
-};
 
 QStringList ChildTexts(const QTreeWidgetItem* item)
 {
