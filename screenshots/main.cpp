@@ -5,6 +5,7 @@
 
 #include "engine/job/ZemItem.h"
 #include "platform/Clock.h"
+#include "screenshots/Shots.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
 #include "ui/controls/ControlIds.h"
@@ -142,7 +143,11 @@ void GrabBox(const QString& file, const std::function<void()>& act)
         poll->stop();
         Save(file, box);
         grabbed = true;
-        box->button(QMessageBox::Ok)->click();
+        // A question is closed as Escape closes it.
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
     });
     poll->start(10);
     act();
@@ -432,6 +437,10 @@ int main(int argc, char** argv)
 #else
     (void)service;
 #endif
+#ifdef QUILLON_SHOTS_APP
+    ParvelleShots({Save, GrabBox});
+#endif
+
     ContactSheet();
     return g_failed ? 1 : 0;
 }
