@@ -3,6 +3,8 @@
 // offscreen platform draws no window frame, so the file name carries the caption), draws a contact
 // sheet of them all as index.png, and prints the list. Fails when a window cannot be grabbed.
 
+#include "FtpShots.h"
+
 #include "engine/job/ZemItem.h"
 #include "platform/Clock.h"
 #include "ui/app/GuiStartup.h"
@@ -267,6 +269,9 @@ int main(int argc, char** argv)
         [](CPageSchedule<CPageRoot>& page) {
             quillon::FindControl<QLineEdit>(&page, 1024)->setText("9o");
         });
+
+    if (!ParvelleFtpShots([](const QString& file, QWidget* window) { Save(file, window); }))
+        g_failed = true;
 
     ContactSheet();
     return g_failed ? 1 : 0;

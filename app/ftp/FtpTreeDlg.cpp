@@ -1,5 +1,6 @@
 #include "app/ftp/FtpTreeDlg.h"
 
+#include "app/ftp/FtpImages.h"
 #include "app/ftp/FtpUiHelpers.h"
 #include "engine/ftp/FtpNode.h"
 #include "engine/run/MoveTrans.h"
@@ -45,6 +46,25 @@ bool IsFolder(const CObjNode* node)
     return node && (node->GetState() & CObjNode::kStateFolder) != 0;
 }
 
+// The tree's images: a folder closed and open, and a file; 0 is none.
+enum : int { kImageFolder = 1, kImageFolderOpen = 2, kImageFile = 3 };
+
+// Folders and files get their images; placeholders none.
+void AssignImages(CObjNode* node)
+{
+    auto* shown = dynamic_cast<CMFCObjNode*>(node);
+    if (!shown)
+        return;
+    if (shown->GetType() == CFtpNode::kDecoy)
+        shown->SetImages(0, 0);
+    else if (IsFolder(shown))
+        shown->SetImages(kImageFolder, kImageFolderOpen);
+    else
+        shown->SetImages(kImageFile, kImageFile);
+    for (CObjNode* child : shown->GetChildren())
+        AssignImages(child);
+}
+
 // The local files of a drop, each path whole; links to anything else do not count.
 QStringList LocalFiles(const QMimeData* data)
 {
@@ -73,6 +93,7 @@ CFtpTreeDlg::CFtpTreeDlg(QWidget* parent)
     m_pTree->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_pTree->viewport()->setAcceptDrops(true);
     m_pTree->viewport()->installEventFilter(this);
+    m_treeControl.SetImageList({QIcon(), FtpFolderImage(false), FtpFolderImage(true), FtpFileImage()});
     connect(m_pTree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnItemExpanded(item); });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this,
         [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
@@ -193,7 +214,10 @@ void CFtpTreeDlg::ShowNode(CFtpNode* node)
     if (!node)
         return;
     CLockDialogGuard lock(this);
+    AssignImages(node);
     node->InsertIntoTree(m_treeControl, false);
+    // A placeholder taken for an entry keeps its item: its image comes now.
+    node->UpdateItemImages(m_treeControl, true);
     if (auto* parent = dynamic_cast<CMFCObjNode*>(node->GetParent()))
         parent->ExpandPath(m_treeControl);
     if (node->GetTreeItem() != kNoTreeItem)
@@ -323,7 +347,9 @@ int CFtpTreeDlg::UploadFiles(CFtpNode* folder, const QStringList& localPaths)
         ++uploaded;
         {
             CLockDialogGuard lock(this);
+            AssignImages(folder);
             folder->InsertIntoTree(m_treeControl, true);
+            folder->UpdateItemImages(m_treeControl, true);
         }
         if (added->GetTreeItem() != kNoTreeItem)
             m_treeControl.SelectItem(added->GetTreeItem());

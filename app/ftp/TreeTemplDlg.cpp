@@ -1,5 +1,6 @@
 #include "app/ftp/TreeTemplDlg.h"
 
+#include "app/ftp/FtpImages.h"
 #include "app/ftp/FtpUiHelpers.h"
 #include "model/app/AppSettings.h"
 #include "model/app/SystemUtils.h"
@@ -17,8 +18,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItemIterator>
 
@@ -73,68 +72,6 @@ constexpr int kButtonWidth = 60;
 constexpr int kButtonHeight = 24;
 constexpr int kCloseWidth = 22;
 
-QPixmap Canvas()
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-// A stack of sites: the top of the template tree.
-QIcon RootImage()
-{
-    QPixmap pixmap = Canvas();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(30, 60, 120));
-    p.setBrush(QColor(90, 150, 220));
-    p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(5, 1.5, 6, 13));
-    p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
-    return QIcon(pixmap);
-}
-
-// A server with its front lights.
-QIcon SiteImage()
-{
-    QPixmap pixmap = Canvas();
-    QPainter p(&pixmap);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(QColor(200, 200, 205));
-    p.drawRect(3, 1, 10, 13);
-    p.drawLine(4, 5, 12, 5);
-    p.drawLine(4, 9, 12, 9);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 180, 60));
-    p.drawRect(10, 2, 2, 2);
-    p.drawRect(10, 6, 2, 2);
-    p.drawRect(10, 10, 2, 2);
-    return QIcon(pixmap);
-}
-
-QIcon FolderImage(bool open)
-{
-    QPixmap pixmap = Canvas();
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(150, 110, 20));
-    p.setBrush(QColor(240, 200, 80));
-    p.drawRect(QRectF(1.5, 4.5, 13, 9));
-    p.drawRect(QRectF(1.5, 2.5, 5, 2));
-    if (open) {
-        QPainterPath flap;
-        flap.moveTo(1.5, 13.5);
-        flap.lineTo(4.5, 7.5);
-        flap.lineTo(15.5, 7.5);
-        flap.lineTo(14.5, 13.5);
-        flap.closeSubpath();
-        p.setBrush(QColor(250, 225, 130));
-        p.drawPath(flap);
-    }
-    return QIcon(pixmap);
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* text, int id)
 {
     auto* button = new QPushButton(QString::fromUtf8(text), parent);
@@ -148,8 +85,8 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int id)
 
 std::vector<QIcon> CTreeTemplDlg::MakeImages()
 {
-    const QIcon root = RootImage();
-    return {root, root, SiteImage(), FolderImage(false), FolderImage(true)};
+    const QIcon root = FtpRootImage();
+    return {root, root, FtpSiteImage(), FtpFolderImage(false), FtpFolderImage(true)};
 }
 
 CTreeTemplDlg::CTreeTemplDlg(QWidget* owner)

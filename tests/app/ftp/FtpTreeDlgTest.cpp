@@ -125,7 +125,32 @@ private slots:
         QStringList listed = ChildTexts(pub);
         listed.sort();
         QCOMPARE(listed, QStringList({"c.txt", "drop"}));
+        // Files and folders show their images, also the entry that took the placeholder's item.
+        for (int i = 0; i < pub->childCount(); ++i)
+            QVERIFY2(!pub->child(i)->icon(0).isNull(), qPrintable(pub->child(i)->text(0)));
         QCOMPARE(counting.counts.listings["/pub/"], 1);
+        QTreeWidgetItem* home = FindItem(tree.GetTree(), "home");
+        home->setExpanded(true);
+        QTreeWidgetItem* alice = FindItem(tree.GetTree(), "alice");
+        alice->setExpanded(true);
+        for (int i = 0; i < alice->childCount(); ++i)
+            QVERIFY2(!alice->child(i)->icon(0).isNull(), qPrintable(alice->child(i)->text(0)));
+        tree.resize(300, 300);
+        tree.show();
+        FindItem(tree.GetTree(), "docs")->setExpanded(true);
+        tree.GetTree()->setCurrentItem(FindItem(tree.GetTree(), "docs"));
+        {
+            // Each item draws its image, also the file that took the placeholder's item.
+            const QImage shot = tree.GetTree()->viewport()->grab().toImage();
+            for (const char* name : {"readme.txt", "a.txt", "docs"}) {
+                const QRect r = tree.GetTree()->visualItemRect(FindItem(tree.GetTree(), name));
+                int dark = 0;
+                for (int x = r.left(); x < r.left() + 22; ++x)
+                    for (int y = r.top(); y < r.bottom(); ++y)
+                        dark += qGray(shot.pixel(x, y)) < 128;
+                QVERIFY2(dark > 20, name);
+            }
+        }
         // An empty folder loses its placeholder and shows no mark.
         QTreeWidgetItem* drop = FindItem(tree.GetTree(), "drop");
         drop->setExpanded(true);
