@@ -3,6 +3,7 @@
 #include "app/ftp/FtpBrowseDlg.h"
 #include "app/ftp/FtpConnectionDlg.h"
 #include "app/ftp/FtpPropDlg.h"
+#include "app/ftp/FtpSiteView.h"
 #include "app/ftp/FtpTreeDlg.h"
 #include "app/ftp/TreeTemplDlg.h"
 #include "model/app/AppSettings.h"
@@ -168,6 +169,18 @@ bool Shots(const SaveShot& save)
 
     tree->setCurrentItem(Find(tree, "readme.txt"));
     ok = ShootBox(save, "parvelle-Delete-file.png", [&] { browse->GetTreeDlg()->OnDelete(); }) && ok;
+
+    // The contents of the "Ftp Site" page, as the main window will hold them.
+    CFtpSiteView page;
+    page.resize(420, 300);
+    page.show();
+    page.ShowFtpSite(SampleSite(server, "/home/alice/"));
+    QTreeWidget* pageTree = page.GetTreeDlg()->GetTree();
+    if (QTreeWidgetItem* docs = Find(pageTree, "docs")) {
+        docs->setExpanded(true);
+        pageTree->setCurrentItem(Find(pageTree, "budget.ods"));
+    }
+    save("parvelle-Ftp-Site-page.png", &page);
     return ok;
 }
 

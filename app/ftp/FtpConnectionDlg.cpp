@@ -126,6 +126,15 @@ void CFtpConnectionDlg::ShowBrowsePanel(bool show)
     m_pBrowsePanel->GetTreeDlg()->LoadSite(site, &m_filter);
 }
 
+void CFtpConnectionDlg::showEvent(QShowEvent* event)
+{
+    if (!m_bShownOnce) {
+        m_bShownOnce = true;
+        m_pPropDlg->UpdateData(false);
+    }
+    QDialog::showEvent(event);
+}
+
 bool CFtpConnectionDlg::eventFilter(QObject* watched, QEvent* event)
 {
     // However a panel closes (its own buttons, its close box, Esc), the toggle shows it closed.

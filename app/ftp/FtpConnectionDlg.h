@@ -39,6 +39,9 @@ public:
 
 protected:
     void OnGuiMsg(CMsg* msg) override;
+    // The first show fills the form from its record: the caller puts the point's record there
+    // between construction and exec().
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -51,6 +54,7 @@ private:
     QPushButton* m_pTemplateToggle;
     bool m_bTemplateShown = false;
     bool m_bBrowseShown = false;
+    bool m_bShownOnce = false;
     CTreeTemplDlg* m_pTemplatePanel = nullptr;
     CFtpPropDlg* m_pPropDlg;
     CFtpBrowseDlg* m_pBrowsePanel = nullptr;

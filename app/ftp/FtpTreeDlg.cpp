@@ -187,8 +187,9 @@ bool CFtpTreeDlg::LoadSite(const CFtpLoginInfo& login, const CFileFilter* filter
 
     m_client.Logoff();
     if (!m_site.Connect(m_client)) {
-        ErrorBox(quillon::BoxOwner(this), m_client.GetErrorText(), "Error");
+        // Painted again before the box, which would otherwise stand over a frozen window.
         setUpdatesEnabled(true);
+        ErrorBox(quillon::BoxOwner(this), m_client.GetErrorText(), "Error");
         return false;
     }
 

@@ -61,6 +61,23 @@ private slots:
         QVERIFY(!dialog.GetBrowsePanel());
     }
 
+    void FirstShowFillsTheFormFromTheCallersRecord()
+    {
+        CFtpConnectionDlg dialog;
+        CFtpLoginInfo point;
+        point.SetHostAddress("point.test");
+        point.SetRemotePath(CFtpPath("/in/"));
+        dialog.GetPropDlg()->GetLoginInfo().Copy(point);
+        quillon::test::RunModal(dialog, [&] { return dialog.DoModal(); }, [&] {
+            QCOMPARE(FindControl<QLineEdit>(dialog.GetPropDlg(), CFtpPropDlg::kHostAddressId)->text(),
+                QString("point.test"));
+            TypeInto(dialog.GetPropDlg(), CFtpPropDlg::kRemotePathId, "sub/");
+            Button(&dialog, quillon::kIdOk)->click();
+        });
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.GetPropDlg()->GetLoginInfo().GetRemotePath().GetPath(), std::string("/in/sub/"));
+    }
+
     void TestButtonTable()
     {
         FtpServerFixture server;
