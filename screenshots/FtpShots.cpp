@@ -7,6 +7,7 @@
 #include "app/ftp/FtpTreeDlg.h"
 #include "app/ftp/TreeTemplDlg.h"
 #include "model/app/AppSettings.h"
+#include "app/ftp/FtpDlgTestSupport.h" // the tests' site helpers, from tests/
 #include "support/FtpServerFixture.h"
 #include "support/TempHome.h"
 #include "ui/controls/ControlIds.h"
@@ -102,13 +103,8 @@ void WriteSampleTemplates()
 
 CFtpLoginInfo SampleSite(const FtpServerFixture& server, const char* remotePath)
 {
-    CFtpLoginInfo login;
+    CFtpLoginInfo login = ftptest::SiteLogin(server, remotePath);
     login.SetHostName("Backup server");
-    login.SetHostAddress(FtpServerFixture::Host());
-    login.SetPort(server.Port());
-    login.SetLoginName(FtpServerFixture::User());
-    login.SetPassword(FtpServerFixture::Password());
-    login.SetRemotePath(CFtpPath(remotePath));
     return login;
 }
 
