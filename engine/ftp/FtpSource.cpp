@@ -127,13 +127,7 @@ void CFtpSource::Close()
 
 bool CFtpSource::ShouldSkip(CDataFile* file)
 {
-    if (CSource::ShouldSkip(file))
-        return true;
-    if (m_item.GetTransform().GetFilter().IsExcludedExtension(file->GetLocation())) {
-        CountSkippedFile(file);
-        return true;
-    }
-    return false;
+    return ShouldSkipOrExcluded(file);
 }
 
 CDataFile* CFtpSource::CreateDataFile(CDataFile* file)
@@ -146,26 +140,11 @@ CDataFile* CFtpSource::CreateDataFile(CDataFile* file)
         ReportError(kErrFtp, "Source root is missing");
         return nullptr;
     }
-    CMFCObjNode* node = file->GetTreeNode();
-    const int nodes = node ? node->GetRoot()->CountNodes() : 0;
-    CFtpPath relative(file->GetLocation());
-    relative.MakeRelative(root);
-
     // Remote paths are taken from the server's top folder, as the listing of a site takes them.
-    CFtpPath target(GetToLogin().GetRemotePath());
-    target.SetDir(target.GetFtpDir());
-    const std::string folder = target.GetDir();
-    // A tree of more than one node is a copied folder: it keeps its own name under the destination.
-    if (nodes > 1)
-        target.AppendLastFolder(root);
-    target.AppendFolder(relative);
-    if (target.GetFileName(true).empty()) {
-        // The extension keeps its case: "b.TXT" and "b.txt" are two files on most servers.
-        const std::string title = file->GetLocation().GetFileName(false);
-        const std::string name = file->GetLocation().GetFileName(true);
-        target.SetFileTitle(title);
-        target.SetExtension(name.substr(title.size()));
-    }
+    CFtpPath base(GetToLogin().GetRemotePath());
+    base.SetDir(base.GetFtpDir());
+    const std::string folder = base.GetDir();
+    CFtpPath target = PlaceBelow(base, *file, root);
     target.SetFileInfo(quillon::FileInfo());
     // The same test as for local targets; a leading piece keeps the server's top folder "/" from
     // reading as no folder at all.
