@@ -3,6 +3,8 @@
 // offscreen platform draws no window frame, so the file name carries the caption), draws a contact
 // sheet of them all as index.png, and prints the list. Fails when a window cannot be grabbed.
 
+#include "FtpShots.h"
+
 #include "engine/job/ZemItem.h"
 #include "platform/Clock.h"
 #include "screenshots/Shots.h"
@@ -440,6 +442,8 @@ int main(int argc, char** argv)
 #ifdef QUILLON_SHOTS_APP
     ParvelleShots({Save, GrabBox});
 #endif
+    if (!ParvelleFtpShots([](const QString& file, QWidget* window) { Save(file, window); }))
+        g_failed = true;
 
     ContactSheet();
     return g_failed ? 1 : 0;
