@@ -12,6 +12,10 @@
 #include "ui/schedule/PageSchedule.h"
 #include "ui/sheet/SheetHost.h"
 
+#ifdef QUILLON_HAS_APP
+#include "WizardShots.h"
+#endif
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -267,6 +271,10 @@ int main(int argc, char** argv)
         [](CPageSchedule<CPageRoot>& page) {
             quillon::FindControl<QLineEdit>(&page, 1024)->setText("9o");
         });
+
+#ifdef QUILLON_HAS_APP
+    WizardShots(Save, GrabBox);
+#endif
 
     ContactSheet();
     return g_failed ? 1 : 0;

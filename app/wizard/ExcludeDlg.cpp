@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/UiService.h"
+#include "ui/app/GuiStartup.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
@@ -79,10 +80,11 @@ void CExcludeDlg::CreateControls()
 
     auto* hint = t.Place(new QLabel("Put here file extensions, you want to exclude,separated by "
                                     "whitespaces. Example: obj exe ilk.", this),
-        none, 7, 5, 150, 18);
+        none, 7, 4, 150, 26);
     hint->setWordWrap(true);
-    m_pExtensions = t.Place(new QPlainTextEdit(this), IDC_EXTENSIONS, 7, 25, 150, 40);
-    auto* clear = t.Place(new QPushButton("Clear", this), IDC_CLEAR, 107, 68, 50, 14);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pExtensions = t.Place(new QPlainTextEdit(this), IDC_EXTENSIONS, 7, 31, 150, 36);
+    auto* clear = t.Place(new QPushButton("Clear", this), IDC_CLEAR, 107, 70, 50, 14);
 
     t.Place(new QGroupBox("Template", this), none, 7, 86, 150, 57);
     t.Place(new QLabel("List:", this), none, 13, 100, 24, 8);
@@ -93,12 +95,15 @@ void CExcludeDlg::CreateControls()
     m_pName = t.Place(new QLineEdit(this), IDC_TEMPLATE_NAME, 38, 119, 76, 12);
     m_pAddTemplate = t.Place(new QPushButton("Add", this), IDC_ADD_TEMPLATE, 118, 118, 34, 14);
 
-    t.Place(new QLabel("Put here folders, you want to exclude:", this), none, 165, 5, 116, 8);
-    m_pFolders = t.Place(new QListWidget(this), IDC_FOLDERS, 165, 16, 116, 86);
+    auto* folders = t.Place(new QLabel("Put here folders, you want to exclude:", this), none, 165,
+        4, 116, 18);
+    folders->setWordWrap(true);
+    folders->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pFolders = t.Place(new QListWidget(this), IDC_FOLDERS, 165, 23, 116, 80);
     m_pFolders->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* addFolder = t.Place(new QPushButton("Add", this), IDC_ADD_FOLDER, 165, 106, 36, 14);
-    m_pRemove = t.Place(new QPushButton("Remove", this), IDC_REMOVE, 205, 106, 36, 14);
-    m_pRemoveAll = t.Place(new QPushButton("RemoveAll", this), IDC_REMOVE_ALL, 245, 106, 36, 14);
+    auto* addFolder = t.Place(new QPushButton("Add", this), IDC_ADD_FOLDER, 165, 107, 30, 14);
+    m_pRemove = t.Place(new QPushButton("Remove", this), IDC_REMOVE, 199, 107, 38, 14);
+    m_pRemoveAll = t.Place(new QPushButton("RemoveAll", this), IDC_REMOVE_ALL, 241, 107, 40, 14);
 
     auto* ok = t.Place(new QPushButton("OK", this), quillon::kIdOk, 177, 129, 50, 14);
     ok->setDefault(true);
@@ -168,8 +173,8 @@ void CExcludeDlg::LoadTemplates()
         return;
     std::string data;
     if (!quillon::ReadWholeFile(path, data)) {
-        quillon::Ui().ErrorBox(quillon::BoxOwner(this),
-            "An error occurred while reading '" + path + "'.", "Error");
+        quillon::ProgramMessageBox(this, "An error occurred while reading " + path + ".",
+            quillon::kBoxOk, quillon::kIconWarning);
         return;
     }
     if (data.empty())
@@ -189,7 +194,7 @@ void CExcludeDlg::WriteTemplates()
     const std::string path = CAppSettings::GetExcludeFile();
     std::string error;
     if (!quillon::WriteFileAtomically(path, m_strTemplatesText, 0644, &error))
-        quillon::Ui().ErrorBox(quillon::BoxOwner(this), error, "Error");
+        quillon::ProgramMessageBox(this, error, quillon::kBoxOk, quillon::kIconWarning);
 }
 
 void CExcludeDlg::InsertTemplateName(const QString& name)

@@ -7,7 +7,8 @@
 // Exclude.txt stays readable: a template is added only under a name (trimmed, not empty) without
 // "=" and ">", and with an extension list without ">". It is written, at OK and only when a
 // template changed, to a temporary file that is renamed into place, so a failed write keeps the
-// old file (the error is shown and OK still ends the dialog).
+// old file (the error is shown in the program's own box, as every file error, and OK still ends
+// the dialog).
 
 #include "engine/job/ZemItem.h"
 

@@ -101,6 +101,7 @@ private slots:
     void RemoveAndRemoveAll();
     void TypedCapitalsBecomeSmall();
     void FailedWriteKeepsTheOldFile();
+    void UnreadableFileGivesNoTemplates();
 };
 
 void ExcludeDlgTest::ReaderTable()
@@ -330,13 +331,32 @@ void ExcludeDlgTest::FailedWriteKeepsTheOldFile()
     QCOMPARE(shown.dialog.result(), int(QDialog::Accepted));
     QCOMPARE(ReadExcludeFile(), before);
     QCOMPARE(ui.boxes.size(), size_t(1));
-    QCOMPARE(ui.boxes[0].kind, std::string("error"));
+    QCOMPARE(ui.boxes[0].kind, std::string("box"));
+    QCOMPARE(ui.boxes[0].icon, quillon::kIconWarning);
     QVERIFY(ui.LastText().find("Exclude.txt") != std::string::npos);
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(CAppSettings::GetProjectsFolder()))
         files += entry.path().filename().string().find("Exclude") != std::string::npos;
     QCOMPARE(files, 1);
+}
+
+void ExcludeDlgTest::UnreadableFileGivesNoTemplates()
+{
+    CWizardTestUi ui;
+    std::filesystem::create_directories(CAppSettings::GetExcludeFile());
+    {
+        Shown shown;
+        QCOMPARE(shown.Combo()->count(), 0);
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes[0].icon, quillon::kIconWarning);
+    }
+    std::filesystem::remove(CAppSettings::GetExcludeFile());
+    // An empty file: no templates, no box.
+    WriteExcludeFile("");
+    Shown shown;
+    QCOMPARE(shown.Combo()->count(), 0);
+    QCOMPARE(ui.boxes.size(), size_t(1));
 }
 
 QUILLON_GUI_TEST(ExcludeDlgTest)
