@@ -1,6 +1,7 @@
 #include "app/wizard/PageCompress.h"
 
 #include "app/wizard/ExcludeDlg.h"
+#include "app/wizard/WizardControls.h"
 #include "engine/job/ZemItem.h"
 #include "model/core/TextUtils.h"
 #include "platform/UiService.h"
@@ -113,15 +114,7 @@ void CPageCompress::LoadControls()
 
     m_pPrefix->setText(Text(m_strPrefix));
     m_pExclude->setText(Text(m_strExclude));
-    if (m_nMode >= 0) {
-        m_pMode->button(m_nMode)->setChecked(true);
-    } else {
-        // An exclusive group keeps one button checked; no mode is chosen here.
-        m_pMode->setExclusive(false);
-        for (QAbstractButton* button : m_pMode->buttons())
-            button->setChecked(false);
-        m_pMode->setExclusive(true);
-    }
+    CheckRadioIndex(m_pMode, m_nMode);
     m_pAuto->setChecked(m_bAuto);
     m_pPasswordProtect->setChecked(m_bPasswordProtect);
     m_pZipName->setText(Text(transform.GetZipName()));
@@ -170,10 +163,7 @@ void CPageCompress::OnRefresh()
 
 bool CPageCompress::Refuse(QWidget* focus, const char* text)
 {
-    if (focus)
-        focus->setFocus();
-    quillon::Ui().WarningBox(quillon::BoxOwner(this), text, "Wrong Entry");
-    return false;
+    return RefuseEntry(this, focus, text, "Wrong Entry");
 }
 
 int CPageCompress::Validate()

@@ -1,5 +1,6 @@
 #include "app/wizard/PageName.h"
 
+#include "app/wizard/WizardControls.h"
 #include "model/core/TextUtils.h"
 #include "platform/UiService.h"
 #include "ui/controls/ControlIds.h"
@@ -36,8 +37,5 @@ bool CPageName::CheckName()
     UpdateData(true);
     if (!TrimCopy(GetNameText()).empty())
         return true;
-    m_pEdit->setFocus();
-    quillon::Ui().WarningBox(quillon::BoxOwner(this), "The Name field must be entered",
-        "Entry is Missing");
-    return false;
+    return RefuseEntry(this, m_pEdit, "The Name field must be entered", "Entry is Missing");
 }

@@ -1,6 +1,7 @@
 #include "app/wizard/PagePoint.h"
 
 #include "app/wizard/PointBrowse.h"
+#include "app/wizard/WizardControls.h"
 #include "engine/job/TansPoint.h"
 #include "engine/job/ZemItem.h"
 #include "model/core/TextUtils.h"
@@ -83,15 +84,7 @@ void CPagePoint::LoadPoint()
     m_pFtpLocation->setVisible(ftp);
     m_pPath->setVisible(!ftp);
     m_pBrowse->setEnabled(m_nIndex != -1);
-    if (m_nIndex >= 0) {
-        m_pTypes->button(m_nIndex)->setChecked(true);
-    } else {
-        // An exclusive group keeps one button checked; no type of the page's is chosen here.
-        m_pTypes->setExclusive(false);
-        for (QAbstractButton* button : m_pTypes->buttons())
-            button->setChecked(false);
-        m_pTypes->setExclusive(true);
-    }
+    CheckRadioIndex(m_pTypes, m_nIndex);
 }
 
 void CPagePoint::OnTypeChanged()
@@ -120,10 +113,7 @@ int CPagePoint::Validate()
 {
     UpdateData(true);
     auto refuse = [this](QWidget* focus, const char* text) {
-        if (focus)
-            focus->setFocus();
-        quillon::Ui().WarningBox(quillon::BoxOwner(this), text, "Wrong Entry");
-        return 0;
+        return static_cast<int>(RefuseEntry(this, focus, text, "Wrong Entry"));
     };
     if (TrimCopy(m_point.GetName()).empty())
         return refuse(m_pName, "The name field must be entered");

@@ -188,18 +188,9 @@ void PageCompressTest::ChecksInTheirOrder()
         Shown shown(item);
         if (c.retype)
             shown.Control(CPageCompress::IDC_PASSWORD_RETYPE)->setText(c.retype);
-        const int valid = shown.page.Validate();
-        if (!c.text) {
-            QVERIFY(valid);
-            QVERIFY(ui.boxes.empty());
-            continue;
-        }
-        QVERIFY(!valid);
-        QCOMPARE(ui.boxes.size(), size_t(1));
-        QCOMPARE(ui.LastText(), std::string(c.text));
-        QCOMPARE(ui.LastCaption(), std::string("Wrong Entry"));
-        if (*c.focus)
-            QCOMPARE(ui.LastFocus(), std::string(c.focus));
+        quillon::test::CheckWrongEntry(ui, shown.page.Validate(), c.text, c.focus);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

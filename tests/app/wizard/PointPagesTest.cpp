@@ -392,17 +392,9 @@ void PointPagesTest::Checks()
             Shown<CPageDestination> shown(item);
             valid = shown.page.Validate();
         }
-        if (!c.text) {
-            QVERIFY(valid);
-            QVERIFY(ui.boxes.empty());
-            continue;
-        }
-        QVERIFY(!valid);
-        QCOMPARE(ui.boxes.size(), size_t(1));
-        QCOMPARE(ui.LastText(), std::string(c.text));
-        QCOMPARE(ui.LastCaption(), std::string("Wrong Entry"));
-        if (*c.focus)
-            QCOMPARE(ui.LastFocus(), std::string(c.focus));
+        quillon::test::CheckWrongEntry(ui, valid, c.text, c.focus);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

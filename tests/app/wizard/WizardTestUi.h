@@ -6,6 +6,7 @@
 #include "support/RecordingUi.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QWidget>
 
 #include <deque>
@@ -85,5 +86,22 @@ private:
         return true;
     }
 };
+
+// The outcome of a page check: a pass shows no box; a refusal shows the one "Wrong Entry" box with
+// the text, and the focus (when given, not empty) on that control.
+inline void CheckWrongEntry(const CWizardTestUi& ui, int valid, const char* text, const char* focus)
+{
+    if (!text) {
+        QVERIFY(valid);
+        QVERIFY(ui.boxes.empty());
+        return;
+    }
+    QVERIFY(!valid);
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.LastText(), std::string(text));
+    QCOMPARE(ui.LastCaption(), std::string("Wrong Entry"));
+    if (focus && *focus)
+        QCOMPARE(ui.LastFocus(), std::string(focus));
+}
 
 } // namespace quillon::test
