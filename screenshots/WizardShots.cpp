@@ -129,6 +129,21 @@ void WizardShots(const std::function<void(const QString&, QWidget*)>& save,
                 &sheet);
         }
     }
+    // An FTP source: its host and folder in place of the path.
+    {
+        CZemNode source("FromSite", 4);
+        CZemItem item = SampleItem();
+        CTansPoint& from = item.GetFromPoint();
+        from.SetType(CTansPoint::kFtpSite);
+        from.SetName("FromSite");
+        from.SetPath("");
+        from.GetLogin().SetHostAddress("ftp.example.org");
+        from.GetLogin().SetRemotePath(CFtpPath("/pub/reports/"));
+        CWizardSheet sheet(&item, &source, CWizardSheet::kModeProperties);
+        sheet.Prepare();
+        sheet.show();
+        save("parvelle-Properties-source-ftp-What.png", &sheet);
+    }
     // "Exclude" with templates and folders, a template chosen.
     {
         std::filesystem::create_directories(CAppSettings::GetProjectsFolder());

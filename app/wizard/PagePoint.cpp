@@ -46,6 +46,8 @@ void CPagePoint::PlacePath(int y)
     quillon::CDialogTemplate& t = Template();
     m_pPath = t.Place(new QLineEdit(this), IDC_PATH, 7, y, 190, 12);
     m_pFtpLocation = t.Place(new QLineEdit(this), IDC_FTP_LOCATION, 7, y, 190, 12);
+    // The site is edited in "Connection Props"; text typed here would never be read.
+    m_pFtpLocation->setReadOnly(true);
     m_pFtpLocation->hide();
     m_pBrowse = t.Place(new QPushButton("Browse", this), IDC_BROWSE, 201, y - 1, 42, 14);
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { OnBrowse(); });
