@@ -1,13 +1,14 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 # `make fuzz`: seconds per target, and the processes each target runs on (all cores but two).
 FUZZ_S       ?= 60
 FUZZ_WORKERS ?= $(shell n=$$(nproc); [ $$n -gt 3 ] && echo $$((n - 2)) || echo 1)
 
-.PHONY: all deps build run test test-asan bench screenshots fuzz-build fuzz clean
+.PHONY: all deps build run test test-asan test-tsan bench screenshots fuzz-build fuzz clean
 
 all: build
 
@@ -35,6 +36,14 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Korvath's threads (the executer and what meets it) under ThreadSanitizer; any report fails.
+TSAN_TESTS ?= scheduler_tests
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -L '^scheduler$$'
+
 # The engine against the standard tools on the same data; QUICK=1 runs tiny sizes.
 bench: build
 	@$(BUILD)/bench/parvelle-bench $(if $(QUICK),--quick)
@@ -54,4 +63,4 @@ fuzz: fuzz-build
 	@fuzz/run.sh long $(FUZZ_BUILD) $(FUZZ_S) $(FUZZ_WORKERS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -11,6 +11,7 @@
 #include "engine/job/ZemItems.h"
 #include "engine/run/Mover.h"
 #include "engine/run/RunState.h"
+#include "model/app/FtpLoginInfo.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -232,6 +233,135 @@ void Fresh(const fs::path& target)
     ::sync();
 }
 
+// The pyftpdlib server of the tests on 127.0.0.1, serving a folder for the FTP rows; it ends when
+// its standard input closes. Its password is made for the run and reaches curl through a netrc file
+// that only the user can read.
+class BenchFtpServer {
+public:
+    explicit BenchFtpServer(const fs::path& root) : m_root(root)
+    {
+        fs::create_directories(root / "home" / "bench");
+        fs::create_directories(root.parent_path() / "ftp-anonymous");
+        std::random_device seed;
+        for (int i = 0; i < 4; ++i)
+            m_password += std::to_string(seed());
+        m_netrc = root.parent_path() / "netrc";
+        const int fd = ::open(m_netrc.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string netrc = "machine 127.0.0.1 login bench password " + m_password + "\n";
+        const bool written = fd >= 0 && ::write(fd, netrc.data(), netrc.size()) == static_cast<ssize_t>(netrc.size());
+        if (fd < 0 || ::close(fd) != 0 || !written)
+            throw std::runtime_error("cannot write " + m_netrc.string());
+
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        std::vector<std::string> args = {"/usr/bin/python3", QUILLON_SOURCE_DIR "/tests/support/ftp_test_server.py",
+            "--root", root.string(), "--user", "bench", "--password", m_password, "--user-home",
+            (root / "home" / "bench").string(), "--anonymous-home", (root.parent_path() / "ftp-anonymous").string()};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_stdin = in[1];
+        std::string line;
+        char c = 0;
+        while (spawned == 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        if (spawned != 0 || line.rfind("PORT ", 0) != 0) {
+            Stop();
+            throw std::runtime_error("the FTP server did not start");
+        }
+        m_port = std::atoi(line.c_str() + 5);
+    }
+    ~BenchFtpServer() { Stop(); }
+    BenchFtpServer(const BenchFtpServer&) = delete;
+    BenchFtpServer& operator=(const BenchFtpServer&) = delete;
+
+    CTansPoint Site(const std::string& remote) const
+    {
+        CTansPoint point;
+        point.SetType(CTansPoint::kFtpSite);
+        CFtpLoginInfo& login = point.GetLogin();
+        login.SetHostAddress("127.0.0.1");
+        login.SetPort(m_port);
+        login.SetLoginName("bench");
+        login.SetPassword(m_password);
+        login.SetRemotePath(CFtpPath(remote));
+        return point;
+    }
+    // curl on the same server, the path taken from the server's top folder.
+    std::vector<std::string> Curl(const std::vector<std::string>& what, const std::string& remote) const
+    {
+        std::vector<std::string> command = {"curl", "-s", "-S", "--netrc-file", m_netrc.string()};
+        command.insert(command.end(), what.begin(), what.end());
+        command.push_back("ftp://127.0.0.1:" + std::to_string(m_port) + "/%2F" + remote);
+        return command;
+    }
+    const fs::path& Root() const { return m_root; }
+
+private:
+    void Stop()
+    {
+        if (m_stdin >= 0)
+            ::close(m_stdin);
+        m_stdin = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    fs::path m_root;
+    fs::path m_netrc;
+    std::string m_password;
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_port = 0;
+};
+
+// One file down from and up to the FTP server, against curl.
+void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root, bool quick)
+{
+    const size_t bytes = quick ? (size_t(4) << 20) : (size_t(256) << 20);
+    const std::string size = quick ? "one 4 MiB" : "one 256 MiB";
+    const fs::path file = server.Root() / "pub" / "big.dat";
+    Scenario down;
+    down.name = size + " file, FTP download";
+    down.goal = 1.3;
+    down.source = file.parent_path();
+    down.target = root / "ftp-down-out";
+    down.make = [file, bytes] {
+        fs::create_directories(file.parent_path());
+        std::mt19937_64 random(11);
+        WriteFile(file, bytes, random);
+    };
+    down.from = server.Site("/pub/");
+    down.to = Point(CTansPoint::kFolder, (down.target / "ours").string() + "/");
+    down.peer = server.Curl({"-o", (down.target / "peer.dat").string()}, "pub/big.dat");
+    down.peerName = "curl";
+    scenarios.push_back(down);
+
+    Scenario up;
+    up.name = size + " file, FTP upload";
+    up.goal = 1.3;
+    up.source = file;
+    up.target = server.Root() / "up-out";
+    up.make = [] {};
+    up.from = Point(CTansPoint::kFile, file.string());
+    up.to = server.Site("/up-out/ours/");
+    up.peer = server.Curl({"-T", file.string()}, "up-out/peer.dat");
+    up.peerName = "curl";
+    scenarios.push_back(up);
+}
+
 struct Row {
     std::string scenario, peer;
     double ours = 0, theirs = 0, goal = 0;
@@ -310,6 +440,9 @@ int main(int argc, char** argv)
             s.filesForMemory = manyFiles;
             scenarios.push_back(s);
         }
+
+        const BenchFtpServer ftp(root / "ftp");
+        AddFtpScenarios(scenarios, ftp, root, quick);
 
         std::printf("Making the data in %s ...\n", root.c_str());
         std::fflush(stdout);

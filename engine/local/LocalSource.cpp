@@ -53,13 +53,7 @@ bool CLocalSource::PutFile(CDataFile* file)
 
 bool CLocalSource::ShouldSkip(CDataFile* file)
 {
-    if (CSource::ShouldSkip(file))
-        return true;
-    if (m_item.GetTransform().GetFilter().IsExcludedExtension(file->GetLocation())) {
-        CountSkippedFile(file);
-        return true;
-    }
-    return false;
+    return ShouldSkipOrExcluded(file);
 }
 
 CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
@@ -72,23 +66,7 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         ReportErrorCode(kErrConnect, "Source root is missing", file, nullptr);
         return nullptr;
     }
-    CFtpPath relative(file->GetLocation());
-    relative.MakeRelative(root);
-
-    CFtpPath target(m_destinationRoot);
-    // A tree of more than one node is a copied folder: it keeps its own name under the destination.
-    CMFCObjNode* node = file->GetTreeNode();
-    const CObjNode* top = node ? node->GetRoot() : nullptr;
-    if (top && !top->GetChildren().IsEmpty())
-        target.AppendLastFolder(root);
-    target.AppendFolder(relative);
-    if (target.GetFileName(true).empty()) {
-        // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
-        const std::string title = file->GetLocation().GetFileName(false);
-        const std::string name = file->GetLocation().GetFileName(true);
-        target.SetFileTitle(title);
-        target.SetExtension(name.substr(title.size()));
-    }
+    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root);
     if (!StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())) {
         ReportErrorCode(kErrCopyFile, kUnsafeFileNameText + file->GetLocation().GetPath(), file, nullptr);
         return nullptr;

@@ -73,6 +73,37 @@ bool CSource::ShouldSkip(CDataFile* file)
     return false;
 }
 
+bool CSource::ShouldSkipOrExcluded(CDataFile* file)
+{
+    if (CSource::ShouldSkip(file))
+        return true;
+    if (m_item.GetTransform().GetFilter().IsExcludedExtension(file->GetLocation())) {
+        CountSkippedFile(file);
+        return true;
+    }
+    return false;
+}
+
+CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root)
+{
+    CFtpPath relative(file.GetLocation());
+    relative.MakeRelative(root);
+    CFtpPath target(base);
+    CMFCObjNode* node = file.GetTreeNode();
+    const CObjNode* top = node ? node->GetRoot() : nullptr;
+    if (top && !top->GetChildren().IsEmpty())
+        target.AppendLastFolder(root);
+    target.AppendFolder(relative);
+    if (target.GetFileName(true).empty()) {
+        // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
+        const std::string title = file.GetLocation().GetFileName(false);
+        const std::string name = file.GetLocation().GetFileName(true);
+        target.SetFileTitle(title);
+        target.SetExtension(name.substr(title.size()));
+    }
+    return target;
+}
+
 bool CSource::CheckFiles(CDataFile* source, CDataFile* destination)
 {
     return source && destination && source->CheckSource() && destination->CheckDestination();

@@ -75,6 +75,13 @@ protected:
     bool PutFileWith(CDataFile* file, bool ownCopy);
     // The same put with another copy from the file into its destination file.
     bool PutFileWith(CDataFile* file, const std::function<bool(CDataFile& destination)>& copy);
+    // The skip of CSource::ShouldSkip, and also a file whose extension the operation's filter excludes,
+    // counted as skipped.
+    bool ShouldSkipOrExcluded(CDataFile* file);
+    // Where a file of the other end lands below base: a copied folder (a tree of more than one
+    // node) keeps its own name, then the file's folder relative to its tree's root, then its name
+    // with its extension as it is, unless base already names a file.
+    static CFtpPath PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root);
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).
