@@ -33,6 +33,9 @@
 #include <QTreeWidget>
 #include <sqlite3.h>
 #endif
+#ifdef QUILLON_SHOTS_APP
+#include "WizardShots.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -444,6 +447,9 @@ int main(int argc, char** argv)
 #endif
     if (!ParvelleFtpShots([](const QString& file, QWidget* window) { Save(file, window); }))
         g_failed = true;
+#ifdef QUILLON_SHOTS_APP
+    WizardShots(Save, GrabBox);
+#endif
 
     ContactSheet();
     return g_failed ? 1 : 0;
