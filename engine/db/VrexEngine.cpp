@@ -3,7 +3,7 @@
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
 #include "platform/Clock.h"
-#include "platform/UiService.h"
+#include "platform/WaitCursor.h"
 
 #include <atomic>
 #include <vector>
@@ -16,15 +16,6 @@ const char kOpenFailure[] =
 const char kCannotLoadJob[] = "Cannot load xml file for process order";
 const char kManualStart[] = "Manual starting";
 const char kNewSolution[] = "My Solution";
-
-// The wait cursor for the length of a scope, also when it is left by an exception.
-class WaitCursor {
-public:
-    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 std::atomic<CVrexEngine*> g_appEngine{nullptr};
 
@@ -113,7 +104,7 @@ void CVrexEngine::SetCurSchedule(const CDBScheduleObj* schedule)
 
 bool CVrexEngine::LoadJobFile(const std::string& path)
 {
-    const WaitCursor wait;
+    const quillon::CWaitCursor wait;
     SelectNode(nullptr);
     m_strSelectedGuid.clear();
     m_pJobTree.reset();
