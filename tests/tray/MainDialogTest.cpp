@@ -20,7 +20,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -514,6 +517,35 @@ private slots:
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.IsEnded());
         dialog.End(0);
+        QVERIFY(dialog.IsEnded());
+    }
+
+    void theMenuOutsideTheListsOffersAboutAndWithoutATrayExit()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        dialog.resize(640, 400);
+        QCoreApplication::processEvents();
+        // Below the launch list, beside the status line.
+        const QPoint outside = dialog.mapToGlobal(QPoint(320, 365));
+        auto menuTexts = [&](bool trigger) {
+            QStringList texts;
+            QTimer::singleShot(100, [&] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions())
+                        texts << action->text();
+                    if (trigger)
+                        menu->actions().back()->trigger();
+                    menu->close();
+                }
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, dialog.mapFromGlobal(outside), outside);
+            QCoreApplication::sendEvent(&dialog, &event);
+            return texts;
+        };
+        QCOMPARE(menuTexts(false), QStringList{"&About Korvath..."});
+        korvath.host.available = false;
+        QCOMPARE(menuTexts(true), (QStringList{"&About Korvath...", "Exit"}));
         QVERIFY(dialog.IsEnded());
     }
 
