@@ -1,7 +1,7 @@
 #include "scheduler/ScheduleExecuter.h"
 
 #include "engine/db/VrexEngine.h"
-#include "platform/UiService.h"
+#include "platform/WaitCursor.h"
 #include "scheduler/DBOpenScope.h"
 #include "scheduler/ExecuterMutex.h"
 
@@ -11,14 +11,6 @@ namespace {
 
 // What the engine records when something the engine itself does not catch ends a tick's work.
 const char kUnknownFailure[] = "Exception error";
-
-class WaitCursor {
-public:
-    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -117,7 +109,7 @@ bool CScheduleExecuter::RunPending()
 void CScheduleExecuter::CheckSchedules()
 {
     std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
-    const WaitCursor wait;
+    const quillon::CWaitCursor wait;
     CDBOpenScope scope(*m_pEngine);
     if (scope.IsOpen())
         m_pEngine->PlanAllSchedules();

@@ -190,10 +190,11 @@ void CMainDialog::End(int code)
     m_bEnded = true;
     m_timer.stop();
     CMsgBox::Instance().Remove(this);
-    // The job stops at its next step and its rows are finished before the executer ends.
+    // A running job stops at its next step and its rows are finished before the executer ends.
+    // The stop goes out even when no run record has arrived yet (a scheduled job may have just
+    // begun); a run that starts later clears it.
     if (m_pExecuter) {
-        if (m_bWorking)
-            CMsgSend(MSG_STOP, 1);
+        CMsgSend(MSG_STOP, 1);
         m_pExecuter->Stop();
         m_pExecuter->Join();
     }

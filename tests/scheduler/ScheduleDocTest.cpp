@@ -1,6 +1,7 @@
 // The schedule document over a real database file: the lists and details the dialog shows, and
 // schedule properties saved, deleted, cancelled or refused, with a stand-in for the sheet.
 
+#include "BusyExecuter.h"
 #include "KorvathFixture.h"
 #include "scheduler/ExecuterMutex.h"
 #include "scheduler/LockExecuter.h"
@@ -166,18 +167,11 @@ TEST_F(ScheduleDocTest, PropertiesSavedCancelledBusyOrRefused)
     // The executer is busy for the whole wait.
     {
         m_sheet.result = IScheduleSheet::kIdOk;
-        std::promise<void> held;
-        std::promise<void> release;
-        std::thread executer([&] {
-            const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-            held.set_value();
-            release.get_future().wait();
-        });
-        held.get_future().wait();
         CDBScheduleObj row = *Row("daily");
-        EXPECT_EQ(m_doc.EditProperties(row, nullptr), CScheduleDoc::kEditBusy);
-        release.set_value();
-        executer.join();
+        {
+            const BusyExecuter busy;
+            EXPECT_EQ(m_doc.EditProperties(row, nullptr), CScheduleDoc::kEditBusy);
+        }
         EXPECT_EQ(row.m_strDescription, "Edited") << "the row keeps the user's edit";
         EXPECT_EQ(Scalar("SELECT Description FROM Schedule WHERE ID = " + id), "Backs up daily");
     }

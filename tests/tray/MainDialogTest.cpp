@@ -4,6 +4,7 @@
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
+#include "tests/scheduler/BusyExecuter.h"
 
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
@@ -19,7 +20,10 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -71,7 +75,8 @@ void Select(QTreeWidget* list, int row)
     list->topLevelItem(row)->setSelected(true);
 }
 
-// The dialog as the program makes it, its executer on a short tick.
+// The dialog as the program makes it in its world, its executer on the given tick, boxes going to
+// the recorder.
 struct Korvath {
     explicit Korvath(std::chrono::milliseconds tick = 20ms) : dialog(&host)
     {
@@ -79,6 +84,8 @@ struct Korvath {
         dialog.Initialize();
         dialog.show();
     }
+    KorvathWorld world;
+    CRecordingUi ui;
     RecordingTrayHost host;
     CMainDialog dialog;
 };
@@ -127,17 +134,17 @@ private slots:
 
     void listsShowTheSchedulesAndTheSelectedOnesHistory()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        KorvathWorld& world = korvath.world;
+        CRecordingUi& ui = korvath.ui;
+        CMainDialog& dialog = korvath.dialog;
         const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
         const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
         world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
         world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer, start);
         world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
         world.AddLaunch(daily.m_nID, "07/09/2025 08:30:00", "", 2, "Processing");
-        CRecordingUi ui;
-        Korvath korvath(std::chrono::hours(1));
-        CMainDialog& dialog = korvath.dialog;
         dialog.RefreshLists();
 
         QTreeWidget* schedules = Schedules(dialog);
@@ -207,10 +214,8 @@ private slots:
 
     void engineMessagesFromAnotherThreadAreHandledInOrder()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
-        CRecordingUi ui;
         Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
         CMainDialog& dialog = korvath.dialog;
         auto* operationBar = FindControl<QProgressBar>(&dialog, CMainDialog::IDC_OPERATION_BAR);
         auto* fileBar = FindControl<QProgressBar>(&dialog, CMainDialog::IDC_FILE_BAR);
@@ -294,13 +299,13 @@ private slots:
 
     void runJobNowAsksRunsAndTellsAGiveUp()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
+        Korvath korvath;
+        QVERIFY(korvath.world.IsReady());
+        KorvathWorld& world = korvath.world;
+        CRecordingUi& ui = korvath.ui;
+        CMainDialog& dialog = korvath.dialog;
         const CDBScheduleObj timer = world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer,
             quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
-        CRecordingUi ui;
-        Korvath korvath;
-        CMainDialog& dialog = korvath.dialog;
         dialog.RefreshLists();
         const std::string launches =
             "SELECT COUNT(*) FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(timer.m_nID);
@@ -339,18 +344,9 @@ private slots:
 
         // The executer busy for longer than the wait: nothing stored, the user told.
         {
-            std::promise<void> held;
-            std::promise<void> release;
-            std::thread executer([&] {
-                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-                held.set_value();
-                release.get_future().wait();
-            });
-            held.get_future().wait();
+            const BusyExecuter busy;
             ui.answers = {quillon::kIdYes};
             dialog.RunJobNow();
-            release.set_value();
-            executer.join();
         }
         QCOMPARE(ui.boxes.back().kind, std::string("warning"));
         QCOMPARE(ui.boxes.back().caption, std::string("Warning"));
@@ -371,10 +367,8 @@ private slots:
 
     void theTrayIconAlternatesWhileWorkingAndTheTipFollowsOneUpdateLate()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
-        CRecordingUi ui;
         Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
         CMainDialog& dialog = korvath.dialog;
         RecordingTrayHost& host = korvath.host;
         // The first update, at the start: the idle icon.
@@ -412,15 +406,15 @@ private slots:
 
     void propertiesOpenOnADoubleClickAndSaveOrDelete()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        KorvathWorld& world = korvath.world;
+        CRecordingUi& ui = korvath.ui;
+        CMainDialog& dialog = korvath.dialog;
         const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
         const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
         world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
         world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
-        CRecordingUi ui;
-        Korvath korvath(std::chrono::hours(1));
-        CMainDialog& dialog = korvath.dialog;
         dialog.RefreshLists();
         QTreeWidget* schedules = Schedules(dialog);
         const std::string id = std::to_string(daily.m_nID);
@@ -466,20 +460,11 @@ private slots:
 
         // The executer busy for the whole wait: nothing saved, and the user is told.
         {
-            std::promise<void> held;
-            std::promise<void> release;
-            std::thread executer([&] {
-                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-                held.set_value();
-                release.get_future().wait();
-            });
-            held.get_future().wait();
+            const BusyExecuter busy;
             QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
                 FindControl<QLineEdit>(&sheet, 1002)->setText("Edited");
                 FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
             }));
-            release.set_value();
-            executer.join();
         }
         QCOMPARE(ui.boxes.size(), size_t(1));
         QCOMPARE(ui.boxes.back().kind, std::string("warning"));
@@ -505,10 +490,8 @@ private slots:
 
     void closeEscapeAndMinimiseHideOrMinimiseWithoutATray()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
-        CRecordingUi ui;
         Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
         CMainDialog& dialog = korvath.dialog;
         // The first refresh, about a second after the start, hides the dialog.
         QVERIFY(WaitFor([&] { return dialog.isHidden(); }, 3000));
@@ -537,10 +520,37 @@ private slots:
         QVERIFY(dialog.IsEnded());
     }
 
+    void theMenuOutsideTheListsOffersAboutAndWithoutATrayExit()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        dialog.resize(640, 400);
+        QCoreApplication::processEvents();
+        // Below the launch list, beside the status line.
+        const QPoint outside = dialog.mapToGlobal(QPoint(320, 365));
+        auto menuTexts = [&](bool trigger) {
+            QStringList texts;
+            QTimer::singleShot(100, [&] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* action : menu->actions())
+                        texts << action->text();
+                    if (trigger)
+                        menu->actions().back()->trigger();
+                    menu->close();
+                }
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, dialog.mapFromGlobal(outside), outside);
+            QCoreApplication::sendEvent(&dialog, &event);
+            return texts;
+        };
+        QCOMPARE(menuTexts(false), QStringList{"&About Korvath..."});
+        korvath.host.available = false;
+        QCOMPARE(menuTexts(true), (QStringList{"&About Korvath...", "Exit"}));
+        QVERIFY(dialog.IsEnded());
+    }
+
     void theRemoteEndAnswersAndEndsOnExit()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
         Korvath korvath(std::chrono::hours(1));
         CMainDialog& dialog = korvath.dialog;
         int ended = -1;
