@@ -284,15 +284,13 @@ bool CFtpTreeDlg::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        const bool files = !LocalFiles(drag->mimeData()).isEmpty();
+        const bool files = !LocalFiles(drag->mimeData()).isEmpty() && (drag->possibleActions() & Qt::CopyAction);
         CFtpNode* folder = files ? DropTargetAt(drag->position().toPoint()) : nullptr;
-        // The enter is taken for any files, so that the moves over the items follow.
-        if (files && (folder || event->type() == QEvent::DragEnter)
-            && (drag->possibleActions() & Qt::CopyAction)) {
+        // The enter is taken for any local files, so that the moves over the items follow; each
+        // move is taken over a folder only.
+        if (folder || (files && event->type() == QEvent::DragEnter)) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
-            if (!folder)
-                drag->ignore(m_pTree->visualItemRect(m_pTree->itemAt(drag->position().toPoint())));
         } else {
             drag->ignore();
         }

@@ -333,6 +333,7 @@ private slots:
         };
         for (const auto& c : cases) {
             const DropResult result = Drag(tree, c.at, FileUrls({c.url}));
+            QVERIFY2(!result.moveAccepted, c.name);
             QVERIFY2(!result.dropAccepted, c.name);
             QVERIFY2(result.dropAction != Qt::MoveAction, c.name);
         }
