@@ -1,7 +1,7 @@
 #include "scheduler/ScheduleExecuter.h"
 
 #include "engine/db/VrexEngine.h"
-#include "platform/WaitCursor.h"
+#include "platform/UiService.h"
 #include "scheduler/DBOpenScope.h"
 #include "scheduler/ExecuterMutex.h"
 

@@ -152,7 +152,7 @@ void CFtpConnectionDlg::OnGuiMsg(CMsg* msg)
 void CFtpConnectionDlg::OnTest()
 {
     UpdateData(true);
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     CFtpClient client;
     const CFtpLoginInfo& site = m_pPropDlg->GetLoginInfo();
     if (!site.Connect(client)) {

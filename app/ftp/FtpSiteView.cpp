@@ -2,6 +2,7 @@
 
 #include "app/ftp/FtpTreeDlg.h"
 #include "app/ftp/FtpUiHelpers.h"
+#include "platform/UiService.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -20,7 +21,7 @@ CFtpSiteView::~CFtpSiteView() = default;
 
 bool CFtpSiteView::ShowFtpSite(const CFtpLoginInfo& login)
 {
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     return m_pTreeDlg->LoadSite(login, nullptr);
 }
 

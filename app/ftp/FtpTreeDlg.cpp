@@ -232,7 +232,7 @@ void CFtpTreeDlg::OnItemExpanded(QTreeWidgetItem* item)
     CFtpNode* node = NodeOf(item);
     if (!node)
         return;
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     CFtpNode::ExpandFolder(&m_filter, node, m_treeControl, m_client.GetConnection());
     ShowNode(node);
 }
@@ -241,7 +241,7 @@ void CFtpTreeDlg::OnCurrentItemChanged(QTreeWidgetItem* current)
 {
     if (IsLocked() || !current)
         return;
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     m_pSelected = NodeOf(current);
     CMsgSend chosen(MSG_FTP_NODE_CHOSEN, static_cast<CObj*>(m_pSelected));
 }
@@ -327,7 +327,7 @@ int CFtpTreeDlg::UploadFiles(CFtpNode* folder, const QStringList& localPaths)
 {
     int uploaded = 0;
     for (const QString& localPath : localPaths) {
-        CWaitCursorScope wait;
+        quillon::CWaitCursor wait;
         const std::string local = localPath.toStdString();
         CFtpNode::ExpandFolder(&m_filter, folder, m_treeControl, m_client.GetConnection());
         const CFtpPath remote = folder->MakeRemoteFilePath(local);
@@ -365,7 +365,7 @@ void CFtpTreeDlg::OnDelete()
     const std::string question = LoadDeletePrompt() + " '" + node->GetName() + "' ?";
     if (ConfirmBox(question, "Delete") != quillon::kIdYes)
         return;
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     // A refusal (a read-only account, a file gone meanwhile) shows nothing; the node stays.
     if (!connection->RemoveFile(node->GetLocation().GetPath()))
         return;

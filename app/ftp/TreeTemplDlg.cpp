@@ -184,7 +184,7 @@ void CTreeTemplDlg::MakeItemsEditable()
 
 void CTreeTemplDlg::LoadTemplates()
 {
-    CWaitCursorScope wait;
+    quillon::CWaitCursor wait;
     SelectTemplate(nullptr);
     m_pRoot.reset();
 

@@ -3,7 +3,7 @@
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
 #include "platform/Clock.h"
-#include "platform/WaitCursor.h"
+#include "platform/UiService.h"
 
 #include <atomic>
 #include <vector>

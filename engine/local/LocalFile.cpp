@@ -1,6 +1,7 @@
 #include "engine/local/LocalFile.h"
 
 #include "engine/run/FileException.h"
+#include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
@@ -185,6 +186,12 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
 {
     if (!destination)
         return false;
+    // The kernel copies a whole file in one call, with no block loop to look at the stop request:
+    // it is looked at before each file, so a stop ends a run of many files at the next one.
+    if (RunState::StopRequested.load()) {
+        ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+        return false;
+    }
     std::string from;
     std::string to;
     std::string reason;

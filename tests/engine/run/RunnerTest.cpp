@@ -169,7 +169,8 @@ TEST_F(RunnerTest, RunFrameAndCounters)
     EXPECT_FALSE(CMoveTrans::UploadFile(nullptr, Src("file.txt"), login));
 }
 
-// A stop asked for during a run is still set when the run ends; the next run starts without it.
+// A stop asked for during a run ends it at the next file, as "Aborted by user"; it is still set
+// when the run ends, and the next run starts without it.
 TEST_F(RunnerTest, StopStaysSetAfterTheRun)
 {
     CActOnce stopper("record OK", [] { CMsgSend stop(MSG_STOP, 1); });
@@ -177,6 +178,11 @@ TEST_F(RunnerTest, StopStaysSetAfterTheRun)
     ManualRun({item})->RunItems();
     ASSERT_TRUE(stopper.done);
     EXPECT_TRUE(RunState::StopRequested.load());
+    EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+    EXPECT_EQ(RunState::ProcessedCount, 1);
+    const Lines landed = Tree(dir.Path() / "bk");
+    EXPECT_EQ(std::count_if(landed.begin(), landed.end(), [](const std::string& path) { return path.ends_with(".txt"); }), 1)
+        << "only the file copied before the stop landed";
     ManualRun({item})->RunItems();
     EXPECT_FALSE(RunState::StopRequested.load());
 }
