@@ -281,6 +281,12 @@ TEST_F(SecrecyTest, NoPasswordReachesAnyFileOrOutput)
     ASSERT_TRUE(job.root->SaveToFile(file, &error)) << error;
     AddSchedule(row);
 
+    // The settings the program keeps: the solution and node of the session.
+    CAppSettings::ResetCacheForTesting();
+    CAppSettings::LoadSettings();
+    CAppSettings::SetCurProject(file);
+    CAppSettings::SetSelNode(job.job->GetGuid());
+
     quillon::CRecordingUi ui;
     CFullBusRecorder bus;
     std::string output;
@@ -290,7 +296,9 @@ TEST_F(SecrecyTest, NoPasswordReachesAnyFileOrOutput)
         clock.Advance(30);
         const bool ran = planned && m_engine.RunAllDue();
         CLogFile::Flush();
+        const bool saved = CAppSettings::SaveSettings();
         output = captured.Restore();
+        ASSERT_TRUE(saved);
         ASSERT_TRUE(planned && ran) << m_engine.GetError();
     }
 
@@ -346,6 +354,7 @@ TEST_F(SecrecyTest, NoPasswordReachesAnyFileOrOutput)
         }
     }
     EXPECT_GT(files, 8u);
+    EXPECT_EQ(CAppSettings::ReadSetting("CurProject"), file);
     std::cout << "Searched " << files << " files, " << output.size() << " bytes of output, " << bus.count
               << " bus messages and " << m_trace.size() << " bytes of FTP trace\n";
     EXPECT_EQ(leaks, std::vector<std::string>());
