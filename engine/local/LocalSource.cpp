@@ -72,7 +72,7 @@ void CLocalSource::Close()
 
 bool CLocalSource::OpenDestination()
 {
-    m_knownFolder.clear();
+    m_knownFolder = {};
     if (m_destinationRoot.FolderExists())
         return true;
     if (m_destinationRoot.IsUncPath()) {
@@ -122,7 +122,8 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
     if (top && (!top->GetChildren().IsEmpty() || file->GetLocation().GetPath() != root.GetPath()))
         target.AppendLastFolder(root);
     target.AppendFolder(relative);
-    if (target.GetFileName(true).empty()) {
+    const bool namedAfterSource = target.GetFileName(true).empty();
+    if (namedAfterSource) {
         // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
         const std::string title = file->GetLocation().GetFileName(false);
         const std::string name = file->GetLocation().GetFileName(true);
@@ -135,6 +136,7 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
     }
     auto* destination = new CLocalFile(target);
     destination->SetKnownFolder(&m_knownFolder);
+    destination->SetNamedAfterSource(namedAfterSource);
     SetCurrentFile(destination);
     return destination;
 }
