@@ -113,14 +113,14 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
     return OpenRegular(path, info, reason);
 }
 
-bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason)
+bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
     CReplacementFile out;
-    if (!out.Open(target, reason))
+    if (!(targetIsNew ? out.OpenForNewFile(target, reason) : out.Open(target, reason)))
         return false;
     out.SetPermissions(info.st_mode & 0777);
     out.SetLastWriteTime(info.st_mtim);

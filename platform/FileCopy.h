@@ -28,8 +28,10 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason);
 // The copy is made beside the target and renamed over it only when complete, so a failed copy
 // leaves the old target as it was and no temporary file. Replacing an existing file is flushed to
 // the disk first, so a crash cannot leave a half copy in place of it either. FALSE with the
-// system's reason otherwise.
-bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason);
+// system's reason otherwise. With targetIsNew the caller knows there is no target (see
+// CReplacementFile::OpenForNewFile): it is not looked for, and one that appears is left alone.
+bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason,
+    bool targetIsNew = false);
 
 // For tests: called with the path before a file is opened for reading; a non-zero answer fails
 // the open with that error number, as a file the system will not let us read would. An empty

@@ -1,6 +1,7 @@
 #include "platform/ReplacementFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/RandomPool.h"
 #include "platform/StrUtil.h"
 
@@ -89,7 +90,18 @@ bool CReplacementFile::Fail(int error, std::string& reason)
 
 bool CReplacementFile::Open(const std::string& target, std::string& reason)
 {
+    return OpenTemporary(target, true, reason);
+}
+
+bool CReplacementFile::OpenForNewFile(const std::string& target, std::string& reason)
+{
+    return OpenTemporary(target, false, reason);
+}
+
+bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, std::string& reason)
+{
     Discard();
+    m_bNewFile = !queryTarget;
     m_target = target;
     m_written = 0;
     m_bFailed = false;
@@ -101,7 +113,7 @@ bool CReplacementFile::Open(const std::string& target, std::string& reason)
         return Fail(EISDIR, reason);
 
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    if (queryTarget && ::stat(target.c_str(), &existing) == 0) {
         // Opening a folder for writing fails; the rename would fail only at the very end.
         if (S_ISDIR(existing.st_mode))
             return Fail(EISDIR, reason);
@@ -221,8 +233,13 @@ bool CReplacementFile::Commit(std::string& reason)
         return fail(errno);
     if (!BeforeRename(m_target, m_temporary))
         return fail(EIO);
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+    if (m_bNewFile) {
+        const int moved = MoveIntoPlaceNoReplace(m_temporary, m_target);
+        if (moved <= 0)
+            return fail(moved == 0 ? EEXIST : errno);
+    } else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         return fail(errno);
+    }
     m_temporary.clear();
     if (m_bDurable)
         SyncParentFolder(m_target);

@@ -33,6 +33,11 @@ public:
     // system). FALSE with the system's reason when the folder cannot take it or the target names a
     // folder; nothing is created then.
     bool Open(const std::string& target, std::string& reason);
+    // The same when the caller knows the target is not there (it made the target's folder itself
+    // and put nothing of that name in it): the target is not queried, and the commit never
+    // replaces anything. Should an entry of that name appear all the same, the commit fails with
+    // EEXIST and leaves it as it is.
+    bool OpenForNewFile(const std::string& target, std::string& reason);
     bool IsOpen() const { return m_fd.IsOpen(); }
     // TRUE when the target existed when the version was opened.
     bool ReplacesExistingFile() const { return m_bReplaces; }
@@ -62,6 +67,7 @@ public:
     uint64_t GetBytesWritten() const { return m_written; }
 
 private:
+    bool OpenTemporary(const std::string& target, bool queryTarget, std::string& reason);
     bool Fail(int error, std::string& reason);
     bool CopyInKernel(int sourceFd, bool& unsupported, std::string& reason);
     bool CopyThroughBuffer(int sourceFd, std::string& reason);
@@ -72,6 +78,7 @@ private:
     bool m_bReplaces = false;
     bool m_bFailed = false;
     bool m_bDurable = false;
+    bool m_bNewFile = false;
     uint64_t m_written = 0;
     std::optional<mode_t> m_mode;
     std::optional<timespec> m_lastWrite;

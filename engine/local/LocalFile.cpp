@@ -95,15 +95,22 @@ bool CLocalFile::CheckSource()
 bool CLocalFile::CheckDestination()
 {
     const std::string folder = m_location.GetDriveDir();
-    if (m_pKnownFolder && !folder.empty() && *m_pKnownFolder == folder)
+    if (m_pKnownFolder && !folder.empty() && m_pKnownFolder->path == folder)
         return true;
-    if (m_location.CreateFolders()) {
+    const bool existed = m_pKnownFolder && m_location.FolderExists();
+    if (existed || m_location.CreateFolders()) {
         if (m_pKnownFolder)
-            *m_pKnownFolder = folder;
+            *m_pKnownFolder = {folder, !existed};
         return true;
     }
     ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
     return false;
+}
+
+bool CLocalFile::IsNewInItsFolder() const
+{
+    return m_bNamedAfterSource && m_pKnownFolder && m_pKnownFolder->made
+        && m_pKnownFolder->path == m_location.GetDriveDir();
 }
 
 bool CLocalFile::IsUnreadableEntry() const
@@ -195,8 +202,10 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     std::string from;
     std::string to;
     std::string reason;
+    const auto* local = dynamic_cast<const CLocalFile*>(destination);
+    const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)
-        && quillon::CopyRegularFile(from, to, reason))
+        && quillon::CopyRegularFile(from, to, reason, targetIsNew))
         return true;
     const std::string detail = "Copy file " + m_location.GetFileName(true) + " to "
         + destination->GetLocationText() + " (" + reason + ")";

@@ -31,8 +31,19 @@ public:
     // Creates the missing folders of the file's folder; reported (code 11) when that fails.
     bool CheckDestination() override;
     // The folder a destination end made sure of last, shared by its files: a file in the same
-    // folder needs no query of it. The end owns it and outlives its files.
-    void SetKnownFolder(std::string* folder) { m_pKnownFolder = folder; }
+    // folder needs no query of it, and in a folder the end made itself no file of its name is
+    // looked for before the copy. The end owns it and outlives its files.
+    struct KnownFolder {
+        std::string path;
+        bool made = false;
+    };
+    void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
+    // Whether the file bears the name of the one it is copied from (no other put of the same
+    // operation lands on it), not a name the destination root gives every file.
+    void SetNamedAfterSource(bool named) { m_bNamedAfterSource = named; }
+    // TRUE when nothing can be in the file's place: it bears its source's name and its folder is
+    // one its end made in this operation.
+    bool IsNewInItsFolder() const;
     // A FIFO, socket or device, or a link to a folder, as the file system says now.
     bool IsUnreadableEntry() const override;
     // Reading opens the file itself; writing opens a new version beside it. A failure is reported
@@ -63,6 +74,7 @@ private:
     quillon::CUniqueFd m_reader;
     quillon::CReplacementFile m_writer;
     std::string m_strLastReason;
-    std::string* m_pKnownFolder = nullptr; // not owned
+    KnownFolder* m_pKnownFolder = nullptr; // not owned
+    bool m_bNamedAfterSource = false;
     mutable std::optional<CheckedEntry> m_checked;
 };

@@ -72,7 +72,7 @@ void CLocalSource::Close()
 
 bool CLocalSource::OpenDestination()
 {
-    m_knownFolder.clear();
+    m_knownFolder = {};
     if (m_destinationRoot.FolderExists())
         return true;
     if (m_destinationRoot.IsUncPath()) {
@@ -105,13 +105,15 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         ReportErrorCode(kErrConnect, "Source root is missing", file, nullptr);
         return nullptr;
     }
-    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root);
+    bool namedAfterSource = false;
+    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
     if (!StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())) {
         ReportErrorCode(kErrCopyFile, kUnsafeFileNameText + file->GetLocation().GetPath(), file, nullptr);
         return nullptr;
     }
     auto* destination = new CLocalFile(target);
     destination->SetKnownFolder(&m_knownFolder);
+    destination->SetNamedAfterSource(namedAfterSource);
     SetCurrentFile(destination);
     return destination;
 }

@@ -4,6 +4,7 @@
 // file under the destination root, keeping a copied folder's own name, and copies local files
 // with the system's copy.
 
+#include "engine/local/LocalFile.h"
 #include "engine/run/Source.h"
 #include "platform/FileInfo.h"
 
@@ -43,5 +44,5 @@ private:
     };
     std::vector<ListedEntry> m_listed;
     // The destination folder made sure of last (see CLocalFile::SetKnownFolder).
-    std::string m_knownFolder;
+    CLocalFile::KnownFolder m_knownFolder;
 };

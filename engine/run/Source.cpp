@@ -96,7 +96,8 @@ bool CSource::ShouldSkipOrExcluded(CDataFile* file)
     return false;
 }
 
-CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root)
+CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root,
+    bool* namedAfterSource)
 {
     CFtpPath relative(file.GetLocation());
     relative.MakeRelative(root);
@@ -108,7 +109,10 @@ CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const 
     if (top && (!top->GetChildren().IsEmpty() || file.GetLocation().GetPath() != root.GetPath()))
         target.AppendLastFolder(root);
     target.AppendFolder(relative);
-    if (target.GetFileName(true).empty()) {
+    const bool fromFile = target.GetFileName(true).empty();
+    if (namedAfterSource)
+        *namedAfterSource = fromFile;
+    if (fromFile) {
         // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
         const std::string title = file.GetLocation().GetFileName(false);
         const std::string name = file.GetLocation().GetFileName(true);

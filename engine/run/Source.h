@@ -85,8 +85,10 @@ protected:
     bool ShouldSkipOrExcluded(CDataFile* file);
     // Where a file of the other end lands below base: a copied folder (a tree of more than one
     // node) keeps its own name, then the file's folder relative to its tree's root, then its name
-    // with its extension as it is, unless base already names a file.
-    static CFtpPath PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root);
+    // with its extension as it is, unless base already names a file. namedAfterSource, when given,
+    // tells whether the name came from the file rather than from base.
+    static CFtpPath PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root,
+        bool* namedAfterSource = nullptr);
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).

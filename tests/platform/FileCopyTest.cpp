@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,4 +203,42 @@ TEST(FileCopyTest, AVersionNotCommittedIsRemoved)
     ASSERT_TRUE(again.Write("y", 1, reason) && again.Commit(reason)) << reason;
     EXPECT_EQ(Stat(target).st_mode & 07777, 0600u);
     ::umask(umaskWas);
+}
+
+// A copy told its target is new copies like any other; should a file of that name appear while it
+// runs, the copy fails and leaves that file alone (and no temporary file), a folder as well.
+TEST(FileCopyTest, ACopyToANewTargetNeverReplaces)
+{
+    TempDir dir;
+    WriteTextFile(dir.Path() / "s", "content");
+    ASSERT_EQ(::chmod((dir.Path() / "s").c_str(), 0600), 0);
+    std::string reason;
+    ASSERT_TRUE(CopyRegularFile((dir.Path() / "s").string(), (dir.Path() / "new").string(), reason, true)) << reason;
+    EXPECT_EQ(ReadTextFile(dir.Path() / "new"), "content");
+    EXPECT_EQ(Stat(dir.Path() / "new").st_mode & 07777, 0600u);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> appear;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a file", [](const fs::path& p) { WriteTextFile(p, "someone else's"); }, "File exists"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "File exists"},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = dir.Path() / (std::string("t-") + c.name);
+        SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
+            c.appear(target);
+            return true;
+        });
+        EXPECT_FALSE(CopyRegularFile((dir.Path() / "s").string(), target.string(), reason, true)) << c.name;
+        SetBeforeRenameHookForTesting(nullptr);
+        EXPECT_EQ(reason, c.reason) << c.name;
+        if (fs::is_regular_file(target))
+            EXPECT_EQ(ReadTextFile(target), "someone else's") << c.name;
+        else
+            EXPECT_EQ(FolderEntries(target), std::vector<std::string>{"inside"}) << c.name;
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"new", "s", "t-a file", "t-a folder"}));
 }
