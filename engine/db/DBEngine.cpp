@@ -12,6 +12,7 @@
 #include "model/schedule/DayOfWeek.h"
 #include "model/schedule/Month.h"
 #include "platform/Clock.h"
+#include "platform/StrUtil.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -486,9 +487,41 @@ auto ToColumns(Row& row)
         row.m_strToPWD);
 }
 
+// The URL column of a point. The row has no column for an FTP site's port: one other than 21
+// goes into the URL, or a scheduled run would log in on port 21, to whatever answers there.
+std::string RowUrl(const CTansPoint& point)
+{
+    std::string url = point.GetUrl();
+    const int port = point.GetLogin().GetPort();
+    constexpr size_t kScheme = 6; // "ftp://"
+    const size_t slash = url.find('/', kScheme);
+    if (!point.IsFtp() || port == 21 || port <= 0 || slash == std::string::npos)
+        return url;
+    std::string host = url.substr(kScheme, slash - kScheme);
+    if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    return url.substr(0, kScheme) + host + ":" + std::to_string(port) + url.substr(slash);
+}
+
+// The port a row's FTP URL names after its host, or 0 for none.
+int RowUrlPort(const std::string& url)
+{
+    constexpr size_t kScheme = 6;
+    if (url.size() < kScheme || !quillon::EqualsNoCaseAscii(std::string_view(url).substr(0, kScheme), "ftp://"))
+        return 0;
+    const std::string authority = url.substr(kScheme, url.find('/', kScheme) - kScheme);
+    const size_t close = authority.rfind(']');
+    const size_t colon = authority.find(':', close == std::string::npos ? 0 : close);
+    const std::string digits = colon == std::string::npos ? std::string() : authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int port = std::stoi(digits);
+    return port <= 65535 ? port : 0;
+}
+
 void PointToRow(const CTansPoint& point, auto columns)
 {
-    columns = std::make_tuple(point.GetType(), point.GetName(), point.GetUrl(),
+    columns = std::make_tuple(point.GetType(), point.GetName(), RowUrl(point),
         point.GetLoginName(), point.GetPassword());
 }
 
@@ -500,6 +533,8 @@ void RowToPoint(const auto& columns, CTansPoint& point)
     point.SetType(type);
     point.SetName(name);
     point.SetUrl(url);
+    if (const int port = point.IsFtp() ? RowUrlPort(url) : 0)
+        point.GetLogin().SetPort(port);
     point.SetLoginName(login);
     point.SetPassword(password);
 }

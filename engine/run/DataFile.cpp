@@ -33,6 +33,8 @@ CDataFile::CDataFile(CMFCObjNode* node) : m_pNode(node)
 
 CDataFile::CDataFile(const CFtpPath& location) : m_location(location) {}
 
+CDataFile::CDataFile(CMFCObjNode* treeRoot, const CFtpPath& location) : m_location(location), m_pNode(treeRoot) {}
+
 CDataFile::CDataFile(const CDataFile& other)
     : CStatistic(other), m_location(other.m_location), m_pNode(other.m_pNode)
 {
@@ -94,6 +96,11 @@ bool CDataFile::Close()
 void CDataFile::Discard()
 {
     Close();
+}
+
+void CDataFile::ReportWriteFailure(const CDataFile* source)
+{
+    ReportFileError(kErrUnknown, GetTitle(), source, this);
 }
 
 uint64_t CDataFile::GetSize() const
@@ -158,7 +165,13 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
     bool result = true;
     try {
         for (;;) {
-            if (!Read(block) || block.GetUsed() == 0)
+            // A failed read is no end of the file: what came so far is not the whole file. The file
+            // has reported why.
+            if (!Read(block)) {
+                result = false;
+                break;
+            }
+            if (block.GetUsed() == 0)
                 break;
             // The block just read is not written: a stop keeps the destination as it was.
             if (RunState::StopRequested.load()) {
@@ -167,7 +180,7 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
                 break;
             }
             if (!destination->Write(block)) {
-                ReportFileError(kErrUnknown, destination->GetTitle(), this, destination);
+                destination->ReportWriteFailure(this);
                 result = false;
                 break;
             }
@@ -187,7 +200,7 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
     } else if (!destination->Close()) {
         // What was written could not be kept (the last write reached the disk only now, or the
         // finished file could not take its place): a failed write like any other.
-        ReportFileError(kErrUnknown, destination->GetTitle(), this, destination);
+        destination->ReportWriteFailure(this);
         result = false;
     }
     CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_HIDE, 0};

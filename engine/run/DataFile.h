@@ -32,6 +32,9 @@ public:
     // A file of a source's file tree: remembers the node and takes its path.
     explicit CDataFile(CMFCObjNode* node);
     explicit CDataFile(const CFtpPath& location);
+    // A file listed below the root of a file tree that holds no node for it: its tree is the
+    // root's.
+    CDataFile(CMFCObjNode* treeRoot, const CFtpPath& location);
     // The number and name (unregistered), the location and the node.
     CDataFile(const CDataFile& other);
     ~CDataFile() override;
@@ -49,12 +52,16 @@ public:
     // it is skipped, never opened.
     virtual bool IsUnreadableEntry() const;
     virtual bool Open(int mode);
-    // Fills the block up to its size and sets its used count (0 at the end of the file).
+    // Fills the block up to its size and sets its used count (0 at the end of the file). FALSE on
+    // a failure, which the file has reported; the copy then fails.
     virtual bool Read(CByteBuffer& block);
     // Writes the block's used bytes.
     virtual bool Write(const CByteBuffer& block);
     // Closes the file. For a file being written, FALSE when what was written could not be kept.
     virtual bool Close();
+    // Reports that a write or the close of this file being written failed, while copying from the
+    // source.
+    virtual void ReportWriteFailure(const CDataFile* source);
     // Ends a write that is not to be kept: a file that can keep its old content keeps it. Here the
     // same as Close.
     virtual void Discard();

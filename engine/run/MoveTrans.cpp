@@ -50,6 +50,12 @@ CMover* AsMover(CMoveTrans* runner)
     return dynamic_cast<CMover*>(runner);
 }
 
+// The put of the copy and FTP steps: the to-end's own.
+bool PutPlainly(CSource& to, CDataFile* file)
+{
+    return to.PutFile(file);
+}
+
 int AsProgress(size_t count)
 {
     return static_cast<int>(count);
@@ -257,9 +263,8 @@ bool CMoveTrans::RunStep(TransferStep step, CSource* from, CSource* to)
         return CompressFiles(from, to);
     case TransferStep::kAddFilesToZip:
         return AddFilesToZip(from, to);
-    // The FTP step comes with its ends; until MakeTransferEnd builds those, this row never gets
-    // here.
     case TransferStep::kFtpTransfer:
+        return FtpTransfer(from, to);
     case TransferStep::kNone:
         return true;
     }
@@ -273,7 +278,7 @@ bool CMoveTrans::CopyFiles(CSource* from, CSource* to)
         ReportStatus(CLogStatus::kSource, "Sys", "", from->GetSourceRoot().GetPath());
     if (to)
         ReportStatus(CLogStatus::kDestination, "Sys", "", to->GetDestinationRoot().GetPath());
-    return PutEveryFile(from, to, [](CSource& end, CDataFile* file) { return end.PutFile(file); })
+    return PutEveryFile(from, to, PutPlainly)
         .value_or(false);
 }
 
@@ -333,21 +338,26 @@ bool CMoveTrans::AddFilesToZip(CSource* from, CSource* to)
     return PackEveryFile(from, to, true).value_or(false);
 }
 
+bool CMoveTrans::FtpTransfer(CSource* from, CSource* to)
+{
+    RunState::CurrentAction = kActionFtpTransfer;
+    return PutEveryFile(from, to, PutPlainly).value_or(false);
+}
+
 std::optional<bool> CMoveTrans::PutEveryFile(CSource* from, CSource* to, const PutOperation& put)
 {
     if (!from || !to)
         return std::nullopt;
     if (!from->Enumerate() || !to->OpenDestination())
         return std::nullopt;
-    CMsgProgress{0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, AsProgress(from->GetCount())};
+    CMsgProgress{0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, AsProgress(from->GetFileCount())};
     bool result = true;
     int done = 0;
-    for (CDataFile* file : *from) {
+    from->ForEachFile([&](CDataFile* file) {
         result = put(*to, file);
         SetTransferProgress(++done, "");
-        if (!CanContinueRun())
-            break;
-    }
+        return CanContinueRun();
+    });
     to->Close();
     from->Close();
     return result;

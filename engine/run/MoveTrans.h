@@ -58,6 +58,9 @@ public:
     bool CompressFiles(CSource* from, CSource* to);
     // The same packing with log lines for each file's copy and no records of its own.
     bool AddFilesToZip(CSource* from, CSource* to);
+    // The put of every file between a local end and an FTP site, or between two FTP sites, with
+    // no records of its own.
+    bool FtpTransfer(CSource* from, CSource* to);
 
     const CZemItems& GetItems() const { return m_items; }
     CZemItem* GetCurrentItem() const { return m_pCurrentItem; }

@@ -16,6 +16,18 @@ CSource::~CSource()
     CSource::Close();
 }
 
+size_t CSource::GetFileCount() const
+{
+    return GetCount();
+}
+
+void CSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit)
+{
+    for (CDataFile* file : *this)
+        if (!visit(file))
+            return;
+}
+
 bool CSource::OpenDestination()
 {
     return true;
@@ -71,6 +83,39 @@ bool CSource::ShouldSkip(CDataFile* file)
         return true;
     }
     return false;
+}
+
+bool CSource::ShouldSkipOrExcluded(CDataFile* file)
+{
+    if (CSource::ShouldSkip(file))
+        return true;
+    if (m_item.GetTransform().GetFilter().IsExcludedExtension(file->GetLocation())) {
+        CountSkippedFile(file);
+        return true;
+    }
+    return false;
+}
+
+CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root)
+{
+    CFtpPath relative(file.GetLocation());
+    relative.MakeRelative(root);
+    CFtpPath target(base);
+    // A file below a listed folder, or of a tree of more than one node, is of a copied folder: it
+    // keeps the folder's own name under the destination.
+    CMFCObjNode* node = file.GetTreeNode();
+    const CObjNode* top = node ? node->GetRoot() : nullptr;
+    if (top && (!top->GetChildren().IsEmpty() || file.GetLocation().GetPath() != root.GetPath()))
+        target.AppendLastFolder(root);
+    target.AppendFolder(relative);
+    if (target.GetFileName(true).empty()) {
+        // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
+        const std::string title = file.GetLocation().GetFileName(false);
+        const std::string name = file.GetLocation().GetFileName(true);
+        target.SetFileTitle(title);
+        target.SetExtension(name.substr(title.size()));
+    }
+    return target;
 }
 
 bool CSource::CheckFiles(CDataFile* source, CDataFile* destination)

@@ -29,6 +29,11 @@ public:
     // From-end: builds the file tree and the list of data files. FALSE (reported) when the
     // source cannot be read.
     virtual bool Enumerate() = 0;
+    // From-end: the number of files of the last enumeration.
+    virtual size_t GetFileCount() const;
+    // From-end: hands the files of the last enumeration to visit, in order, while it answers TRUE.
+    // A file may be made for its call only; visit must not keep it.
+    virtual void ForEachFile(const std::function<bool(CDataFile* file)>& visit);
     // To-end: makes sure the destination can take files.
     virtual bool OpenDestination();
     // Puts one file of the other end into this one; TRUE when the file needs no more work (it was
@@ -75,6 +80,13 @@ protected:
     bool PutFileWith(CDataFile* file, bool ownCopy);
     // The same put with another copy from the file into its destination file.
     bool PutFileWith(CDataFile* file, const std::function<bool(CDataFile& destination)>& copy);
+    // The skip of CSource::ShouldSkip, and also a file whose extension the operation's filter excludes,
+    // counted as skipped.
+    bool ShouldSkipOrExcluded(CDataFile* file);
+    // Where a file of the other end lands below base: a copied folder (a tree of more than one
+    // node) keeps its own name, then the file's folder relative to its tree's root, then its name
+    // with its extension as it is, unless base already names a file.
+    static CFtpPath PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root);
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).

@@ -1,5 +1,6 @@
 #include "engine/run/TransferKinds.h"
 
+#include "engine/ftp/FtpSource.h"
 #include "engine/job/TansPoint.h"
 #include "engine/local/LocalSource.h"
 #include "engine/zip/LocalZipSource.h"
@@ -72,8 +73,8 @@ std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item)
         return std::make_unique<CLocalSource>(item);
     case TransferEnd::kLocalZip:
         return std::make_unique<CLocalZipSource>(item);
-    case TransferEnd::kFtp: // the FTP source comes with the FTP transfers
-        return nullptr;
+    case TransferEnd::kFtp:
+        return std::make_unique<CFtpSource>(item);
     }
     return nullptr;
 }

@@ -4,8 +4,7 @@
 // bracket the step name it.
 //
 // The ends plug in here: MakeTransferEnd builds their sources, and the runner's RunStep calls
-// their steps. Until an end is available (the FTP ones) its rows do nothing, like a pair of kinds
-// that the table does not list.
+// their steps.
 
 #include <memory>
 
@@ -38,5 +37,5 @@ struct TransferChoice {
 // kNone for the pairs that do nothing.
 TransferChoice ChooseTransfer(int fromKind, int toKind, bool compress);
 
-// The source for one end of the operation; null while that kind of end cannot be built yet.
+// The source for one end of the operation.
 std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item);

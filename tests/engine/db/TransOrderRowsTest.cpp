@@ -155,6 +155,34 @@ TEST_F(TransOrderRowsTest, OperationsBecomePendingRowsOfTheLaunchAndReadBackAsTh
     }
 }
 
+// The row has no column for the port: a site on another port than 21 names it in its URL and gets
+// it back, so a scheduled run logs in where the job says.
+TEST_F(TransOrderRowsTest, AnFtpSiteKeepsItsPortThroughTheRow)
+{
+    struct Case {
+        const char* host;
+        int port;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 2121, "ftp://127.0.0.1:2121//in/"},
+        {"127.0.0.1", 21, "ftp://127.0.0.1//in/"},
+        {"::1", 990, "ftp://[::1]:990//in/"},
+    };
+    for (const Case& c : cases) {
+        CTansPoint site = FtpPoint(c.host, "/in/");
+        site.GetLogin().SetPort(c.port);
+        CDBTransOrderObj row;
+        m_engine.ItemToTransOrder(CZemItem(FolderPoint("/srv/data/", "Data"), CTansform(), site), row);
+        EXPECT_EQ(row.m_strToURL, c.url) << c.port;
+        CZemItem back;
+        m_engine.TransOrderToItem(row, back);
+        EXPECT_EQ(back.GetToPoint().GetLogin().GetPort(), c.port) << c.port;
+        EXPECT_EQ(back.GetToPoint().GetLogin().GetHostAddress(), c.host) << c.port;
+        EXPECT_EQ(back.GetToPoint().GetLocation(), site.GetLocation()) << c.port;
+    }
+}
+
 TEST_F(TransOrderRowsTest, ALoginOnAPointThatIsNoFtpSiteStaysOutOfTheRow)
 {
     CTansPoint folder = FolderPoint("/srv/data/", "Data");

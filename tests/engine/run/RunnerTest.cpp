@@ -5,6 +5,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgSend.h"
 #include "model/log/LogDepth.h"
+#include "support/FtpServerFixture.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 
@@ -53,8 +54,8 @@ TEST_F(RunnerTest, EmptyOperationList)
     EXPECT_EQ(mover.GetCurrentItem(), nullptr);
 }
 
-// Which step each pair of point kinds runs. The FTP rows do nothing for now: their sources and
-// steps come with the FTP support and plug in where the table builds the ends.
+// Which step each pair of point kinds runs. The rows that reach an FTP site are shown against a
+// real server with the FTP transfers.
 TEST_F(RunnerTest, KindTable)
 {
     using P = CTansPoint;
@@ -91,11 +92,6 @@ TEST_F(RunnerTest, KindTable)
             "record BEGIN Sys Compressing ... | file " + Bk("x.zip"), {"x.zip"}},
         {"File, compressed: into the archive", Operation(file, toArchive, CTansform::kCompress),
             "record BEGIN Sys Compress file: | file " + Bk("x.zip"), {"x.zip"}},
-        {"Folder to FTP: FTP not yet", Operation(folder, ftp), "", {}},
-        {"File to FTP: FTP not yet", Operation(file, ftp), "", {}},
-        {"FTP to Folder: FTP not yet", Operation(ftp, toFolder), "", {}},
-        {"FTP, compressed: FTP and archives not yet", Operation(ftp, toFolder, CTansform::kCompress), "", {}},
-        {"FTP to FTP: FTP not yet", Operation(ftp, ftp), "", {}},
         {"FTP to File does nothing", Operation(ftp, toFile), "", {}},
         {"Email to Folder does nothing", Operation(Point(P::kEmail, Src("data/")), toFolder), "", {}},
         {"None to Folder does nothing", Operation(Point(P::kNone, Src("data/")), toFolder), "", {}},
@@ -153,17 +149,23 @@ TEST_F(RunnerTest, RunFrameAndCounters)
                                      "bar 2 hidden"}));
     EXPECT_FALSE(RunState::StopRequested.load());
 
-    // An upload goes on from the counts of the last run (for now it has nothing to do: FTP sites
-    // come with the FTP support).
+    // An upload goes on from the counts of the last run.
     RunState::ErrorCount = 2;
     RunState::SkippedCount = 1;
     RunState::ProcessedCount = 5;
     bus.lines.clear();
+    const FtpServerFixture server;
     CFtpLoginInfo login;
-    login.SetHostAddress("127.0.0.1");
+    login.SetHostAddress(FtpServerFixture::Host());
+    login.SetPort(server.Port());
+    login.SetLoginName(FtpServerFixture::User());
+    login.SetPassword(FtpServerFixture::Password());
     CMover uploader(nullptr);
     EXPECT_TRUE(CMoveTrans::UploadFile(&uploader, Src("file.txt"), login));
-    EXPECT_EQ(bus.lines, NothingDone(2, 1, 5));
+    const Lines upload = bus.Only("run ");
+    EXPECT_EQ(upload, (Lines{"run start", "run end"}));
+    EXPECT_EQ(bus.Only("record STATUS"), Lines{Statistics(2, 1, 6)});
+    EXPECT_EQ(ReadTextFile(server.Root() / "file.txt"), "file");
     EXPECT_FALSE(CMoveTrans::UploadFile(nullptr, Src("file.txt"), login));
 }
 

@@ -1,0 +1,339 @@
+#include "engine/ftp/FtpFile.h"
+
+#include "engine/run/TransferErrors.h"
+#include "engine/run/TransferReporting.h"
+#include "model/core/ByteBuffer.h"
+#include "platform/StrUtil.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <random>
+
+using quillon::CFtpTransport;
+using quillon::FtpFileMode;
+
+namespace {
+
+// A name beside the target that no user file is likely to hold: hidden, marked as a part, and
+// unique to this process and upload.
+std::string NameBeside(const std::string& folder, const std::string& name, const char* kind)
+{
+    static const unsigned processToken = std::random_device()();
+    static std::atomic<unsigned> counter{0};
+    return folder + "." + name + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
+}
+
+std::string WithReason(const std::string& text, const std::string& reason)
+{
+    return reason.empty() ? text : text + " (" + reason + ")";
+}
+
+} // namespace
+
+void CFtpFile::CSide::AddFolder(const std::string& folder, const std::set<std::string>* names)
+{
+    m_folders.insert(folder);
+    if (names)
+        m_names[folder] = *names;
+}
+
+bool CFtpFile::CSide::HoldsName(const std::string& folder, const std::string& name, bool& holds) const
+{
+    const auto found = m_names.find(folder);
+    if (found == m_names.end())
+        return false;
+    holds = found->second.count(name) != 0;
+    return true;
+}
+
+void CFtpFile::CSide::AddName(const std::string& folder, const std::string& name)
+{
+    const auto found = m_names.find(folder);
+    if (found != m_names.end())
+        found->second.insert(name);
+}
+
+void CFtpFile::CSide::TakeConnection(CFtpFile* file)
+{
+    // The transport moves one file at a time and sends no command while it does: a file left
+    // open (its destination could not be opened) would block every file after it.
+    if (m_pHolder && m_pHolder != file)
+        m_pHolder->Discard();
+    m_pHolder = file;
+}
+
+void CFtpFile::CSide::LetGo(const CFtpFile* file)
+{
+    if (m_pHolder == file)
+        m_pHolder = nullptr;
+}
+
+void CFtpFile::CSide::Forget()
+{
+    m_folders.clear();
+    m_names.clear();
+    m_pHolder = nullptr;
+}
+
+CFtpFile::CFtpFile(CMFCObjNode* node, CFtpTransport* connection, CSide* side)
+    : CDataFile(node), m_pConnection(connection), m_pSide(side)
+{
+}
+
+CFtpFile::CFtpFile(const CFtpPath& location, CFtpTransport* connection, CSide* side)
+    : CDataFile(location), m_pConnection(connection), m_pSide(side)
+{
+}
+
+CFtpFile::~CFtpFile()
+{
+    try {
+        Discard();
+    } catch (const std::exception&) {
+        // Only memory can run out here; the transfer is dropped with the connection's next request.
+    }
+    if (m_pSide)
+        m_pSide->LetGo(this);
+}
+
+void CFtpFile::Destroy()
+{
+    delete this;
+}
+
+std::string CFtpFile::GetRemoteFolder() const
+{
+    return m_location.GetFtpDir();
+}
+
+std::string CFtpFile::GetRemotePath() const
+{
+    return GetRemoteFolder() + m_location.GetFileName(true);
+}
+
+bool CFtpFile::IsOpen() const
+{
+    return m_bOpen && m_pConnection && m_pConnection->IsFileOpen();
+}
+
+bool CFtpFile::ReportMissingConnection()
+{
+    ReportTransferError("Ftp connection is missing", kErrConnect);
+    return false;
+}
+
+bool CFtpFile::EnterFolder(const std::string& folder, bool withNames)
+{
+    if (!m_pConnection->SetCurrentDirectory(folder))
+        return false;
+    if (!withNames) {
+        m_pSide->AddFolder(folder, nullptr);
+        return true;
+    }
+    // One listing per folder tells which targets are new: those go straight to their names.
+    quillon::FtpListing listing;
+    if (!m_pConnection->ListFolder(folder, listing)) {
+        m_pSide->AddFolder(folder, nullptr);
+        return true;
+    }
+    // Files only: an upload onto the name of a folder is refused by the server, never moved aside.
+    std::set<std::string> names;
+    for (const quillon::FolderEntry& entry : listing.entries) {
+        if (!entry.isFolder)
+            names.insert(entry.name);
+    }
+    m_pSide->AddFolder(folder, &names);
+    return true;
+}
+
+bool CFtpFile::CheckSource()
+{
+    if (!m_pConnection || !m_pSide)
+        return ReportMissingConnection();
+    const std::string folder = GetRemoteFolder();
+    try {
+        m_pSide->TakeConnection(this);
+        if (m_pSide->KnowsFolder(folder) || EnterFolder(folder, false))
+            return true;
+        ReportErrorWithPaths("Unable connect to source: " + folder, kErrConnect, folder, "");
+        return false;
+    } catch (const std::exception& error) {
+        ReportTransferException(error, this);
+        return false;
+    }
+}
+
+bool CFtpFile::CheckDestination()
+{
+    if (!m_pConnection || !m_pSide)
+        return ReportMissingConnection();
+    const std::string folder = GetRemoteFolder();
+    try {
+        m_pSide->TakeConnection(this);
+        if (m_pSide->KnowsFolder(folder) || EnterFolder(folder, true))
+            return true;
+        // Level by level from the top: each one is entered where it exists, created otherwise.
+        std::string level = "/";
+        size_t start = 0;
+        while (start < folder.size()) {
+            size_t stop = folder.find_first_of("/\\", start);
+            if (stop == std::string::npos)
+                stop = folder.size();
+            const std::string name = folder.substr(start, stop - start);
+            start = stop + 1;
+            if (name.empty())
+                continue;
+            level += name + "/";
+            const bool last = level.size() >= folder.size();
+            if (m_pSide->KnowsFolder(level) || EnterFolder(level, last))
+                continue;
+            if (!m_pConnection->CreateDirectory(level)) {
+                ReportErrorWithPaths("Unable connect to destination: " + level, kErrConnect, "", level);
+                return false;
+            }
+            const std::set<std::string> none;
+            m_pSide->AddFolder(level, &none);
+        }
+        return true;
+    } catch (const std::exception& error) {
+        ReportTransferException(error, this);
+        return false;
+    }
+}
+
+bool CFtpFile::Open(int mode)
+{
+    Discard();
+    if (!m_pConnection || !m_pSide)
+        return ReportMissingConnection();
+    const bool writing = IsWriteMode(mode);
+    const std::string path = GetRemotePath();
+    try {
+        m_pSide->TakeConnection(this);
+        m_strUploadPath = path;
+        m_bReplacesFile = false;
+        if (writing) {
+            bool exists = true;
+            const std::string folder = GetRemoteFolder();
+            const std::string name = m_location.GetFileName(true);
+            const bool known = m_pSide->HoldsName(folder, name, exists);
+            m_bReplacesFile = known && exists;
+            if (!known || exists)
+                m_strUploadPath = NameBeside(folder, name, "part");
+        }
+        if (m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read)) {
+            m_bOpen = true;
+            m_bWriting = writing;
+            return true;
+        }
+        const std::string reason = m_pConnection->GetErrorText();
+        if (writing)
+            ReportErrorWithPaths(WithReason("Fail to open Ftp file for write: " + path, reason), kErrWriteAccess,
+                "", path);
+        else
+            ReportErrorWithPaths(WithReason("Fail to open Ftp file for read: " + path, reason), kErrReadAccess, path,
+                "");
+        m_pSide->LetGo(this);
+        return false;
+    } catch (const std::exception& error) {
+        ReportTransferException(error, this);
+        return false;
+    }
+}
+
+bool CFtpFile::Read(CByteBuffer& block)
+{
+    block.SetUsed(0);
+    if (!IsOpen() || m_bWriting)
+        return false;
+    size_t got = 0;
+    if (!m_pConnection->ReadFile(block.GetData(), block.GetSize(), got)) {
+        const std::string path = GetRemotePath();
+        ReportErrorWithPaths(WithReason("Fail to read Ftp file: " + path, m_pConnection->GetErrorText()),
+            kErrReadAccess, path, "");
+        Discard();
+        return false;
+    }
+    block.SetUsed(std::min(got, block.GetSize()));
+    return true;
+}
+
+bool CFtpFile::Write(const CByteBuffer& block)
+{
+    if (!IsOpen() || !m_bWriting)
+        return false;
+    if (m_pConnection->WriteFile(block.GetData(), block.GetUsed()))
+        return true;
+    m_strFailure = m_pConnection->GetErrorText();
+    return false;
+}
+
+bool CFtpFile::Close()
+{
+    if (!m_bOpen)
+        return true;
+    const bool writing = m_bWriting;
+    const bool finished = m_pConnection->CloseFile();
+    if (!writing) {
+        EndTransfer();
+        return finished;
+    }
+    if (!finished) {
+        m_strFailure = m_pConnection->GetErrorText();
+        RemovePartial();
+        EndTransfer();
+        return false;
+    }
+    const std::string path = GetRemotePath();
+    bool placed = m_strUploadPath == path || m_pConnection->RenameFile(m_strUploadPath, path);
+    if (!placed) {
+        m_strFailure = m_pConnection->GetErrorText();
+        // Some servers rename onto no existing name: a file known to be there steps aside first,
+        // and comes back when the new one cannot take its place.
+        const std::string aside = NameBeside(GetRemoteFolder(), m_location.GetFileName(true), "old");
+        if (m_bReplacesFile && m_pConnection->RenameFile(path, aside)) {
+            placed = m_pConnection->RenameFile(m_strUploadPath, path);
+            if (placed)
+                m_pConnection->RemoveFile(aside);
+            else
+                m_pConnection->RenameFile(aside, path);
+        }
+        if (!placed)
+            RemovePartial();
+    }
+    if (placed)
+        m_pSide->AddName(GetRemoteFolder(), m_location.GetFileName(true));
+    EndTransfer();
+    return placed;
+}
+
+void CFtpFile::Discard()
+{
+    if (!m_bOpen)
+        return;
+    // Ending the transfer is all the transport can do; a cut upload is then removed again.
+    m_pConnection->CloseFile();
+    if (m_bWriting)
+        RemovePartial();
+    EndTransfer();
+}
+
+void CFtpFile::RemovePartial()
+{
+    m_pConnection->RemoveFile(m_strUploadPath);
+}
+
+void CFtpFile::EndTransfer()
+{
+    m_bOpen = false;
+    m_bWriting = false;
+    if (m_pSide)
+        m_pSide->LetGo(this);
+}
+
+void CFtpFile::ReportWriteFailure(const CDataFile* source)
+{
+    const std::string path = GetRemotePath();
+    ReportFileError(kErrWriteAccess, WithReason("Fail to write Ftp file: " + path, m_strFailure), source, this);
+}

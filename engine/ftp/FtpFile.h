@@ -1,0 +1,93 @@
+#pragma once
+// One remote file of a transfer: a file listed on the from-site, or the target of a file put into
+// the to-site. It borrows the connection of its source's client and enters or creates its remote
+// folder before it moves blocks in binary mode.
+//
+// A file is finished only when the server confirms it: a download ends when the server has
+// confirmed the whole file, an upload counts only when its final reply is good. An upload never
+// leaves a part of a file in place of the one that was there: over an existing file it goes to a
+// temporary name in the same folder, renamed over the old file once confirmed; a new file goes
+// straight to its name and is removed again when the upload fails.
+
+#include "engine/ftp/FtpTransport.h"
+#include "engine/run/DataFile.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class CFtpFile : public CDataFile {
+public:
+    // What the files of one side of an FTP source share about its connection during one
+    // operation: the folders known to exist (entered or created), the names each folder held when
+    // it was first entered, and the one file whose transfer holds the connection.
+    class CSide {
+    public:
+        bool KnowsFolder(const std::string& folder) const { return m_folders.count(folder) != 0; }
+        // A folder that exists; names are the files it holds, or unknown.
+        void AddFolder(const std::string& folder, const std::set<std::string>* names);
+        // FALSE when the folder's names are not known.
+        bool HoldsName(const std::string& folder, const std::string& name, bool& holds) const;
+        void AddName(const std::string& folder, const std::string& name);
+        // Closes the file that holds the connection, unless it is this one.
+        void TakeConnection(CFtpFile* file);
+        void LetGo(const CFtpFile* file);
+        void Forget();
+
+    private:
+        std::set<std::string> m_folders;
+        std::map<std::string, std::set<std::string>> m_names;
+        CFtpFile* m_pHolder = nullptr; // not owned
+    };
+
+    // A listed file (the node's path), or a target path; the connection and the side are the
+    // source's (either may be null).
+    CFtpFile(CMFCObjNode* node, quillon::CFtpTransport* connection, CSide* side);
+    CFtpFile(const CFtpPath& location, quillon::CFtpTransport* connection, CSide* side);
+    // A transfer still open is given up.
+    ~CFtpFile() override;
+
+    // Gives a transfer still open up rather than finish it: only Close keeps an upload.
+    void Destroy() override;
+    bool IsOpen() const override;
+    // Enters the file's folder. Failures: no connection and a folder that cannot be entered,
+    // code 11; an exception, code 7.
+    bool CheckSource() override;
+    // Enters the file's folder, or enters or creates each level from the top. Failures as for
+    // CheckSource.
+    bool CheckDestination() override;
+    // Opens the remote file for reading or writing; a refused open is reported with code 8
+    // (reading) or 9 (writing).
+    bool Open(int mode) override;
+    // FALSE, reported with code 8, when the server did not send the whole file.
+    bool Read(CByteBuffer& block) override;
+    bool Write(const CByteBuffer& block) override;
+    // After writing: TRUE only when the server confirmed the upload and it took the target's name.
+    bool Close() override;
+    // Gives the transfer up; an upload leaves the target as it was.
+    void Discard() override;
+    // Code 9 with the server's reply or the failure of the connection.
+    void ReportWriteFailure(const CDataFile* source) override;
+
+    // The remote path the file is read from or written to.
+    std::string GetRemotePath() const;
+    // The folder of the file as a remote path, "/" at its end.
+    std::string GetRemoteFolder() const;
+
+private:
+    bool ReportMissingConnection();
+    bool EnterFolder(const std::string& folder, bool withNames);
+    // Gets rid of an upload's remote part; a failure leaves only a stray temporary file.
+    void RemovePartial();
+    void EndTransfer();
+
+    quillon::CFtpTransport* m_pConnection; // not owned
+    CSide* m_pSide;                        // not owned
+    bool m_bOpen = false;
+    bool m_bWriting = false;
+    // The upload replaces a file that the listing of its folder showed.
+    bool m_bReplacesFile = false;
+    // Where an upload goes: the target itself or a temporary name beside it.
+    std::string m_strUploadPath;
+    std::string m_strFailure;
+};

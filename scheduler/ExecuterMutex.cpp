@@ -1,0 +1,7 @@
+#include "scheduler/ExecuterMutex.h"
+
+quillon::CTimedRecursiveMutex& ExecuterMutex()
+{
+    static auto* mutex = new quillon::CTimedRecursiveMutex;
+    return *mutex;
+}

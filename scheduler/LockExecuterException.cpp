@@ -1,0 +1,3 @@
+#include "scheduler/LockExecuterException.h"
+
+CLockExecuterException::CLockExecuterException() : std::runtime_error("CLockExecuter time out") {}

@@ -1,0 +1,77 @@
+#include "scheduler/ScheduleDoc.h"
+
+#include "scheduler/DBOpenScope.h"
+#include "scheduler/LockExecuter.h"
+#include "scheduler/LockExecuterException.h"
+#include "scheduler/ScheduleSheet.h"
+
+CScheduleDoc::CScheduleDoc() = default;
+
+CScheduleDoc::~CScheduleDoc() = default;
+
+bool CScheduleDoc::LoadSchedules()
+{
+    CDBOpenScope scope(m_engine);
+    if (!scope.IsOpen() || !m_engine.LoadSchedules())
+        return false;
+    m_schedules.CopyFrom(m_engine.GetScheduleSet());
+    return true;
+}
+
+void CScheduleDoc::SelectSchedule(const CDBScheduleObj* schedule)
+{
+    CDBOpenScope scope(m_engine);
+    m_engine.SetCurSchedule(schedule);
+    m_launchOrders.CopyFrom(m_engine.GetLaunchOrderSet());
+    m_strDetails = GetJobDescription();
+}
+
+void CScheduleDoc::SelectLaunchOrder(const CDBLaunchOrder* launchOrder)
+{
+    CDBOpenScope scope(m_engine);
+    m_engine.SetCurLaunchOrder(launchOrder);
+    m_strDetails = m_engine.GetDetailsText();
+}
+
+std::string CScheduleDoc::GetJobDescription() const
+{
+    return m_engine.GetItems().GetDescription();
+}
+
+std::string CScheduleDoc::GetDetails(bool job)
+{
+    return job ? GetJobDescription() : m_engine.GetDetailsText();
+}
+
+CScheduleDoc::EditOutcome CScheduleDoc::EditProperties(CDBScheduleObj& schedule, void* parent)
+{
+    m_strEditError.clear();
+    if (!m_pSheet)
+        return kEditCancelled;
+    CDBScheduleObj edited = schedule;
+    const int result = m_pSheet->Show(schedule, parent, edited);
+    if (result != IScheduleSheet::kIdOk && result != IScheduleSheet::kIdWizardFinish)
+        return kEditCancelled;
+    schedule = edited;
+
+    try {
+        const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+        CDBOpenScope scope(m_engine);
+        if (!scope.IsOpen()) {
+            m_strEditError = m_engine.GetError();
+            return kEditNotSaved;
+        }
+        // Saving a disabled schedule deletes it and answers FALSE even when every row went; only
+        // a failure text tells that one of the deletes failed.
+        m_engine.SetError("");
+        const bool saved = m_engine.SaveSchedule(schedule);
+        const bool deleting = schedule.m_nEnabled != 1;
+        if (deleting ? !m_engine.GetError().empty() : !saved) {
+            m_strEditError = m_engine.GetError();
+            return kEditNotSaved;
+        }
+        return kEditSaved;
+    } catch (const CLockExecuterException&) {
+        return kEditBusy;
+    }
+}

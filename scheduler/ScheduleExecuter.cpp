@@ -1,0 +1,126 @@
+#include "scheduler/ScheduleExecuter.h"
+
+#include "engine/db/VrexEngine.h"
+#include "platform/UiService.h"
+#include "scheduler/DBOpenScope.h"
+#include "scheduler/ExecuterMutex.h"
+
+#include <exception>
+
+namespace {
+
+// What the engine records when something the engine itself does not catch ends a tick's work.
+const char kUnknownFailure[] = "Exception error";
+
+class WaitCursor {
+public:
+    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
+    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+CScheduleExecuter::CScheduleExecuter(CVrexEngine* engine) : m_pEngine(engine) {}
+
+CScheduleExecuter::~CScheduleExecuter()
+{
+    Stop();
+    Join();
+}
+
+void CScheduleExecuter::Start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Run(); });
+}
+
+void CScheduleExecuter::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_bStop = true;
+    }
+    m_stopEvent.notify_all();
+}
+
+void CScheduleExecuter::Join()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+bool CScheduleExecuter::WaitForStop()
+{
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return m_stopEvent.wait_for(lock, m_tick, [this] { return m_bStop; });
+}
+
+void CScheduleExecuter::Run()
+{
+    while (!WaitForStop()) {
+        bool used = false;
+        {
+            std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+            ++m_nTicks;
+            // Whatever escapes the engine must not end the thread: the next tick works again.
+            try {
+                used = RunPending();
+            } catch (const std::exception& e) {
+                m_pEngine->SetError(e.what());
+                used = true;
+            } catch (...) {
+                m_pEngine->SetError(kUnknownFailure);
+                used = true;
+            }
+            if (m_nTicks * kTickMs > kCheckAfterMs) {
+                m_nTicks = 0;
+                try {
+                    CheckSchedules();
+                } catch (const std::exception& e) {
+                    m_pEngine->SetError(e.what());
+                } catch (...) {
+                    m_pEngine->SetError(kUnknownFailure);
+                }
+            }
+        }
+        if (used && m_requestUsed)
+            m_requestUsed();
+    }
+}
+
+void CScheduleExecuter::RequestRun(const CDBScheduleObj* schedule)
+{
+    m_bPending = false;
+    m_pendingSchedule = CDBScheduleObj();
+    if (schedule) {
+        m_pendingSchedule = *schedule;
+        m_bPending = true;
+    }
+}
+
+bool CScheduleExecuter::RunPending()
+{
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+    if (!m_bPending)
+        return false;
+    // A request is used up once, also when nothing could run or the run threw.
+    m_bPending = false;
+    const CDBScheduleObj schedule = m_pendingSchedule;
+    CDBOpenScope scope(*m_pEngine);
+    if (scope.IsOpen())
+        m_pEngine->RunNow(&schedule);
+    return true;
+}
+
+void CScheduleExecuter::CheckSchedules()
+{
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+    const WaitCursor wait;
+    CDBOpenScope scope(*m_pEngine);
+    if (scope.IsOpen())
+        m_pEngine->PlanAllSchedules();
+    if (scope.IsOpen())
+        m_pEngine->RunAllDue();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Korvath's worker: a thread that wakes every tick, runs the schedule the user asked for with
+// "Run Job Now", and on every 61st tick lets the engine plan the due launch orders of every
+// schedule and run them. It holds the executer mutex for the whole of a tick's work and never
+// during its wait, so the dialog gets the engine between ticks.
+
+#include "database/tables/DBScheduleObj.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class CVrexEngine;
+
+class CScheduleExecuter {
+public:
+    // The tick and the time after which the schedules are checked; the check runs on the tick at
+    // which more than that many milliseconds of ticks have passed, the 61st.
+    static constexpr int kTickMs = 500;
+    static constexpr int kCheckAfterMs = 30000;
+
+    // Works on the engine, which it does not own and which outlives it.
+    explicit CScheduleExecuter(CVrexEngine* engine);
+    // Stops the thread and waits for it.
+    ~CScheduleExecuter();
+    CScheduleExecuter(const CScheduleExecuter&) = delete;
+    CScheduleExecuter& operator=(const CScheduleExecuter&) = delete;
+
+    // The length of one tick's wait; only tests shorten it, before Start. The check still runs on
+    // the 61st tick.
+    void SetTickLength(std::chrono::milliseconds tick) { m_tick = tick; }
+    // Called on the executer thread, without the mutex, after a tick used up a request, whether
+    // it ran anything or not (the dialog clears its working state then). Set before Start.
+    void SetRequestUsedNotice(std::function<void()> notice) { m_requestUsed = std::move(notice); }
+
+    // Starts the thread (once).
+    void Start();
+    // Asks the loop to end at its next wait; a job that is running finishes first. The job itself
+    // is stopped through the bus.
+    void Stop();
+    // Waits until the thread has ended (after Stop).
+    void Join();
+    bool IsRunning() const { return m_thread.joinable(); }
+
+    // The schedule to run at the next tick, replacing an earlier request; none clears it. The
+    // caller holds the executer lock.
+    void RequestRun(const CDBScheduleObj* schedule);
+    // With the mutex held: runs the request, if any, once. FALSE when none was pending.
+    bool RunPending();
+    // With the mutex held: plans the due launch orders of every schedule and runs them.
+    void CheckSchedules();
+
+private:
+    void Run();
+    // Whether Stop was asked, after waiting at most one tick for it.
+    bool WaitForStop();
+
+    CVrexEngine* m_pEngine;
+    std::chrono::milliseconds m_tick{kTickMs};
+    std::function<void()> m_requestUsed;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopEvent;
+    bool m_bStop = false;
+
+    // Touched only with the executer mutex held.
+    CDBScheduleObj m_pendingSchedule;
+    bool m_bPending = false;
+    int m_nTicks = 0;
+
+    std::thread m_thread;
+};

@@ -1,0 +1,110 @@
+// The whole setup wizard through its widgets on a one-node solution, then the caller's steps:
+// the item added below the root gives Project > Task > Source > Destination with the typed values.
+
+#include "GuiTest.h"
+#include "WizardTestUi.h"
+
+#include "app/wizard/WizardSheet.h"
+#include "engine/job/ZemItem.h"
+#include "engine/job/ZemNode.h"
+#include "ui/controls/ControlIds.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using quillon::FindControl;
+
+namespace {
+
+CZemNode* OnlyChild(CObjNode* node)
+{
+    if (!node || node->GetChildren().GetCount() != 1)
+        return nullptr;
+    return dynamic_cast<CZemNode*>(node->GetChildren().GetHead());
+}
+
+} // namespace
+
+class WizardEndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void WizardBuildsTheWholePath();
+};
+
+void WizardEndToEndTest::WizardBuildsTheWholePath()
+{
+    quillon::test::CWizardTestUi ui;
+    ui.pickerAnswers = {std::string("/tmp/e2e/Documents"), std::string("/tmp/e2e/Backups")};
+    CZemNode root("My Solution", 1);
+    root.SetGuid("{root}");
+    CZemItem item(root);
+    CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
+    std::vector<std::string> captions;
+    const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
+        auto page = [&] { return sheet.GetActivePage(); };
+        auto next = [&] {
+            captions.push_back(page()->GetCaption().toStdString());
+            FindControl<QPushButton>(&sheet, quillon::ID_WIZNEXT)->click();
+        };
+        auto edit = [&](int id) { return FindControl<QLineEdit>(page(), id); };
+        auto click = [&](int id) { FindControl<QAbstractButton>(page(), id)->click(); };
+        next();
+        edit(1001)->setText("Alpha");
+        next();
+        edit(1001)->setText("Nightly");
+        next();
+        click(1035);
+        click(1004);
+        next();
+        click(CPageCompress::IDC_COMPRESS);
+        edit(CPageCompress::IDC_ZIP_NAME)->setText("docs.zip");
+        click(CPageCompress::IDC_PASSWORD_PROTECT);
+        edit(CPageCompress::IDC_PASSWORD)->setText("s3cret");
+        edit(CPageCompress::IDC_PASSWORD_RETYPE)->setText("s3cret");
+        next();
+        click(1085); // Enable Schedule
+        click(1012); // Weekly
+        click(1015); // Monday
+        next();
+        captions.push_back(page()->GetCaption().toStdString());
+        click(1004);
+        FindControl<QPushButton>(&sheet, quillon::ID_WIZFINISH)->click();
+    });
+    QVERIFY2(ui.boxes.empty(), ui.LastText().c_str());
+    QVERIFY(CWizardSheet::IsAccepted(result));
+    QCOMPARE(captions, std::vector<std::string>({"Solution Name", "Project Name",
+                           "Transaction Name", "What?", "How?", "Schedule", "Where?"}));
+
+    // What the document's Wizard command does with an accepted sheet.
+    CZemNode* added = root.AddItem(item);
+    QVERIFY(added);
+    added->UpdateFromItem(item);
+    CZemNode* project = OnlyChild(&root);
+    CZemNode* task = OnlyChild(project);
+    CZemNode* source = OnlyChild(task);
+    CZemNode* destination = OnlyChild(source);
+    QVERIFY(project && task && source && destination);
+    QCOMPARE(project->GetName(), std::string("Alpha"));
+    QCOMPARE(task->GetName(), std::string("Nightly"));
+    QCOMPARE(source->GetName(), std::string("FromDocuments"));
+    QCOMPARE(source->GetPoint().GetPath(), std::string("/tmp/e2e/Documents/"));
+    QCOMPARE(source->GetTransform().GetType(),
+        CTansform::kCompress | CTansform::kPasswordProtected);
+    QCOMPARE(source->GetTransform().GetZipName(), std::string("docs.zip"));
+    QCOMPARE(source->GetTransform().GetZipPassword(), std::string("s3cret"));
+    QCOMPARE(destination->GetName(), std::string("ToBackups"));
+    QCOMPARE(destination->GetPoint().GetPath(), std::string("/tmp/e2e/Backups/"));
+    // The schedule row the document stores for the new source.
+    const CDBScheduleObj& row = item.GetSchedule();
+    QCOMPARE(row.m_nEnabled, 1);
+    QCOMPARE(row.m_nRepeat, int(CDBScheduleObj::RepeatWeekly));
+    QCOMPARE(row.m_nDaysOfWeek & 0x7f, 2);
+    QCOMPARE(row.m_strName, std::string("FromDocuments"));
+    QCOMPARE(row.m_strDescription, std::string("My Solution.Alpha.Nightly.FromDocuments"));
+    QCOMPARE(sheet.GetScheduleRow().m_nRepeat, int(CDBScheduleObj::RepeatWeekly));
+}
+
+QUILLON_GUI_TEST(WizardEndToEndTest)
+#include "WizardEndToEndTest.moc"

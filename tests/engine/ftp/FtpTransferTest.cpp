@@ -1,0 +1,274 @@
+// FTP transfers end to end through the runner, against real pyftpdlib servers: round trips read
+// back byte for byte, faults of the server, hostile listings, archives made from a site, and the
+// log of a manual run.
+
+#include "engine/ftp/FtpSource.h"
+#include "engine/run/TransferErrors.h"
+#include "engine/run/TransferReporting.h"
+#include "tests/engine/ftp/FtpTransferFixture.h"
+#include "tests/engine/zip/ZipReaders.h"
+
+#include <map>
+
+namespace {
+
+// Sizes around the copy block of 51200 bytes, up to 2 1/3 blocks, and names with blanks, "#",
+// "%" and UTF-8.
+const std::vector<std::pair<std::string, size_t>> kTreeFiles = {
+    {"empty.bin", 0},
+    {"one.bin", 1},
+    {"a b/block - 1.bin", 51199},
+    {"a b/block.bin", 51200},
+    {"a b/block + 1.bin", 51201},
+    {"#hash%25/x y#1%2.bin", 119467},
+    {"\xc3\xbc \xc3\xb1/\xc3\x9c" "ber 100%.bin", 7},
+};
+
+void MakeTree(const fs::path& folder)
+{
+    unsigned seed = 1;
+    for (const auto& [name, size] : kTreeFiles)
+        WriteTextFile(folder / name, Bytes(size, seed++));
+}
+
+// Local folder to FTP and back, in passive and in active mode: every file reads back as it was,
+// on the server and after the download.
+TEST_F(FtpTransferTest, RoundTripsKeepEveryByte)
+{
+    FtpServerFixture& server = StartServer();
+    MakeTree(LocalPath("rt"));
+    WriteTextFile(LocalPath("big/big.bin"), Bytes(20 * 1024 * 1024, 99));
+    for (const int passive : {1, 0}) {
+        const std::string mode = passive ? "passive" : "active";
+        RunState::ResetForRun();
+        m_trace.clear();
+        fs::create_directories(LocalPath("down-" + mode));
+        Run({Operation(Point(CTansPoint::kFolder, Local("rt/")), Site(server, "/up-" + mode + "/", passive)),
+            Operation(Point(CTansPoint::kFile, Local("big/big.bin")), Site(server, "/up-" + mode + "/", passive)),
+            Operation(Site(server, "/up-" + mode + "/", passive), Point(CTansPoint::kFolder, Local("down-" + mode + "/")))});
+        EXPECT_EQ(RunState::ErrorCount, 0) << mode;
+        EXPECT_EQ(RunState::ProcessedCount, 2 * int(kTreeFiles.size() + 1)) << mode;
+        EXPECT_EQ(TraceCount(passive ? "> EPSV" : "> EPRT") > 0, true) << mode;
+        for (const auto& [name, size] : kTreeFiles) {
+            const fs::path original = LocalPath("rt") / name;
+            EXPECT_TRUE(SameBytes(original, server.Root() / ("up-" + mode) / "rt" / name)) << mode << " " << name;
+            EXPECT_TRUE(SameBytes(original, LocalPath("down-" + mode) / ("up-" + mode) / "rt" / name))
+                << mode << " " << name;
+        }
+        EXPECT_TRUE(SameBytes(LocalPath("big/big.bin"), server.Root() / ("up-" + mode) / "big.bin")) << mode;
+        EXPECT_TRUE(SameBytes(LocalPath("big/big.bin"), LocalPath("down-" + mode) / ("up-" + mode) / "big.bin"))
+            << mode;
+    }
+    // No temporary file stays anywhere.
+    for (const std::string& name : Tree(server.Root()))
+        EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+    for (const std::string& name : Tree(m_dir.Path()))
+        EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+}
+
+// What a server fault does to one file moved each way: the error is reported with its code, the
+// file is not counted, the file that was there stays as it was, nothing partial is left behind,
+// and the transfer order ends as the code says.
+TEST_F(FtpTransferTest, ServerFaultsNeverPassForSuccess)
+{
+    struct Case {
+        const char* name;
+        FtpFault fault;
+        bool upload;
+        int code;
+        const char* error; // the start of the error's text
+        int finished;      // how the transfer order ends
+    };
+    const Case cases[] = {
+        {"dropped upload", FtpFault::DropMidTransfer, true, kErrWriteAccess,
+            "Write access error:  Fail to write Ftp file: /in/data/big.bin", CDBTransOrderObj::StatusFail},
+        {"dropped download", FtpFault::DropMidTransfer, false, kErrReadAccess,
+            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusProcessed},
+        {"stalled upload", FtpFault::StallMidTransfer, true, kErrWriteAccess,
+            "Write access error:  Fail to write Ftp file: /in/data/big.bin", CDBTransOrderObj::StatusFail},
+        {"stalled download", FtpFault::StallMidTransfer, false, kErrReadAccess,
+            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusProcessed},
+        {"refused upload", FtpFault::RefuseData, true, kErrWriteAccess,
+            "Write access error:  Fail to open Ftp file for write: /in/data/big.bin (425", CDBTransOrderObj::StatusFail},
+        {"refused listing", FtpFault::RefuseData, false, kErrFtp, "Ftp error:  Ftp Error: /pub", CDBTransOrderObj::StatusFail},
+        {"silent server", FtpFault::SilentAfterLogin, true, kErrFtp, "Ftp error:  Ftp Error: ", CDBTransOrderObj::StatusFail},
+    };
+    const std::string content = Bytes(2 * 1024 * 1024, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServerOptions options;
+        options.fault = c.fault;
+        options.faultAfterBytes = 65536;
+        m_servers.clear();
+        FtpServerFixture& server = StartServer(options);
+        TempDir local;
+        WriteTextFile(local.Path() / "data" / "big.bin", content);
+        WriteTextFile(server.Root() / "in" / "data" / "big.bin", "the old remote file");
+        WriteTextFile(server.Root() / "pub" / "big.bin", content);
+        WriteTextFile(local.Path() / "down" / "pub" / "big.bin", "the old local file");
+
+        CRecordingEngine engine;
+        engine.AddTransOrder(c.upload
+                ? Operation(Point(CTansPoint::kFolder, local.Str() + "/data/"), Site(server, "/in/"))
+                : Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, local.Str() + "/down/")));
+        m_bus.lines.clear();
+        m_bus.records.clear();
+        CMover runner(&engine);
+        runner.RunTransOrders();
+        RunState::UnbindEngine(&engine);
+
+        const Lines errors = RecordsStartingWith("ERROR");
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].rfind(std::string("ERROR Sys ERROR: | ") + c.error, 0), 0u) << errors[0];
+        EXPECT_EQ(RunState::LastErrorCode, c.code);
+        EXPECT_EQ(RunState::ProcessedCount, 0);
+        EXPECT_EQ(engine.finished, Lines{"1 " + std::to_string(c.finished)});
+        EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / "big.bin"), "the old remote file");
+        EXPECT_EQ(ReadTextFile(local.Path() / "down" / "pub" / "big.bin"), "the old local file");
+        EXPECT_EQ(FolderEntries(server.Root() / "in" / "data"), Lines{"big.bin"});
+        EXPECT_EQ(FolderEntries(local.Path() / "down" / "pub"), Lines{"big.bin"});
+        for (const std::string& row : engine.rows)
+            EXPECT_FALSE(HoldsPassword(row)) << row;
+    }
+}
+
+// A cut download does not end the run: the next file of the site comes down through a new
+// connection.
+TEST_F(FtpTransferTest, TheRunGoesOnAfterACutDownload)
+{
+    FtpServerOptions options;
+    options.fault = FtpFault::DropMidTransfer;
+    FtpServerFixture& server = StartServer(options);
+    WriteTextFile(server.Root() / "pub" / "a-big.bin", Bytes(300000, 3));
+    WriteTextFile(server.Root() / "pub" / "b-small.txt", "small");
+    fs::create_directories(LocalPath("down"));
+    Run({Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, Local("down/")))});
+    EXPECT_EQ(RunState::ErrorCount, 1);
+    EXPECT_EQ(RunState::ProcessedCount, 1);
+    EXPECT_EQ(ReadTextFile(LocalPath("down/pub/b-small.txt")), "small");
+    EXPECT_EQ(FolderEntries(LocalPath("down/pub")), Lines{"b-small.txt"});
+}
+
+// Names a hostile server lists never become targets: nothing lands outside the destination, and
+// each refused name is reported as skipped.
+TEST_F(FtpTransferTest, HostileListedNamesStayOutside)
+{
+    FtpServerOptions options;
+    options.fault = FtpFault::HostileNames;
+    FtpServerFixture& server = StartServer(options);
+    WriteTextFile(server.Root() / "pub" / "real.txt", "real");
+    fs::create_directories(LocalPath("box/down"));
+    Run({Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, Local("box/down/")))});
+    EXPECT_EQ(Tree(LocalPath("box")), (Lines{"down", "down/pub", "down/pub/real.txt"}));
+    const Lines skipped = RecordsStartingWith("EXCLUDED");
+    for (const char* name : {"../escape.txt", "sub/inner.txt", "back\\slash.txt"}) {
+        EXPECT_NE(std::find(skipped.begin(), skipped.end(), std::string("EXCLUDED Sys - | Remote name skipped: '") + name + "' in /pub"),
+            skipped.end())
+            << name;
+    }
+    EXPECT_EQ(ReadTextFile(LocalPath("box/down/pub/real.txt")), "real");
+}
+
+// A site packed into an archive: every file is an entry named from the site's folder, and Info-ZIP
+// and Python's zipfile both read the archive back.
+TEST_F(FtpTransferTest, ASiteIsPackedIntoAnArchive)
+{
+    FtpServerFixture& server = StartServer();
+    MakeTree(server.Root() / "pub");
+    const CZemItem pack = Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, Local("site.zip")),
+        CTansform::kCompress);
+    Run({pack});
+    ASSERT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, int(kTreeFiles.size()));
+    EXPECT_EQ(RecordsStartingWith("BEGIN"), Lines{"BEGIN Sys Ftp transfer from: | 127.0.0.1"});
+    const CommandResult unzip = UnzipTest(LocalPath("site.zip"));
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    std::map<std::string, fs::path> contents;
+    for (const auto& [name, size] : kTreeFiles)
+        contents[name] = server.Root() / "pub" / name;
+    const CommandResult python = PythonZipCheck(LocalPath("site.zip"), "", contents);
+    EXPECT_EQ(python.exitCode, 0) << python.output;
+
+    // A download cut in the middle loses the archive rather than leave one without the file.
+    FtpServerOptions options;
+    options.fault = FtpFault::DropMidTransfer;
+    FtpServerFixture& faulty = StartServer(options);
+    WriteTextFile(faulty.Root() / "pub" / "big.bin", Bytes(300000, 5));
+    RunState::ResetForRun();
+    Run({Operation(Site(faulty, "/pub/"), Point(CTansPoint::kFolder, Local("cut.zip")), CTansform::kCompress)});
+    EXPECT_GE(RunState::ErrorCount, 1);
+    EXPECT_EQ(RunState::ProcessedCount, 0);
+    EXPECT_EQ(Tree(m_dir.Path()), (Lines{"site.zip"}));
+}
+
+// A manual run of a job Folder -> FTP and one FTP -> Folder: the log's lines in order.
+TEST_F(FtpTransferTest, AManualRunLogsEachStepInOrder)
+{
+    FtpServerFixture& server = StartServer();
+    WriteTextFile(LocalPath("data/a.txt"), "a");
+    fs::create_directories(LocalPath("back"));
+    Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, "/in/")),
+        Operation(Site(server, "/in/"), Point(CTansPoint::kFolder, Local("back/")))});
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(ReadTextFile(LocalPath("back/in/data/a.txt")), "a");
+    const std::string host = "127.0.0.1";
+    const Lines expected = {
+        "RUNJOB Sys Transfer | ",
+        "BEGIN Sys Ftp transfer to: | " + host,
+        "START Ftp Login | 127.0.0.1 ",
+        "DONE Ftp Login | 127.0.0.1 , dir:'/home/alice'",
+        "START Sys Open media | ",
+        "SOURCE Sys  | " + Local("data/a.txt"),
+        "DESTINATION Sys  | /in/data/a.txt",
+        "DONE Sys Open media | ",
+        "OK Sys + | file " + Local("data/a.txt"),
+        "OK Ftp Logoff |  ",
+        "END Sys Ftp transfer to: | " + host,
+        "STATUS TR:  | Errors: 0, Skipped: 0, Processed: 1, Total: 1\r\n",
+        "BEGIN Sys Ftp transfer from: | " + host,
+        "START Ftp Login | 127.0.0.1 ",
+        "DONE Ftp Login | 127.0.0.1 , dir:'/home/alice'",
+        "START Sys Gathering Ftp info | " + host,
+        "DONE Sys Gathering Ftp info | , Found 3 elements",
+        "START Sys Open media | ",
+        "SOURCE Sys  | /in/data/a.txt",
+        "DESTINATION Sys  | " + Local("back/in/data/a.txt"),
+        "DONE Sys Open media | ",
+        "OK Sys + | file /in/data/a.txt",
+        "OK Ftp Logoff |  ",
+        "END Sys Ftp transfer from: | " + host,
+        "STATUS TR:  | Errors: 0, Skipped: 0, Processed: 2, Total: 2\r\n",
+        "ENDJOB Sys Transfer | ",
+        "STATUS TR:  | Errors: 0, Skipped: 0, Processed: 2, Total: 2\r\n",
+    };
+    EXPECT_EQ(Records(), expected);
+    // The log file holds the same lines in the same order.
+    const std::string log = ReadLog();
+    size_t at = 0;
+    for (const char* text : {"Transfer", "Ftp transfer to:", "Login", "Open media", "/in/data/a.txt",
+             "Logoff", "Ftp transfer to:", "Ftp transfer from:", "Gathering Ftp info", ", Found 3 elements",
+             "Open media", "back/in/data/a.txt", "Logoff", "Ftp transfer from:", "Transfer"}) {
+        const size_t found = log.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text << "\n" << log;
+        at = found + 1;
+    }
+}
+
+// A single file dropped on a site: it lands in the login's remote folder, and the counts go on
+// from the last run.
+TEST_F(FtpTransferTest, UploadFileSendsOneFile)
+{
+    FtpServerFixture& server = StartServer();
+    WriteTextFile(LocalPath("one.TXT"), "one");
+    fs::create_directories(server.Root() / "drop");
+    CFtpLoginInfo login = Login(&server);
+    login.SetRemotePath(CFtpPath("/drop/"));
+    RunState::ProcessedCount = 5;
+    CMover uploader(nullptr);
+    EXPECT_TRUE(CMoveTrans::UploadFile(&uploader, Local("one.TXT"), login));
+    EXPECT_EQ(ReadTextFile(server.Root() / "drop" / "one.TXT"), "one");
+    EXPECT_EQ(RunState::ProcessedCount, 6);
+    EXPECT_EQ(RecordsStartingWith("BEGIN"), Lines{"BEGIN Sys Ftp transfer to: | 127.0.0.1"});
+}
+
+} // namespace
