@@ -12,9 +12,7 @@
 #include "ui/schedule/PageSchedule.h"
 #include "ui/sheet/SheetHost.h"
 
-#ifdef QUILLON_HAS_APP
 #include "WizardShots.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -272,9 +270,7 @@ int main(int argc, char** argv)
             quillon::FindControl<QLineEdit>(&page, 1024)->setText("9o");
         });
 
-#ifdef QUILLON_HAS_APP
     WizardShots(Save, GrabBox);
-#endif
 
     ContactSheet();
     return g_failed ? 1 : 0;
