@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_S       ?= 60
 FUZZ_WORKERS ?= $(shell n=$$(nproc); [ $$n -gt 3 ] && echo $$((n - 2)) || echo 1)
 
-.PHONY: all deps build run test test-asan test-tsan bench screenshots fuzz-build fuzz clean
+.PHONY: all deps build run run-korvath test test-asan test-tsan bench screenshots fuzz-build fuzz clean
 
 all: build
 
@@ -22,8 +22,14 @@ build: deps
 run: build
 	@if [ -x $(BUILD)/setup/parvelle-setup ]; then $(BUILD)/setup/parvelle-setup; \
 	 else echo "make run: the set-up step is not built yet; skipped."; fi
+	@echo "make run: Korvath, the scheduler, starts with: make run-korvath"
 	@if [ -x $(BUILD)/app/parvelle ]; then exec $(BUILD)/app/parvelle; \
 	 else echo "make run: Parvelle's window is not built yet; nothing to start."; fi
+
+# Korvath, the scheduler in the notification area, in the foreground (Ctrl+C ends it).
+run-korvath: build
+	@$(BUILD)/setup/parvelle-setup
+	@exec $(BUILD)/tray/korvath
 
 # The unit tests, then a few seconds of every fuzz target, so a reader that starts crashing fails.
 test: build fuzz-build
@@ -36,13 +42,16 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# Korvath's threads (the executer and what meets it) under ThreadSanitizer; any report fails.
-TSAN_TESTS ?= scheduler_tests
+# Korvath's threads (the executer, and the dialog's handover of the runner's messages) under
+# ThreadSanitizer; any report in our code fails.
+TSAN_TESTS ?= scheduler_tests tray_tests
+TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
+  suppressions=$(CURDIR)/tests/tsan.supp"
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
-	  ctest --output-on-failure -j $(JOBS) -L '^scheduler$$'
+	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -L '^scheduler$$'
+	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -R '^tray\.MainDialogTest$$'
 
 # The engine against the standard tools on the same data; QUICK=1 runs tiny sizes.
 bench: build

@@ -29,6 +29,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -85,6 +86,38 @@ void MakeTree(const fs::path& root, int files, int folders, size_t bytes)
         WriteFile(root / ("f" + std::to_string(i % folders)) / ("file" + std::to_string(i) + ".dat"), bytes, random);
 }
 
+// Files of about the given size over ten folders, every other one text (words drawn from a small
+// vocabulary, as compressible as prose) and the rest random bytes.
+void MakeMixedTree(const fs::path& root, int files, size_t bytes)
+{
+    static const char* const kWords[] = {"backup", "the", "file", "of", "a", "folder", "is", "copied", "to",
+        "archive", "and", "every", "night", "server", "share", "with", "password", "log", "job", "run"};
+    std::mt19937_64 random(static_cast<uint64_t>(files) * 17 + bytes);
+    for (int f = 0; f < 10; ++f)
+        fs::create_directories(root / ("d" + std::to_string(f)));
+    for (int i = 0; i < files; ++i) {
+        const fs::path path = root / ("d" + std::to_string(i % 10));
+        if (i % 2) {
+            WriteFile(path / ("data" + std::to_string(i) + ".bin"), bytes, random);
+            continue;
+        }
+        std::string text;
+        text.reserve(bytes + 16);
+        while (text.size() < bytes) {
+            text += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+            text += random() % 12 ? ' ' : '\n';
+        }
+        text.resize(bytes);
+        const fs::path name = path / ("text" + std::to_string(i) + ".txt");
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + name.string() + ": " + std::strerror(errno));
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (::close(fd) != 0 || !written)
+            throw std::runtime_error("cannot write " + name.string());
+    }
+}
+
 // Reads every file under the path once, so both sides start from the same page cache.
 void Warm(const fs::path& path)
 {
@@ -128,7 +161,7 @@ struct OurRound {
 };
 
 // A manual run of one operation, as a job's run would make it, in a child process.
-OurRound RunOurs(const CTansPoint& from, const CTansPoint& to)
+OurRound RunOurs(const CTansPoint& from, const CTansPoint& to, const std::function<void(CTansform&)>& adjust)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -140,6 +173,8 @@ OurRound RunOurs(const CTansPoint& from, const CTansPoint& to)
         ::close(pipeFds[0]);
         CTansform transform;
         transform.SetDefaults();
+        if (adjust)
+            adjust(transform);
         CZemItems items;
         items.AddTail(new CZemItem(from, transform, to));
         rusage usage {};
@@ -169,20 +204,82 @@ OurRound RunOurs(const CTansPoint& from, const CTansPoint& to)
     return {result[0], static_cast<long>(result[1]), usage.ru_maxrss};
 }
 
-double RunPeer(const std::vector<std::string>& command)
+// Runs the command to its end; its standard output goes to outputFd when one is given. FALSE when
+// it fails.
+bool Spawn(const std::vector<std::string>& command, int outputFd = -1)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    const auto start = Clock::now();
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        throw std::runtime_error("posix_spawn_file_actions_init failed");
+    if (outputFd >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         throw std::runtime_error("cannot start " + command[0]);
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double RunPeer(const std::vector<std::string>& command)
+{
+    const auto start = Clock::now();
+    if (!Spawn(command))
         throw std::runtime_error(command[0] + " failed");
     return Since(start);
+}
+
+// What the command writes to its standard output; throws when it fails.
+std::string Capture(const std::vector<std::string>& command)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::string output;
+    bool done = false;
+    // The reader runs while the command writes, so a long listing cannot fill the pipe.
+    std::thread reader([&] {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<size_t>(got));
+    });
+    try {
+        done = Spawn(command, pipeFds[1]);
+    } catch (...) {
+        ::close(pipeFds[1]);
+        reader.join();
+        ::close(pipeFds[0]);
+        throw;
+    }
+    ::close(pipeFds[1]);
+    reader.join();
+    ::close(pipeFds[0]);
+    if (!done)
+        throw std::runtime_error(command[0] + " failed");
+    return output;
+}
+
+// The archive is whole (unzip -t) and holds one entry for each file of the source.
+void CheckArchive(const fs::path& archive, const fs::path& source, const std::string& password)
+{
+    std::vector<std::string> test{"unzip", "-tq"};
+    if (!password.empty())
+        test.insert(test.end(), {"-P", password});
+    test.push_back(archive.string());
+    Capture(test);
+    const std::string names = Capture({"unzip", "-Z1", archive.string()});
+    long entries = 0;
+    for (size_t at = 0; at < names.size(); ++at)
+        if (names[at] == '\n' && at > 0 && names[at - 1] != '/')
+            ++entries;
+    if (entries != Count(source).first)
+        throw std::runtime_error(archive.string() + " holds " + std::to_string(entries) + " files");
 }
 
 // One row of the table. A row either has a peer command run on the same data, or compares with a
@@ -194,6 +291,8 @@ struct Scenario {
     fs::path source;                         // what is warmed before each round
     fs::path target;                         // removed and made anew before each round
     CTansPoint from, to;
+    std::function<void(CTansform&)> adjust;  // the operation's settings beyond the defaults
+    std::function<void()> check;             // checks our result; by default the copy's files
     std::vector<std::string> peer;           // empty: compared with reference instead
     std::string peerName;
     std::function<double()> reference;
@@ -432,6 +531,37 @@ int main(int argc, char** argv)
             s.peerName = "cp";
             scenarios.push_back(s);
         }
+        for (const bool password : {false, true}) {
+            Scenario s;
+            s.name = std::string(quick ? "4 MB" : "200 MB") + " mixed text and random data into a ZIP at level 1"
+                + (password ? ", with a password" : "");
+            s.goal = 1.0;
+            s.source = root / "mixed";
+            s.target = root / (password ? "mixed-zip-pw" : "mixed-zip");
+            const fs::path archive = s.target / "ours.zip";
+            if (!password)
+                s.make = [src = s.source, quick] { MakeMixedTree(src, quick ? 20 : 300, quick ? 200000 : 666667); };
+            else
+                s.make = [] {};
+            s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
+            s.to = Point(CTansPoint::kFolder, archive.string());
+            const std::string secret = password ? "bench-Pa55word" : "";
+            s.adjust = [secret](CTansform& transform) {
+                transform.SetBits(CTansform::kCompress);
+                transform.ClearBits(CTansform::kSimpleCopy);
+                if (!secret.empty()) {
+                    transform.SetBits(CTansform::kPasswordProtected);
+                    transform.SetZipPassword(secret);
+                }
+            };
+            s.check = [archive, src = s.source, secret] { CheckArchive(archive, src, secret); };
+            s.peer = {"zip", "-1", "-r", "-q"};
+            if (password)
+                s.peer.insert(s.peer.end(), {"-P", secret});
+            s.peer.insert(s.peer.end(), {(s.target / "peer.zip").string(), s.source.string()});
+            s.peerName = password ? "zip -1 -r -q -P" : "zip -1 -r -q";
+            scenarios.push_back(s);
+        }
         {
             Scenario s = TreeScenario(root, "many", manyFiles, 1024, count(manyFiles) + " files of 1 KiB", 1.1);
             s.peerName = "ours, " + count(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
@@ -458,11 +588,15 @@ int main(int argc, char** argv)
             const auto oursOnce = [&](bool timed) {
                 Fresh(s.target);
                 Warm(s.source);
-                const OurRound round = RunOurs(s.from, s.to);
-                const auto [files, bytes] = Count(s.target / "ours");
-                const auto [want, wantBytes] = Count(s.source);
-                if (files != want || bytes != wantBytes)
-                    throw std::runtime_error(s.name + ": our copy has " + std::to_string(files) + " files");
+                const OurRound round = RunOurs(s.from, s.to, s.adjust);
+                if (s.check) {
+                    s.check();
+                } else {
+                    const auto [files, bytes] = Count(s.target / "ours");
+                    const auto [want, wantBytes] = Count(s.source);
+                    if (files != want || bytes != wantBytes)
+                        throw std::runtime_error(s.name + ": our copy has " + std::to_string(files) + " files");
+                }
                 if (timed) {
                     ours.push_back(round.seconds);
                     peak = std::max(peak, round.peakKiB);

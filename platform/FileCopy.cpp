@@ -35,6 +35,21 @@ void SetReadOpenFaultForTesting(std::function<int(const std::string& path)> hook
     g_readOpenFault = std::move(hook);
 }
 
+namespace {
+
+// For a path that names a folder: whether its last component is a link to it. A final "/" would
+// make lstat follow the link as well.
+bool IsLinkToFolder(const std::string& path)
+{
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    struct stat own {};
+    return ::lstat(name.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+}
+
+} // namespace
+
 EntryKind KindOfEntry(const std::string& path)
 {
     struct stat target {};
@@ -44,17 +59,25 @@ EntryKind KindOfEntry(const std::string& path)
         return EntryKind::kRegularFile;
     if (!S_ISDIR(target.st_mode))
         return EntryKind::kOther;
-    // A final "/" would make lstat follow the link as well.
-    std::string name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.pop_back();
-    struct stat own {};
-    if (::lstat(name.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
-        return EntryKind::kLinkToFolder;
-    return EntryKind::kFolder;
+    return IsLinkToFolder(path) ? EntryKind::kLinkToFolder : EntryKind::kFolder;
 }
 
-int OpenRegularFileForReading(const std::string& path, std::string& reason)
+EntryKind QueryEntry(const std::string& path, FileInfo& info)
+{
+    mode_t mode = 0;
+    if (!QueryFileInfo(path, info, mode))
+        return EntryKind::kMissing;
+    if (S_ISREG(mode))
+        return EntryKind::kRegularFile;
+    if (!S_ISDIR(mode))
+        return EntryKind::kOther;
+    return IsLinkToFolder(path) ? EntryKind::kLinkToFolder : EntryKind::kFolder;
+}
+
+namespace {
+
+// The open of a regular file for reading, with what fstat says of it.
+int OpenRegular(const std::string& path, struct stat& info, std::string& reason)
 {
     if (const int fault = ReadOpenFault(path)) {
         reason = SystemErrorText(fault);
@@ -66,7 +89,6 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
         reason = SystemErrorText(errno);
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) {
         reason = SystemErrorText(errno);
         return -1;
@@ -75,24 +97,28 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
         reason = S_ISDIR(info.st_mode) ? SystemErrorText(EISDIR) : std::string(kNotRegularFileReason);
         return -1;
     }
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // The file was opened with no other status flag, so clearing them all clears O_NONBLOCK.
+    if (::fcntl(fd.Get(), F_SETFL, 0) != 0) {
         reason = SystemErrorText(errno);
         return -1;
     }
     return fd.Release();
 }
 
+} // namespace
+
+int OpenRegularFileForReading(const std::string& path, std::string& reason)
+{
+    struct stat info {};
+    return OpenRegular(path, info, reason);
+}
+
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason)
 {
-    CUniqueFd in(OpenRegularFileForReading(source, reason));
+    struct stat info {};
+    CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
-    struct stat info {};
-    if (::fstat(in.Get(), &info) != 0) {
-        reason = SystemErrorText(errno);
-        return false;
-    }
     CReplacementFile out;
     if (!out.Open(target, reason))
         return false;

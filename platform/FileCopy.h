@@ -3,6 +3,8 @@
 // socket or device is never opened for its data (opening a FIFO for reading waits for a writer
 // that may never come).
 
+#include "platform/FileInfo.h"
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,8 @@ constexpr const char* kNotRegularFileReason = "Not a regular file";
 // never enters one).
 enum class EntryKind { kMissing, kRegularFile, kFolder, kLinkToFolder, kOther };
 EntryKind KindOfEntry(const std::string& path);
+// The same with the entry's file information (zeroed when it is missing), from one query.
+EntryKind QueryEntry(const std::string& path, FileInfo& info);
 
 // Opens a regular file for reading; -1 with the reason when it cannot be opened or is something
 // else (a folder, a FIFO, a socket, a device).

@@ -139,13 +139,21 @@ bool PathWithinLimits(const std::string& path)
 
 bool QueryFileInfo(const std::string& path, FileInfo& info)
 {
+    mode_t mode = 0;
+    return QueryFileInfo(path, info, mode);
+}
+
+bool QueryFileInfo(const std::string& path, FileInfo& info, mode_t& mode)
+{
     info = FileInfo();
+    mode = 0;
     if (path.empty() || !PathWithinLimits(path))
         return false;
     StatData data;
     if (!StatAt(AT_FDCWD, path.c_str(), true, data))
         return false;
     FillInfo(data, S_ISDIR(data.mode), LastComponent(path), info);
+    mode = data.mode;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quillon {
@@ -57,6 +58,8 @@ bool PathWithinLimits(const std::string& path);
 // named is that folder. FALSE (info zeroed) when the entry cannot be queried or the path is too
 // long; the path goes to the system exactly as given.
 bool QueryFileInfo(const std::string& path, FileInfo& info);
+// The same, also giving the entry's type and permission bits (0 when it cannot be queried).
+bool QueryFileInfo(const std::string& path, FileInfo& info, mode_t& mode);
 
 // One entry of a folder listing. Local listings and, later, FTP listings fill the same record, so
 // filters and tree builders see one kind of hit.

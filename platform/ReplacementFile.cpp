@@ -1,6 +1,7 @@
 #include "platform/ReplacementFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RandomPool.h"
 #include "platform/StrUtil.h"
 
 #include <atomic>
@@ -31,6 +32,12 @@ int WriteFault(uint64_t offset, size_t size)
     return hook ? hook(offset, size) : 0;
 }
 
+bool WriteFaultInstalled()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return static_cast<bool>(g_writeFault);
+}
+
 bool BeforeRename(const std::string& target, const std::string& temporary)
 {
     std::function<bool(const std::string&, const std::string&)> hook;
@@ -52,9 +59,11 @@ std::string ShortName(const std::string& name)
 std::string RandomSuffix()
 {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix(6, 'x');
-    for (char& c : suffix)
-        c = kDigits[arc4random_uniform(sizeof kDigits - 1)];
+    unsigned char random[6];
+    FillRandomBytes(random, sizeof random);
+    std::string suffix(sizeof random, 'x');
+    for (size_t i = 0; i < sizeof random; ++i)
+        suffix[i] = kDigits[random[i] % (sizeof kDigits - 1)];
     return suffix;
 }
 
@@ -149,10 +158,13 @@ bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason)
 bool CReplacementFile::CopyInKernel(int sourceFd, bool& unsupported, std::string& reason)
 {
     const uint64_t start = m_written;
+    // One call moves a whole file of any usual size; each call costs the kernel a set-up of its
+    // own. A test's write fault needs calls small enough to land between them.
+    const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes : kKernelCopyChunkBytes;
     for (;;) {
-        if (const int fault = WriteFault(m_written, kCopyChunkBytes))
+        if (const int fault = WriteFault(m_written, chunk))
             return Fail(fault, reason);
-        const ssize_t copied = ::copy_file_range(sourceFd, nullptr, m_fd.Get(), nullptr, kCopyChunkBytes, 0);
+        const ssize_t copied = ::copy_file_range(sourceFd, nullptr, m_fd.Get(), nullptr, chunk, 0);
         if (copied > 0) {
             m_written += static_cast<uint64_t>(copied);
             continue;

@@ -17,6 +17,9 @@ namespace quillon {
 
 // Bytes moved per system call when a replacement copies from another file.
 constexpr size_t kCopyChunkBytes = 1024 * 1024;
+// Bytes asked of one kernel copy (copy_file_range), unless a test's write fault is installed: then
+// kCopyChunkBytes.
+constexpr size_t kKernelCopyChunkBytes = size_t(1) << 30;
 
 class CReplacementFile {
 public:
@@ -78,7 +81,7 @@ private:
 std::string SystemErrorText(int error);
 
 // For tests: called before every write of a replacement with the offset and the byte count about
-// to be written; a non-zero answer fails that write with that error number, as a full disk would.
+// to be written (kernel copies then move kCopyChunkBytes at a time); a non-zero answer fails that write with that error number, as a full disk would.
 // An empty function removes the hook.
 void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> hook);
 // For tests: FALSE makes copies go through the buffer, as on a kernel without copy_file_range.

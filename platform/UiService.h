@@ -45,6 +45,15 @@ public:
 
 // The installed service (the console default when none is installed).
 IUiService& Ui();
+
+// The wait cursor for the length of a scope, also when it is left by an exception.
+class CWaitCursor {
+public:
+    CWaitCursor() { Ui().BeginWaitCursor(); }
+    ~CWaitCursor() { Ui().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
 // Installs a service; null restores the default. The caller keeps ownership.
 void SetUiService(IUiService* service);
 

@@ -45,6 +45,7 @@ std::string CScheduleDoc::GetDetails(bool job)
 
 CScheduleDoc::EditOutcome CScheduleDoc::EditProperties(CDBScheduleObj& schedule, void* parent)
 {
+    m_strEditError.clear();
     if (!m_pSheet)
         return kEditCancelled;
     CDBScheduleObj edited = schedule;
@@ -56,15 +57,19 @@ CScheduleDoc::EditOutcome CScheduleDoc::EditProperties(CDBScheduleObj& schedule,
     try {
         const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
         CDBOpenScope scope(m_engine);
-        if (!scope.IsOpen())
+        if (!scope.IsOpen()) {
+            m_strEditError = m_engine.GetError();
             return kEditNotSaved;
+        }
         // Saving a disabled schedule deletes it and answers FALSE even when every row went; only
         // a failure text tells that one of the deletes failed.
         m_engine.SetError("");
         const bool saved = m_engine.SaveSchedule(schedule);
         const bool deleting = schedule.m_nEnabled != 1;
-        if (deleting ? !m_engine.GetError().empty() : !saved)
+        if (deleting ? !m_engine.GetError().empty() : !saved) {
+            m_strEditError = m_engine.GetError();
             return kEditNotSaved;
+        }
         return kEditSaved;
     } catch (const CLockExecuterException&) {
         return kEditBusy;

@@ -43,6 +43,9 @@ public:
     // job file).
     EditOutcome EditProperties(CDBScheduleObj& schedule, void* parent);
 
+    // Why the last EditProperties did not save (the engine's last error at that moment).
+    const std::string& GetEditError() const { return m_strEditError; }
+
     // The sheet EditProperties shows; without one, properties are never accepted.
     void SetScheduleSheet(IScheduleSheet* sheet) { m_pSheet = sheet; }
 
@@ -56,5 +59,6 @@ private:
     CDBScheduleObjSet m_schedules{nullptr};
     CDBLaunchOrderSet m_launchOrders{nullptr};
     std::string m_strDetails;
+    std::string m_strEditError;
     IScheduleSheet* m_pSheet = nullptr;
 };

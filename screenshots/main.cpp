@@ -3,8 +3,11 @@
 // offscreen platform draws no window frame, so the file name carries the caption), draws a contact
 // sheet of them all as index.png, and prints the list. Fails when a window cannot be grabbed.
 
+#include "FtpShots.h"
+
 #include "engine/job/ZemItem.h"
 #include "platform/Clock.h"
+#include "screenshots/Shots.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
 #include "ui/controls/ControlIds.h"
@@ -12,7 +15,27 @@
 #include "ui/schedule/PageSchedule.h"
 #include "ui/sheet/SheetHost.h"
 
+#ifdef QUILLON_HAVE_TRAY
+#include "database/setup/DatabaseSetup.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "database/tables/DBScheduleObjSet.h"
+#include "model/app/AppSettings.h"
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgProgress.h"
+#include "model/log/LogStatus.h"
+#include "tray/AboutDlg.h"
+#include "tray/MainDialog.h"
+#include "tray/NoteDlg.h"
+#include "tray/SystemTray.h"
+#include "tray/TrayHost.h"
+#include <QIcon>
+#include <QLabel>
+#include <QTreeWidget>
+#include <sqlite3.h>
+#endif
+#ifdef QUILLON_SHOTS_APP
 #include "WizardShots.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +53,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using quillon::CSheetHost;
@@ -124,7 +148,11 @@ void GrabBox(const QString& file, const std::function<void()>& act)
         poll->stop();
         Save(file, box);
         grabbed = true;
-        box->button(QMessageBox::Ok)->click();
+        // A question is closed as Escape closes it.
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
     });
     poll->start(10);
     act();
@@ -148,6 +176,145 @@ void KorvathBox(const QString& file, const CDBScheduleObj& row,
         edit(page);
     GrabBox(file, [&] { quillon::FindControl<QPushButton>(&sheet, quillon::kIdOk)->click(); });
 }
+
+
+#ifdef QUILLON_HAVE_TRAY
+// Korvath's dialog never reaches a tray here.
+class ShotTrayHost : public ITrayHost {
+public:
+    void SetTrayIcon(int) override {}
+    void SetTrayTip(const std::string&) override {}
+    bool IsTrayAvailable() const override { return true; }
+};
+
+// Three schedules and a launch history in the database file of the temporary home.
+bool KorvathSampleData()
+{
+    std::string error;
+    if (!PrepareUserData(error)) {
+        std::fprintf(stderr, "screenshots: %s\n", error.c_str());
+        return false;
+    }
+    CSQLiteDatabase db(CAppSettings::GetDatabaseFile());
+    CDBScheduleObjSet set(&db);
+    const struct {
+        const char* name;
+        int repeat;
+        const char* description;
+    } rows[] = {
+        {"Docs-Backup", CDBScheduleObj::RepeatDaily, "My Solution.My Project.Trans.Docs"},
+        {"Photos-Weekly", CDBScheduleObj::RepeatWeekly, "My Solution.Family.Photos.Pictures"},
+        {"Mail-Archive", CDBScheduleObj::RepeatTimer, "My Solution.Office.Mail.Archive"},
+    };
+    for (const auto& row : rows) {
+        CDBScheduleObj schedule = SampleRow(row.repeat);
+        schedule.m_strName = row.name;
+        schedule.m_strDescription = row.description;
+        schedule.m_strTargetFile = CAppSettings::GetDatabaseFolder() + "/" + row.name + ".job";
+        schedule.m_strTargetGUID = "{00000000-0000-0000-0000-000000000000}";
+        if (!set.Add(schedule))
+            return false;
+    }
+    const char* history =
+        "INSERT INTO LaunchOrder (ID_Schedule, DateScheduled, DatePerformed, Status, "
+        "StatusDescription, Note) VALUES "
+        "(1, '03/14/2024 08:30:00', '03/14/2024 08:30:12', 3, 'Processed', ''),"
+        "(1, '03/15/2024 08:30:00', '03/15/2024 08:31:40', 4, 'FAIL', ''),"
+        "(1, '03/16/2024 08:30:00', '03/16/2024 08:30:09', 3, 'Processed', 'Manual starting'),"
+        "(1, '03/17/2024 08:30:00', NULL, 1, 'Pending', '')";
+    return sqlite3_exec(db.GetHandle(), history, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+QTreeWidget* KorvathList(CMainDialog& dialog, int id)
+{
+    return quillon::FindControl<QTreeWidget>(&dialog, id);
+}
+
+void KorvathWindows(quillon::CQtUiService& service)
+{
+    if (!KorvathSampleData()) {
+        std::fprintf(stderr, "screenshots: no sample database for Korvath\n");
+        g_failed = true;
+        return;
+    }
+    ShotTrayHost host;
+    CMainDialog dialog(&host);
+    dialog.SetExecuterTick(std::chrono::hours(1));
+    dialog.Initialize();
+    dialog.show();
+    dialog.RefreshLists();
+    QTreeWidget* schedules = KorvathList(dialog, CMainDialog::IDC_SCHEDULES);
+    if (schedules->topLevelItemCount() > 0) {
+        schedules->setCurrentItem(schedules->topLevelItem(0));
+        schedules->topLevelItem(0)->setSelected(true);
+    }
+    Save("korvath-Scheduled-Tasks.png", &dialog);
+
+    // The note window with the details of the schedule's newest run.
+    QTreeWidget* launches = KorvathList(dialog, CMainDialog::IDC_LAUNCHES);
+    if (launches->topLevelItemCount() > 0) {
+        launches->setCurrentItem(launches->topLevelItem(0));
+        launches->topLevelItem(0)->setSelected(true);
+    }
+    dialog.SetClickedList(1);
+    dialog.ShowDetails(true);
+    Save("korvath-Properties.png", &dialog.GetNote());
+    dialog.GetNote().hide();
+
+    // While working: both bars, a status line, the messages as the runner sends them.
+    {
+        CLogStatus start;
+        start.Report(CLogStatus::kRunJob, "Sys", "Transfer", "", 0);
+        CMsgProgress(1, PROGRESS_BAR_TRANSFER, PROGRESS_SHOW, 0);
+        CMsgProgress(0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, 12);
+        CMsgProgress(5, PROGRESS_BAR_TRANSFER, PROGRESS_POSITION, 0);
+        CMsgProgress(1, PROGRESS_BAR_FILE, PROGRESS_SHOW, 0);
+        CMsgProgress(0, PROGRESS_BAR_FILE, PROGRESS_RANGE, 100);
+        CMsgProgress(70, PROGRESS_BAR_FILE, PROGRESS_POSITION, 0);
+        CLogStatus copied;
+        copied.ReportFile(CLogStatus::kOk, "+", CFtpPath("/home/user/Documents/Report 2024.odt"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents();
+    Save("korvath-Scheduled-Tasks-working.png", &dialog);
+    dialog.Stop();
+
+    CAboutDlg about(&dialog);
+    about.show();
+    Save("korvath-About-Parvelle-Schedule.png", &about);
+    about.hide();
+
+    for (const auto& [file, text, caption, buttons, icon] :
+        {std::tuple{"korvath-Korvath-already-running.png", "The Tray Service is already running",
+             "Korvath", quillon::kBoxOk, quillon::kIconNone},
+            std::tuple{"korvath-Run-confirmation.png",
+                "Are you sure you want to run transaction now?", "Run confirmation",
+                quillon::kBoxYesNoCancel, quillon::kIconQuestion}}) {
+        std::unique_ptr<QMessageBox> box = service.MakeBox(nullptr, text, caption, buttons, icon);
+        box->show();
+        Save(file, box.get());
+    }
+    // The icon's menu 129.
+    {
+        CSystemTray tray([] {}, [](int) {});
+        tray.Create(CSystemTray::kCallbackMessage, "Parvelle", 141, CSystemTray::kIconId);
+        tray.GetMenu()->popup(QPoint(0, 0));
+        Save("korvath-tray-menu.png", tray.GetMenu());
+        tray.GetMenu()->hide();
+    }
+    for (const int icon : {131, 132, 141}) {
+        QLabel label;
+        label.setPixmap(QIcon(QString(":/icons/%1.png").arg(icon)).pixmap(32, 32));
+        label.setFixedSize(48, 48);
+        label.setAlignment(Qt::AlignCenter);
+        label.show();
+        Save(QString("korvath-icon-%1.png").arg(icon), &label);
+    }
+    dialog.End(0);
+}
+#endif
 
 void ContactSheet()
 {
@@ -239,7 +406,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    quillon::StartGui(app, "Korvath", ":/icons/141.png");
+    quillon::CQtUiService& service = quillon::StartGui(app, "Korvath", ":/icons/141.png");
     for (const char* face : {"MS Shell Dlg", "MS Sans Serif", "Courier", "MS Serif"})
         std::printf("font %s: %s\n", face,
             qPrintable(QFontInfo(quillon::FaceFont(face, 8)).family()));
@@ -270,7 +437,19 @@ int main(int argc, char** argv)
             quillon::FindControl<QLineEdit>(&page, 1024)->setText("9o");
         });
 
+#ifdef QUILLON_HAVE_TRAY
+    KorvathWindows(service);
+#else
+    (void)service;
+#endif
+#ifdef QUILLON_SHOTS_APP
+    ParvelleShots({Save, GrabBox});
+#endif
+    if (!ParvelleFtpShots([](const QString& file, QWidget* window) { Save(file, window); }))
+        g_failed = true;
+#ifdef QUILLON_SHOTS_APP
     WizardShots(Save, GrabBox);
+#endif
 
     ContactSheet();
     return g_failed ? 1 : 0;

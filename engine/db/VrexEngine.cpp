@@ -17,15 +17,6 @@ const char kCannotLoadJob[] = "Cannot load xml file for process order";
 const char kManualStart[] = "Manual starting";
 const char kNewSolution[] = "My Solution";
 
-// The wait cursor for the length of a scope, also when it is left by an exception.
-class WaitCursor {
-public:
-    WaitCursor() { quillon::Ui().BeginWaitCursor(); }
-    ~WaitCursor() { quillon::Ui().EndWaitCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 std::atomic<CVrexEngine*> g_appEngine{nullptr};
 
 } // namespace
@@ -113,7 +104,7 @@ void CVrexEngine::SetCurSchedule(const CDBScheduleObj* schedule)
 
 bool CVrexEngine::LoadJobFile(const std::string& path)
 {
-    const WaitCursor wait;
+    const quillon::CWaitCursor wait;
     SelectNode(nullptr);
     m_strSelectedGuid.clear();
     m_pJobTree.reset();

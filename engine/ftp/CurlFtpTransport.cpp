@@ -2,6 +2,7 @@
 
 #include "engine/ftp/FtpListParser.h"
 #include "engine/ftp/FtpPaths.h"
+#include "engine/ftp/FtpReplyReader.h"
 #include "model/app/FtpLoginInfo.h"
 #include "platform/Clock.h"
 #include "platform/StrUtil.h"
@@ -29,12 +30,6 @@ template <typename T>
 bool SetOption(CURL* easy, CURLoption option, T value)
 {
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
-}
-
-bool IsReplyStart(const std::string& line)
-{
-    return line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
-                                           [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A host address goes into a URL; anything that would change what the URL means is refused.
@@ -67,17 +62,6 @@ bool MakeUrlHost(const std::string& address, std::string& host)
     return true;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines, const char* separator)
-{
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty())
-            text += separator;
-        text += line;
-    }
-    return text;
-}
-
 } // namespace
 
 CCurlFtpTransport::CCurlFtpTransport(const FtpTimeouts& timeouts) : m_timeouts(timeouts)
@@ -108,11 +92,9 @@ bool CCurlFtpTransport::FailOperation()
     if (!m_driveFailure.empty())
         return Fail(m_driveFailure);
     // The server's own refusal says most; a time-out or a broken connection has only libcurl's words.
-    if (!m_opReplies.empty()) {
-        const Reply& last = m_opReplies.back();
-        if (last.code >= 400)
-            return Fail(JoinLines(last.lines, " "));
-    }
+    const std::vector<FtpReply>& replies = m_replies.GetReplies();
+    if (!replies.empty() && replies.back().code >= 400)
+        return Fail(JoinReplyLines(replies.back(), " "));
     if (m_curlError[0])
         return Fail(m_curlError);
     if (m_result != CURLE_OK)
@@ -181,9 +163,7 @@ bool CCurlFtpTransport::ConfigureConnection(const CFtpLoginInfo& login)
 bool CCurlFtpTransport::BeginOperation(const std::string& url, Sink sink)
 {
     ResetFileState();
-    m_opReplies.clear();
-    m_pending = Reply();
-    m_headerLine.clear();
+    m_replies.BeginOperation();
     m_curlError[0] = '\0';
     m_driveFailure.clear();
     m_done = false;
@@ -309,11 +289,11 @@ bool CCurlFtpTransport::RunCommand(const std::string& command, char expected)
         return false;
     if (!RunToEnd())
         return false;
-    if (m_opReplies.empty())
+    const std::vector<FtpReply>& replies = m_replies.GetReplies();
+    if (replies.empty())
         return Fail("The FTP server did not answer");
-    const Reply& reply = m_opReplies.back();
-    if (reply.code / 100 != expected - '0')
-        return Fail(JoinLines(reply.lines, " "));
+    if (replies.back().code / 100 != expected - '0')
+        return Fail(JoinReplyLines(replies.back(), " "));
     return true;
 }
 
@@ -348,18 +328,7 @@ bool CCurlFtpTransport::Connect(const CFtpLoginInfo& login)
         Disconnect();
         return false;
     }
-    m_useMlsd = false;
-    for (const Reply& reply : m_opReplies) {
-        if (reply.code != 211)
-            continue;
-        for (size_t i = 1; i < reply.lines.size(); ++i) {
-            const std::string feature = ToUpperAscii(TrimAscii(reply.lines[i]));
-            // MLST announces MLSD as well; a few servers name MLSD itself.
-            const std::string name = feature.substr(0, feature.find(' '));
-            if (name == "MLST" || name == "MLSD")
-                m_useMlsd = true;
-        }
-    }
+    m_useMlsd = FeaturesOfferMlsd(m_replies.GetReplies());
     char* entryPath = nullptr;
     if (curl_easy_getinfo(m_easy.get(), CURLINFO_FTP_ENTRY_PATH, &entryPath) == CURLE_OK
         && entryPath && *entryPath == '/' && !HasLineBreakOrNul(entryPath))
@@ -551,42 +520,6 @@ void CCurlFtpTransport::ResetFileState()
     m_outLeft = 0;
 }
 
-void CCurlFtpTransport::TakeHeader(const char* data, size_t size)
-{
-    m_headerLine.append(data, size);
-    size_t newline;
-    while ((newline = m_headerLine.find('\n')) != std::string::npos) {
-        std::string line = m_headerLine.substr(0, newline);
-        m_headerLine.erase(0, newline + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        TakeReplyLine(std::move(line));
-    }
-}
-
-// A reply is one line "123 text", or "123-text" followed by lines up to one that begins with
-// the same code and a blank.
-void CCurlFtpTransport::TakeReplyLine(std::string line)
-{
-    bool complete = false;
-    if (m_pending.lines.empty()) {
-        if (!IsReplyStart(line))
-            return;
-        m_pending.code = std::stoi(line.substr(0, 3));
-        complete = line.size() == 3 || line[3] != '-';
-        m_pending.lines.push_back(std::move(line));
-    } else {
-        complete = IsReplyStart(line) && std::stoi(line.substr(0, 3)) == m_pending.code
-            && (line.size() == 3 || line[3] == ' ');
-        m_pending.lines.push_back(std::move(line));
-    }
-    if (!complete)
-        return;
-    m_lastReply = JoinLines(m_pending.lines, "\r\n");
-    m_opReplies.push_back(std::move(m_pending));
-    m_pending = Reply();
-}
-
 void CCurlFtpTransport::Trace(const char* prefix, const char* data, size_t size)
 {
     std::string text(data, size);
@@ -597,7 +530,7 @@ void CCurlFtpTransport::Trace(const char* prefix, const char* data, size_t size)
 
 size_t CCurlFtpTransport::OnHeader(char* data, size_t size, size_t count, void* self)
 {
-    static_cast<CCurlFtpTransport*>(self)->TakeHeader(data, size * count);
+    static_cast<CCurlFtpTransport*>(self)->m_replies.Take(std::string_view(data, size * count));
     return size * count;
 }
 

@@ -14,6 +14,7 @@
 // entry); no entry ever carries the CR. A server that drops the control connection between
 // requests is reached again, with a new login, by the next request.
 
+#include "engine/ftp/FtpReplyReader.h"
 #include "engine/ftp/FtpTransport.h"
 
 #include <curl/curl.h>
@@ -59,7 +60,7 @@ public:
     bool ReadFile(void* buffer, size_t size, size_t& bytesRead) override;
     bool WriteFile(const void* data, size_t size) override;
     bool CloseFile() override;
-    std::string GetLastResponse() const override { return m_lastReply; }
+    std::string GetLastResponse() const override { return m_replies.GetLastReply(); }
     std::string GetErrorText() const override { return m_errorText; }
 
     // Whether listings go by MLSD (the server offered MLST in its features) or by LIST.
@@ -76,10 +77,6 @@ private:
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
     enum class Sink { None, Collect, Stream };
-    struct Reply {
-        int code = 0;
-        std::vector<std::string> lines;
-    };
 
     bool Fail(const std::string& text);
     // The failure of the operation just run, in the most telling words available.
@@ -103,8 +100,6 @@ private:
     void ResetFileState();
     size_t Unread() const { return m_inbox.size() - m_inboxPos; }
 
-    void TakeHeader(const char* data, size_t size);
-    void TakeReplyLine(std::string line);
     void Trace(const char* prefix, const char* data, size_t size);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
@@ -124,11 +119,7 @@ private:
     bool m_useMlsd = false;
     std::string m_currentFolder = "/";
 
-    // Replies: the last complete one, the one being received, and those of this operation.
-    std::string m_lastReply;
-    std::string m_headerLine;
-    Reply m_pending;
-    std::vector<Reply> m_opReplies;
+    CFtpReplyReader m_replies;
     std::string m_errorText;
     std::string m_driveFailure;
 

@@ -97,6 +97,11 @@ CFtpFile::~CFtpFile()
         m_pSide->LetGo(this);
 }
 
+void CFtpFile::Destroy()
+{
+    delete this;
+}
+
 std::string CFtpFile::GetRemoteFolder() const
 {
     return m_location.GetFtpDir();
@@ -132,10 +137,12 @@ bool CFtpFile::EnterFolder(const std::string& folder, bool withNames)
         m_pSide->AddFolder(folder, nullptr);
         return true;
     }
+    // Files only: an upload onto the name of a folder is refused by the server, never moved aside.
     std::set<std::string> names;
-    for (const quillon::FolderEntry& entry : listing.entries)
-        names.insert(entry.name);
-    names.insert(listing.dropped.begin(), listing.dropped.end());
+    for (const quillon::FolderEntry& entry : listing.entries) {
+        if (!entry.isFolder)
+            names.insert(entry.name);
+    }
     m_pSide->AddFolder(folder, &names);
     return true;
 }
@@ -205,11 +212,14 @@ bool CFtpFile::Open(int mode)
     try {
         m_pSide->TakeConnection(this);
         m_strUploadPath = path;
+        m_bReplacesFile = false;
         if (writing) {
             bool exists = true;
             const std::string folder = GetRemoteFolder();
             const std::string name = m_location.GetFileName(true);
-            if (!m_pSide->HoldsName(folder, name, exists) || exists)
+            const bool known = m_pSide->HoldsName(folder, name, exists);
+            m_bReplacesFile = known && exists;
+            if (!known || exists)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
         if (m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read)) {
@@ -279,10 +289,10 @@ bool CFtpFile::Close()
     bool placed = m_strUploadPath == path || m_pConnection->RenameFile(m_strUploadPath, path);
     if (!placed) {
         m_strFailure = m_pConnection->GetErrorText();
-        // Some servers rename onto no existing name: the old file steps aside first, and comes
-        // back when the new one cannot take its place.
+        // Some servers rename onto no existing name: a file known to be there steps aside first,
+        // and comes back when the new one cannot take its place.
         const std::string aside = NameBeside(GetRemoteFolder(), m_location.GetFileName(true), "old");
-        if (m_pConnection->RenameFile(path, aside)) {
+        if (m_bReplacesFile && m_pConnection->RenameFile(path, aside)) {
             placed = m_pConnection->RenameFile(m_strUploadPath, path);
             if (placed)
                 m_pConnection->RemoveFile(aside);

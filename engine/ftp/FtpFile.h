@@ -24,7 +24,7 @@ public:
     class CSide {
     public:
         bool KnowsFolder(const std::string& folder) const { return m_folders.count(folder) != 0; }
-        // A folder that exists; names are the ones it holds, or unknown.
+        // A folder that exists; names are the files it holds, or unknown.
         void AddFolder(const std::string& folder, const std::set<std::string>* names);
         // FALSE when the folder's names are not known.
         bool HoldsName(const std::string& folder, const std::string& name, bool& holds) const;
@@ -47,6 +47,8 @@ public:
     // A transfer still open is given up.
     ~CFtpFile() override;
 
+    // Gives a transfer still open up rather than finish it: only Close keeps an upload.
+    void Destroy() override;
     bool IsOpen() const override;
     // Enters the file's folder. Failures: no connection and a folder that cannot be entered,
     // code 11; an exception, code 7.
@@ -83,6 +85,8 @@ private:
     CSide* m_pSide;                        // not owned
     bool m_bOpen = false;
     bool m_bWriting = false;
+    // The upload replaces a file that the listing of its folder showed.
+    bool m_bReplacesFile = false;
     // Where an upload goes: the target itself or a temporary name beside it.
     std::string m_strUploadPath;
     std::string m_strFailure;

@@ -3,6 +3,7 @@
 #include "platform/StrUtil.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace quillon {
@@ -151,6 +152,9 @@ FtpLineResult ParseMlsd(std::string_view line, FtpListLine& entry)
         const std::string name = ToLowerAscii(fact.substr(0, equals));
         const std::string_view value = fact.substr(equals + 1);
         if (name == "type") {
+            // Two types contradict each other; which one the server meant cannot be told.
+            if (typed)
+                return FtpLineResult::Unparsed;
             typed = true;
             const std::string type = ToLowerAscii(value);
             if (type == "file") {
@@ -362,6 +366,7 @@ void ParseFtpListing(std::string_view text, const std::string& folder, int64_t n
 {
     listing = FtpListing();
     const std::string prefix = folder.empty() || folder.back() != '/' ? folder + "/" : folder;
+    std::unordered_set<std::string> droppedNames;
     for (const std::string_view line : SplitLines(text)) {
         FtpListLine parsed;
         const FtpLineResult result = ParseFtpListLine(line, now, parsed);
@@ -370,8 +375,8 @@ void ParseFtpListing(std::string_view text, const std::string& folder, int64_t n
         if (result != FtpLineResult::Entry)
             continue;
         if (!IsAcceptableListedName(parsed.name)) {
-            if (std::find(listing.dropped.begin(), listing.dropped.end(), parsed.name)
-                == listing.dropped.end())
+            // A set, not a search of the list: a server can list any number of such names.
+            if (droppedNames.insert(parsed.name).second)
                 listing.dropped.push_back(parsed.name);
             continue;
         }

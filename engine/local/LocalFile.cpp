@@ -32,6 +32,8 @@ CLocalFile::CLocalFile(CMFCObjNode* node) : CDataFile(node) {}
 
 CLocalFile::CLocalFile(const CFtpPath& location) : CDataFile(location) {}
 
+CLocalFile::CLocalFile(CMFCObjNode* treeRoot, const CFtpPath& location) : CDataFile(treeRoot, location) {}
+
 CLocalFile::CLocalFile(const CLocalFile& other) : CDataFile(other) {}
 
 CLocalFile::~CLocalFile()
@@ -50,24 +52,36 @@ bool CLocalFile::IsClosed() const
     return !IsOpen();
 }
 
+quillon::EntryKind CLocalFile::QueryKind(quillon::FileInfo& info) const
+{
+    // The put asks whether to skip the entry just before it checks it: one query answers both.
+    if (m_checked) {
+        const CheckedEntry checked = *m_checked;
+        m_checked.reset();
+        info = checked.info;
+        return checked.kind;
+    }
+    std::string systemPath;
+    std::string reason;
+    info = quillon::FileInfo();
+    return SystemPathOf(m_location, systemPath, reason) ? quillon::QueryEntry(systemPath, info)
+                                                        : quillon::EntryKind::kMissing;
+}
+
 bool CLocalFile::CheckSource()
 {
     Close();
     try {
-        if (m_location.Exists()) {
-            std::string systemPath;
-            std::string reason;
-            const quillon::EntryKind kind = SystemPathOf(m_location, systemPath, reason)
-                ? quillon::KindOfEntry(systemPath)
-                : quillon::EntryKind::kMissing;
-            if (kind == quillon::EntryKind::kRegularFile || kind == quillon::EntryKind::kFolder)
-                return true;
-            // Reading a FIFO waits for a writer that may never come; devices and sockets have no
-            // content to back up, and a link to a folder is never entered.
-            if (kind != quillon::EntryKind::kMissing) {
-                CountSkippedFile(this);
-                return false;
-            }
+        quillon::FileInfo info;
+        const quillon::EntryKind kind = QueryKind(info);
+        m_location.SetFileInfo(info);
+        if (kind == quillon::EntryKind::kRegularFile || kind == quillon::EntryKind::kFolder)
+            return true;
+        // Reading a FIFO waits for a writer that may never come; devices and sockets have no
+        // content to back up, and a link to a folder is never entered.
+        if (kind != quillon::EntryKind::kMissing) {
+            CountSkippedFile(this);
+            return false;
         }
         ReportErrorWithPaths("File is missing", kErrConnect, m_location.GetPath(), "");
         return false;
@@ -79,20 +93,25 @@ bool CLocalFile::CheckSource()
 
 bool CLocalFile::CheckDestination()
 {
-    if (m_location.CreateFolders())
+    const std::string folder = m_location.GetDriveDir();
+    if (m_pKnownFolder && !folder.empty() && *m_pKnownFolder == folder)
         return true;
+    if (m_location.CreateFolders()) {
+        if (m_pKnownFolder)
+            *m_pKnownFolder = folder;
+        return true;
+    }
     ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
     return false;
 }
 
 bool CLocalFile::IsUnreadableEntry() const
 {
-    std::string systemPath;
-    std::string reason;
-    if (!SystemPathOf(m_location, systemPath, reason))
-        return false;
-    const quillon::EntryKind kind = quillon::KindOfEntry(systemPath);
-    return kind == quillon::EntryKind::kOther || kind == quillon::EntryKind::kLinkToFolder;
+    m_checked.reset();
+    CheckedEntry checked;
+    checked.kind = QueryKind(checked.info);
+    m_checked = checked;
+    return checked.kind == quillon::EntryKind::kOther || checked.kind == quillon::EntryKind::kLinkToFolder;
 }
 
 bool CLocalFile::Open(int mode)
@@ -100,6 +119,7 @@ bool CLocalFile::Open(int mode)
     try {
         // Opening again starts afresh; an unfinished version is not kept.
         Discard();
+        m_checked.reset();
         std::string systemPath;
         bool opened = SystemPathOf(m_location, systemPath, m_strLastReason);
         if (opened && IsWriteMode(mode)) {

@@ -5,9 +5,11 @@
 // file is one system copy made the same way.
 
 #include "engine/run/DataFile.h"
+#include "platform/FileCopy.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ReplacementFile.h"
 
+#include <optional>
 #include <string>
 
 class CLocalFile : public CDataFile {
@@ -15,6 +17,7 @@ public:
     CLocalFile();
     explicit CLocalFile(CMFCObjNode* node);
     explicit CLocalFile(const CFtpPath& location);
+    CLocalFile(CMFCObjNode* treeRoot, const CFtpPath& location);
     // The location and node; nothing open.
     CLocalFile(const CLocalFile& other);
     // A file still being written is discarded: only a close keeps it.
@@ -27,6 +30,9 @@ public:
     bool CheckSource() override;
     // Creates the missing folders of the file's folder; reported (code 11) when that fails.
     bool CheckDestination() override;
+    // The folder a destination end made sure of last, shared by its files: a file in the same
+    // folder needs no query of it. The end owns it and outlives its files.
+    void SetKnownFolder(std::string* folder) { m_pKnownFolder = folder; }
     // A FIFO, socket or device, or a link to a folder, as the file system says now.
     bool IsUnreadableEntry() const override;
     // Reading opens the file itself; writing opens a new version beside it. A failure is reported
@@ -47,7 +53,16 @@ public:
     const std::string& GetLastReason() const { return m_strLastReason; }
 
 private:
+    struct CheckedEntry {
+        quillon::EntryKind kind = quillon::EntryKind::kMissing;
+        quillon::FileInfo info;
+    };
+    // What the file system says of the entry now, or what IsUnreadableEntry was told just before.
+    quillon::EntryKind QueryKind(quillon::FileInfo& info) const;
+
     quillon::CUniqueFd m_reader;
     quillon::CReplacementFile m_writer;
     std::string m_strLastReason;
+    std::string* m_pKnownFolder = nullptr; // not owned
+    mutable std::optional<CheckedEntry> m_checked;
 };

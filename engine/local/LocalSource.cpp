@@ -5,6 +5,7 @@
 #include "engine/local/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
+#include "model/location/FolderWalk.h"
 #include "model/tree/MFCObjNode.h"
 
 CLocalSource::CLocalSource(const CZemItem& item) : CSource(item) {}
@@ -22,18 +23,56 @@ bool CLocalSource::Enumerate()
     auto* root = new CMFCObjNode("ROOT", 0);
     root->GetLocation().CopyFrom(m_sourceRoot);
     SetFileTree(root);
-    root->AddFolderContents(m_sourceRoot.GetPath(), &m_item.GetTransform().GetFilter());
-    root->ForEach(
-        [this](CObjNode* node, void*) {
-            if (auto* shown = dynamic_cast<CMFCObjNode*>(node))
-                AddFile(new CLocalFile(shown));
-        },
-        nullptr);
+    m_listed.clear();
+    WalkFolderTree(m_sourceRoot.GetPath(), &m_item.GetTransform().GetFilter(), CObjNode::kMaxDepth,
+        [this](const quillon::FolderEntry& entry, int) {
+            m_listed.push_back({entry.fullPath, entry.info, entry.isFolder});
+            return true;
+        });
+    m_listed.shrink_to_fit();
     return true;
+}
+
+size_t CLocalSource::GetFileCount() const
+{
+    return GetFileTree() ? m_listed.size() + 1 : GetCount();
+}
+
+void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit)
+{
+    CMFCObjNode* root = GetFileTree();
+    if (!root) {
+        CSource::ForEachFile(visit);
+        return;
+    }
+    {
+        CLocalFile file(root);
+        if (!visit(&file))
+            return;
+    }
+    quillon::FolderEntry hit;
+    for (const ListedEntry& listed : m_listed) {
+        hit.fullPath = listed.path;
+        hit.info = listed.info;
+        hit.isFolder = listed.isFolder;
+        CFtpPath location;
+        location.SetFromFind(hit);
+        CLocalFile file(root, location);
+        if (!visit(&file))
+            return;
+    }
+}
+
+void CLocalSource::Close()
+{
+    m_listed.clear();
+    m_listed.shrink_to_fit();
+    CSource::Close();
 }
 
 bool CLocalSource::OpenDestination()
 {
+    m_knownFolder.clear();
     if (m_destinationRoot.FolderExists())
         return true;
     if (m_destinationRoot.IsUncPath()) {
@@ -72,6 +111,7 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         return nullptr;
     }
     auto* destination = new CLocalFile(target);
+    destination->SetKnownFolder(&m_knownFolder);
     SetCurrentFile(destination);
     return destination;
 }

@@ -5,6 +5,10 @@
 // with the system's copy.
 
 #include "engine/run/Source.h"
+#include "platform/FileInfo.h"
+
+#include <string>
+#include <vector>
 
 class CLocalSource : public CSource {
 public:
@@ -12,8 +16,14 @@ public:
     ~CLocalSource() override;
 
     // The source root must exist (a share is connected first); its folder is listed through the
-    // operation's filter, sub-folders as the filter says, into one data file per node.
+    // operation's filter, sub-folders as the filter says. The listing keeps each entry's path and
+    // file information only: a data file is made for each in turn as the files are handed out.
     bool Enumerate() override;
+    // The root first, then the listed entries in their order.
+    size_t GetFileCount() const override;
+    void ForEachFile(const std::function<bool(CDataFile* file)>& visit) override;
+    // Forgets the listing, then as every source.
+    void Close() override;
     // The destination root's folder must exist (a share is connected first); it is not created.
     bool OpenDestination() override;
     // The put with the source file's own copy.
@@ -24,4 +34,14 @@ public:
     // relative to the source root, then its name (unless the destination root names a file). A
     // target that would leave the destination root is refused with code 4.
     CDataFile* CreateDataFile(CDataFile* file) override;
+
+private:
+    struct ListedEntry {
+        std::string path;
+        quillon::FileInfo info;
+        bool isFolder = false;
+    };
+    std::vector<ListedEntry> m_listed;
+    // The destination folder made sure of last (see CLocalFile::SetKnownFolder).
+    std::string m_knownFolder;
 };

@@ -33,6 +33,8 @@ CDataFile::CDataFile(CMFCObjNode* node) : m_pNode(node)
 
 CDataFile::CDataFile(const CFtpPath& location) : m_location(location) {}
 
+CDataFile::CDataFile(CMFCObjNode* treeRoot, const CFtpPath& location) : m_location(location), m_pNode(treeRoot) {}
+
 CDataFile::CDataFile(const CDataFile& other)
     : CStatistic(other), m_location(other.m_location), m_pNode(other.m_pNode)
 {

@@ -32,6 +32,9 @@ public:
     // A file of a source's file tree: remembers the node and takes its path.
     explicit CDataFile(CMFCObjNode* node);
     explicit CDataFile(const CFtpPath& location);
+    // A file listed below the root of a file tree that holds no node for it: its tree is the
+    // root's.
+    CDataFile(CMFCObjNode* treeRoot, const CFtpPath& location);
     // The number and name (unregistered), the location and the node.
     CDataFile(const CDataFile& other);
     ~CDataFile() override;

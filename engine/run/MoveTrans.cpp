@@ -350,15 +350,14 @@ std::optional<bool> CMoveTrans::PutEveryFile(CSource* from, CSource* to, const P
         return std::nullopt;
     if (!from->Enumerate() || !to->OpenDestination())
         return std::nullopt;
-    CMsgProgress{0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, AsProgress(from->GetCount())};
+    CMsgProgress{0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, AsProgress(from->GetFileCount())};
     bool result = true;
     int done = 0;
-    for (CDataFile* file : *from) {
+    from->ForEachFile([&](CDataFile* file) {
         result = put(*to, file);
         SetTransferProgress(++done, "");
-        if (!CanContinueRun())
-            break;
-    }
+        return CanContinueRun();
+    });
     to->Close();
     from->Close();
     return result;

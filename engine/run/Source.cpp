@@ -16,6 +16,18 @@ CSource::~CSource()
     CSource::Close();
 }
 
+size_t CSource::GetFileCount() const
+{
+    return GetCount();
+}
+
+void CSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit)
+{
+    for (CDataFile* file : *this)
+        if (!visit(file))
+            return;
+}
+
 bool CSource::OpenDestination()
 {
     return true;
@@ -89,9 +101,11 @@ CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const 
     CFtpPath relative(file.GetLocation());
     relative.MakeRelative(root);
     CFtpPath target(base);
+    // A file below a listed folder, or of a tree of more than one node, is of a copied folder: it
+    // keeps the folder's own name under the destination.
     CMFCObjNode* node = file.GetTreeNode();
     const CObjNode* top = node ? node->GetRoot() : nullptr;
-    if (top && !top->GetChildren().IsEmpty())
+    if (top && (!top->GetChildren().IsEmpty() || file.GetLocation().GetPath() != root.GetPath()))
         target.AppendLastFolder(root);
     target.AppendFolder(relative);
     if (target.GetFileName(true).empty()) {

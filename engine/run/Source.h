@@ -29,6 +29,11 @@ public:
     // From-end: builds the file tree and the list of data files. FALSE (reported) when the
     // source cannot be read.
     virtual bool Enumerate() = 0;
+    // From-end: the number of files of the last enumeration.
+    virtual size_t GetFileCount() const;
+    // From-end: hands the files of the last enumeration to visit, in order, while it answers TRUE.
+    // A file may be made for its call only; visit must not keep it.
+    virtual void ForEachFile(const std::function<bool(CDataFile* file)>& visit);
     // To-end: makes sure the destination can take files.
     virtual bool OpenDestination();
     // Puts one file of the other end into this one; TRUE when the file needs no more work (it was

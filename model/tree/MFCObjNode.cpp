@@ -1,6 +1,7 @@
 #include "model/tree/MFCObjNode.h"
 
 #include "model/location/FileFilter.h"
+#include "model/location/FolderWalk.h"
 #include "platform/FileInfo.h"
 #include "platform/StrUtil.h"
 
@@ -304,29 +305,14 @@ void CMFCObjNode::SetDocPath(CMFCObjNode* node, const std::string& path)
         node->m_strDoc = path;
 }
 
-namespace {
-
-// Lists the folder the system knows as listedFolder into children of node. With a share prefix
-// ("\\server\share\dir\") the children's paths are share paths made of the prefix and the entry
-// names, so that every later operation on them goes through the share resolver again.
-void AddFolderEntries(CMFCObjNode* node, const std::string& listedFolder,
-    const std::string& sharePrefix, const CFileFilter* filter, int depth)
+void CMFCObjNode::AddFolderContents(const std::string& path, const CFileFilter* filter)
 {
     // The node trees are read, written and freed recursively; a listing no deeper than a mark-up
     // tree may be keeps every later use of the tree safe.
-    if (depth >= CObjNode::kMaxDepth)
-        return;
-    std::vector<quillon::FolderEntry> entries;
-    if (!quillon::ListFolder(listedFolder, entries))
-        return;
-    for (quillon::FolderEntry& entry : entries) {
-        const std::string localPath = entry.fullPath;
-        if (!sharePrefix.empty())
-            entry.fullPath = sharePrefix + entry.name;
-        if (filter && filter->IsExcluded(entry))
-            continue;
-        CObjNode* child =
-            CObjNode::AddChildNode(node, entry.isFolder ? FolderTitle(entry.name) : entry.name);
+    std::vector<CMFCObjNode*> parents{this};
+    WalkFolderTree(path, filter, CObjNode::kMaxDepth, [&parents](const quillon::FolderEntry& entry, int depth) {
+        CMFCObjNode* parent = parents[static_cast<size_t>(depth)];
+        CObjNode* child = CObjNode::AddChildNode(parent, entry.isFolder ? FolderTitle(entry.name) : entry.name);
         if (entry.isFolder)
             child->SetState(child->GetState() | CObjNode::kStateFolder);
         else
@@ -335,29 +321,12 @@ void AddFolderEntries(CMFCObjNode* node, const std::string& listedFolder,
         CMFCObjNode::SetDocPath(shown, entry.fullPath);
         child->CreateGuid();
         if (!shown)
-            continue;
+            return false;
         shown->GetLocation().SetFromFind(entry);
-        // ListFolder never reports a link as a folder, so a link loop is never entered.
-        if (entry.isFolder)
-            AddFolderEntries(shown, localPath,
-                sharePrefix.empty() ? std::string() : entry.fullPath + "\\", filter, depth + 1);
-    }
-}
-
-} // namespace
-
-void CMFCObjNode::AddFolderContents(const std::string& path, const CFileFilter* filter)
-{
-    std::string folder;
-    if (!ToSystemPath(path, folder))
-        return;
-    // Entries below a share keep share paths in their nodes, as the user named the folder.
-    std::string prefix;
-    if (IsSharePathText(path)) {
-        prefix = path;
-        while (prefix.size() > 2 && (prefix.back() == '\\' || prefix.back() == '/'))
-            prefix.pop_back();
-        prefix += "\\";
-    }
-    AddFolderEntries(this, folder, prefix, filter, 0);
+        if (entry.isFolder) {
+            parents.resize(static_cast<size_t>(depth) + 1);
+            parents.push_back(shown);
+        }
+        return true;
+    });
 }

@@ -196,6 +196,6 @@ TEST_F(ScheduleDocTest, PropertiesSavedCancelledBusyOrRefused)
     std::filesystem::remove(m_dbPath);
     CDBScheduleObj row = *Row("daily");
     EXPECT_EQ(m_doc.EditProperties(row, nullptr), CScheduleDoc::kEditNotSaved);
-    EXPECT_EQ(m_doc.GetEngine().GetError(),
+    EXPECT_EQ(m_doc.GetEditError(),
         "Application cannot start due the following reason:\nUnable to open database");
 }

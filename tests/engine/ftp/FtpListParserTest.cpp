@@ -1,5 +1,6 @@
 #include "engine/ftp/FtpListParser.h"
 
+#include "support/Timing.h"
 #include "support/UtcTime.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,7 @@ const LineCase kLines[] = {
     {"MLSD without type", "size=5;modify=20230102030405; notype", U},
     {"MLSD bad size", "type=file;size=abc; bad", U},
     {"MLSD without name", "type=file;size=5;", U},
+    {"MLSD with two types", "type=OS.unix=slink:/etc;size=1;type=dir; two", U},
 
     // Neither.
     {"prose", "This is not a listing line", U},
@@ -217,4 +219,30 @@ TEST(FtpListParser, TheTopFolderJoinsWithoutADoubleSlash)
     ParseFtpListing("type=file;size=1; x\r\n", "/", 0, listing);
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].fullPath, "/x");
+}
+
+TEST(FtpListParser, ManyDroppedNamesCostTimeInProportion)
+{
+    // A hostile server may list any number of names no entry may carry; each is reported once,
+    // and eight times as many must cost about eight times as long (sixteen with the caches), not
+    // sixty-four.
+    const auto listingOf = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "type=file;size=1; ../n" + std::to_string(i) + "\r\n";
+        return text;
+    };
+    const std::string small = listingOf(5000);
+    const std::string large = listingOf(40000);
+    FtpListing listing;
+    const auto timeOf = [&](const std::string& text) {
+        return QuickestThreadSeconds(5, [&] { listing = FtpListing(); },
+                                     [&] { ParseFtpListing(text, "/x", 0, listing); });
+    };
+    const double smallSeconds = timeOf(small);
+    EXPECT_EQ(listing.dropped.size(), 5000u);
+    const double largeSeconds = timeOf(large);
+    EXPECT_EQ(listing.dropped.size(), 40000u);
+    EXPECT_LT(largeSeconds, 32 * smallSeconds) << smallSeconds << " s for 5000, " << largeSeconds
+                                              << " s for 40000";
 }

@@ -237,3 +237,76 @@ TEST_F(FtpTransferTest, SiteToSiteUsesTwoConnections)
 }
 
 } // namespace
+
+namespace {
+
+// libcurl under a server that renames onto no existing name, as some servers do.
+class CNoRenameOver : public quillon::CFtpTransport {
+public:
+    CNoRenameOver(std::unique_ptr<quillon::CFtpTransport> inner, fs::path root)
+        : m_inner(std::move(inner)), m_root(std::move(root))
+    {
+    }
+    bool Connect(const CFtpLoginInfo& login) override { return m_inner->Connect(login); }
+    void Disconnect() override { m_inner->Disconnect(); }
+    bool IsConnected() const override { return m_inner->IsConnected(); }
+    bool GetCurrentDirectory(std::string& folder) override { return m_inner->GetCurrentDirectory(folder); }
+    bool SetCurrentDirectory(const std::string& folder) override { return m_inner->SetCurrentDirectory(folder); }
+    bool CreateDirectory(const std::string& folder) override { return m_inner->CreateDirectory(folder); }
+    bool RemoveFile(const std::string& path) override { return m_inner->RemoveFile(path); }
+    bool RenameFile(const std::string& from, const std::string& to) override
+    {
+        if (fs::exists(m_root / to.substr(1))) {
+            m_refused = true;
+            return false;
+        }
+        return m_inner->RenameFile(from, to);
+    }
+    bool ListFolder(const std::string& folder, quillon::FtpListing& listing) override
+    {
+        return m_inner->ListFolder(folder, listing);
+    }
+    bool OpenFile(const std::string& path, quillon::FtpFileMode mode) override { return m_inner->OpenFile(path, mode); }
+    bool IsFileOpen() const override { return m_inner->IsFileOpen(); }
+    bool ReadFile(void* buffer, size_t size, size_t& bytesRead) override
+    {
+        return m_inner->ReadFile(buffer, size, bytesRead);
+    }
+    bool WriteFile(const void* data, size_t size) override { return m_inner->WriteFile(data, size); }
+    bool CloseFile() override { return m_inner->CloseFile(); }
+    std::string GetLastResponse() const override { return m_inner->GetLastResponse(); }
+    std::string GetErrorText() const override
+    {
+        return m_refused ? "553 Rename refused" : m_inner->GetErrorText();
+    }
+
+private:
+    std::unique_ptr<quillon::CFtpTransport> m_inner;
+    fs::path m_root;
+    bool m_refused = false;
+};
+
+// Replacing files on a server that renames onto no existing name: the old file steps aside for
+// the new one. An upload onto the name of a folder is refused and leaves the folder where it is.
+TEST_F(FtpTransferTest, ReplacingFilesWhereRenamesCannotReplace)
+{
+    FtpServerFixture& server = StartServer();
+    quillon::SetFtpTransportFactoryForTesting([&server] {
+        return std::make_unique<CNoRenameOver>(
+            std::make_unique<quillon::CCurlFtpTransport>(quillon::FtpTimeouts{2000, 1, 1}), server.Root());
+    });
+    WriteTextFile(LocalPath("data/a.txt"), "new a");
+    WriteTextFile(LocalPath("data/b.txt"), "new b");
+    WriteTextFile(server.Root() / "in" / "data" / "a.txt", "old a");
+    WriteTextFile(server.Root() / "in" / "data" / "b.txt" / "inside.txt", "a folder's file");
+    Run({Operation(Point(CTansPoint::kFile, Local("data/a.txt")), Site(server, "/in/data/")),
+        Operation(Point(CTansPoint::kFile, Local("data/b.txt")), Site(server, "/in/data/"))});
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / "a.txt"), "new a");
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / "b.txt" / "inside.txt"), "a folder's file");
+    EXPECT_EQ(FolderEntries(server.Root() / "in" / "data"), (Lines{"a.txt", "b.txt"}));
+    EXPECT_EQ(RunState::ProcessedCount, 1);
+    EXPECT_EQ(RunState::ErrorCount, 1);
+    EXPECT_EQ(RunState::LastErrorCode, kErrWriteAccess);
+}
+
+} // namespace

@@ -56,8 +56,10 @@ PutOutcome PutAll(const CZemItem& item)
     outcome.enumerated = from.Enumerate();
     outcome.opened = outcome.enumerated && to.OpenDestination();
     if (outcome.opened) {
-        for (CDataFile* file : from)
+        from.ForEachFile([&](CDataFile* file) {
             outcome.answers.push_back(to.PutFile(file));
+            return true;
+        });
     }
     return outcome;
 }

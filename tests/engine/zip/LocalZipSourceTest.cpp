@@ -67,11 +67,10 @@ PackOutcome PackAll(const CZemItem& item, bool logged = false)
     outcome.enumerated = from.Enumerate();
     outcome.opened = outcome.enumerated && to.OpenDestination();
     if (outcome.opened) {
-        for (CDataFile* file : from) {
+        from.ForEachFile([&](CDataFile* file) {
             outcome.answers.push_back(logged ? to.PutFileLogged(file) : to.PutFileQuiet(file));
-            if (!CanContinueRun())
-                break;
-        }
+            return CanContinueRun();
+        });
         to.Close();
         outcome.written = to.IsArchiveWritten();
     }

@@ -1,0 +1,20 @@
+#pragma once
+// The walk of a local folder (or a folder on a mounted network share) that a file tree and a copy
+// both make, entry by entry, so that neither has to hold more of the tree than it wants to.
+
+#include "platform/FileInfo.h"
+
+#include <functional>
+#include <string>
+
+class CFileFilter;
+
+// Visits every entry below the folder in the order a file tree shows them: each folder's entries
+// sorted by name, hidden ones included, and a sub-folder's entries right after the sub-folder.
+// Entries the filter excludes are left out. A sub-folder is walked when visit answers TRUE for it;
+// links are listed but never entered, and nothing deeper than maxDepth levels below the folder is
+// listed. A share path is listed through the folder it is mounted on and its entries keep share
+// paths (`fullPath`). A folder that cannot be listed gives no entries. depth is 0 for the entries
+// of the folder itself.
+void WalkFolderTree(const std::string& path, const CFileFilter* filter, int maxDepth,
+    const std::function<bool(const quillon::FolderEntry& entry, int depth)>& visit);

@@ -1,0 +1,18 @@
+#pragma once
+// What the windows of a program's own library need from the screenshot run: saving a window as a
+// picture, and grabbing the message box an action opens.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+struct ShotTaker {
+    // Saves the window as the named picture.
+    std::function<void(const QString& file, QWidget* window)> save;
+    // Runs the action, which opens a message box; the box is saved and closed.
+    std::function<void(const QString& file, const std::function<void()>& act)> grabBox;
+};
+
+// Parvelle's windows, built when its library is.
+void ParvelleShots(const ShotTaker& shots);

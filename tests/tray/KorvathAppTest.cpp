@@ -1,0 +1,173 @@
+// The Korvath program in this process on Qt's offscreen platform (no notification area): the
+// second start, and a run that keeps its dialog, records its thread and remote end, and ends
+// through the remote "exit" with status 0.
+
+#include "GuiTest.h"
+#include "KorvathWorld.h"
+
+#include "model/app/CheckInstance.h"
+#include "platform/KnownFolders.h"
+#include "scheduler/LockExecuter.h"
+#include "platform/SettingsStore.h"
+#include "tray/KorvathApp.h"
+#include "tray/MainDialog.h"
+#include "ui/controls/ControlIds.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <csignal>
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using korvath_test::KorvathWorld;
+using quillon::test::WaitFor;
+
+namespace {
+
+// Sends the remote "exit" frame from a thread of its own.
+std::future<bool> SendExit(const std::string& path)
+{
+    return std::async(std::launch::async, [path] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bool answered = false;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const char frame[] = {'\x46', '\x02', 0, 0, 4, 0, 0, 0, 'e', 'x', 'i', 't'};
+            unsigned char answer[4] = {};
+            answered = send(fd, frame, sizeof frame, MSG_NOSIGNAL) == sizeof frame &&
+                       recv(fd, answer, 4, MSG_WAITALL) == 4 && answer[0] == 1;
+        }
+        close(fd);
+        return answered;
+    });
+}
+
+} // namespace
+
+class KorvathAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSecondStartSaysSoAndWritesNothing()
+    {
+        KorvathWorld world;
+        // The name held by another process.
+        int ready[2];
+        int release[2];
+        QVERIFY(pipe(ready) == 0 && pipe(release) == 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            const CCheckInstance guard(CKorvathApp::kInstanceName);
+            char byte = guard.AlreadyExists() ? 'x' : 'k';
+            if (write(ready[1], &byte, 1) != 1 || read(release[0], &byte, 1) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        char byte = 0;
+        QVERIFY(read(ready[0], &byte, 1) == 1);
+        QCOMPARE(byte, 'k');
+
+        QString caption;
+        QString text;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                caption = box->windowTitle();
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        poll.start(20);
+        CKorvathApp korvath;
+        QCOMPARE(korvath.Run(*qApp), 0);
+        poll.stop();
+        QCOMPARE(caption, QString("Korvath"));
+        QCOMPARE(text, QString("The Tray Service is already running"));
+        QVERIFY(!std::filesystem::exists(quillon::CSettingsStore("Korvath").FilePath()));
+        QVERIFY(korvath.GetDialog() == nullptr);
+
+        QVERIFY(write(release[1], &byte, 1) == 1);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        for (int fd : {ready[0], ready[1], release[0], release[1]})
+            close(fd);
+    }
+
+    void withoutATrayTheDialogStaysAndTheRemoteExitEndsTheProgram()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CKorvathApp korvath;
+        korvath.SetExecuterTickMs(20);
+        bool stayed = false;
+        bool minimised = false;
+        bool answered = false;
+        std::string socketPath;
+        QTimer::singleShot(2500, [&] {
+            CMainDialog* dialog = korvath.GetDialog();
+            stayed = dialog && dialog->isVisible();
+            if (dialog) {
+                quillon::FindControl<QPushButton>(dialog, CMainDialog::IDC_CLOSE)->click();
+                minimised = dialog->isVisible() && (dialog->windowState() & Qt::WindowMinimized);
+            }
+            socketPath = quillon::CSettingsStore("Korvath").Read("", "hWnd").value_or("");
+            auto exit = SendExit(socketPath);
+            WaitFor([&] { return exit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                5000);
+            answered = exit.get();
+        });
+        QCOMPARE(korvath.Run(*qApp), 0);
+        QVERIFY(stayed);
+        QVERIFY(minimised);
+        QVERIFY(answered);
+        QCOMPARE(socketPath, quillon::RuntimeFolder() + "/korvath.sock");
+        QVERIFY(!std::filesystem::exists(socketPath));
+        QCOMPARE(quillon::CSettingsStore("Korvath").Read("", "ThreadID").value_or(""),
+            std::to_string(getpid()));
+        QVERIFY(korvath.GetDialog()->IsEnded());
+        QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+    }
+
+    void sigtermWhileAJobCopiesEndsTheProgramWithItsRowsFinished()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        for (int i = 0; i < 300; ++i)
+            WriteTextFile(world.Source() / "many" / ("f" + std::to_string(i) + ".txt"),
+                std::string(4000, static_cast<char>('a' + i % 26)));
+        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
+        CKorvathApp korvath;
+        korvath.SetExecuterTickMs(20);
+        bool signalled = false;
+        QTimer::singleShot(1500, [&] {
+            CMainDialog* dialog = korvath.GetDialog();
+            {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                dialog->GetExecuter()->RequestRun(&once);
+            }
+            // Once the job is copying.
+            WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
+            signalled = raise(SIGTERM) == 0;
+        });
+        QCOMPARE(korvath.Run(*qApp), 0);
+        QVERIFY(signalled);
+        QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+        const std::string launch = world.Scalar(
+            "SELECT StatusDescription FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(once.m_nID));
+        QVERIFY2(launch == "Processed" || launch == "FAIL", launch.c_str());
+        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)"),
+            std::string("0"));
+        QCOMPARE(world.Scalar("PRAGMA integrity_check"), std::string("ok"));
+    }
+};
+
+QUILLON_GUI_TEST(KorvathAppTest)
+#include "KorvathAppTest.moc"

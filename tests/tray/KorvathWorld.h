@@ -1,0 +1,111 @@
+#pragma once
+// Korvath's surroundings for a window test: a temporary home with the user's folders and the
+// database file from the schema, real folders with files, job files written by the model layer
+// and their schedules stored, and a tray host that records what the dialog asks of it.
+
+#include "database/setup/DatabaseSetup.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "database/tables/DBLaunchOrderSet.h"
+#include "database/tables/DBScheduleObjSet.h"
+#include "model/app/AppSettings.h"
+#include "platform/Clock.h"
+#include "support/DatabaseFixture.h"
+#include "support/TempHome.h"
+#include "tests/engine/db/JobFiles.h"
+#include "tray/TrayHost.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvath_test {
+
+namespace fs = std::filesystem;
+
+class RecordingTrayHost : public ITrayHost {
+public:
+    void SetTrayIcon(int icon) override { icons.push_back(icon); }
+    void SetTrayTip(const std::string& tip) override { tips.push_back(tip); }
+    bool IsTrayAvailable() const override { return available; }
+
+    std::vector<int> icons;
+    std::vector<std::string> tips;
+    bool available = true;
+};
+
+class KorvathWorld {
+public:
+    KorvathWorld()
+    {
+        std::string error;
+        m_bReady = PrepareUserData(error);
+        m_dbPath = CAppSettings::GetDatabaseFile();
+        m_src = m_dir.Path() / "reports";
+        WriteTextFile(m_src / "a.txt", "alpha\n");
+        WriteTextFile(m_src / "sub" / "b.bin", std::string(70000, 'b'));
+        m_usb = m_dir.Path() / "usb";
+        m_spare = m_dir.Path() / "spare";
+        fs::create_directories(m_usb);
+        fs::create_directories(m_spare);
+    }
+
+    bool IsReady() const { return m_bReady; }
+
+    // A job over the world's folders, its job file, and its stored schedule (with its ID).
+    CDBScheduleObj ScheduleJob(const std::string& name, int repeat, time_t start,
+        const std::string& description = "")
+    {
+        BackupJob job(m_src.string() + "/", m_usb.string() + "/", m_spare.string() + "/");
+        const std::string file =
+            (fs::path(CAppSettings::GetDatabaseFolder()) / (name + ".job")).string();
+        CDBScheduleObj row;
+        row.m_strName = name;
+        row.m_nRepeat = repeat;
+        row.m_tStartDateTime = start;
+        row.m_nTimer = 90;
+        row.m_nEnabled = 1;
+        row.m_strDescription = description.empty() ? "Backs up " + name : description;
+        row.m_strTargetFile = file;
+        row.m_strTargetGUID = job.source->GetGuid();
+        job.source->SetSchedule(row);
+        std::string error;
+        job.root->SaveToFile(file, &error);
+        CSQLiteDatabase db(m_dbPath);
+        CDBScheduleObjSet set(&db);
+        const CDBScheduleObj* added = set.Add(row);
+        return added ? *added : CDBScheduleObj();
+    }
+
+    // A launch order of the schedule as a finished or pending run leaves it.
+    void AddLaunch(int scheduleID, const std::string& scheduled, const std::string& performed,
+        int status, const std::string& statusText)
+    {
+        Raw().Exec("INSERT INTO LaunchOrder (ID_Schedule, DateScheduled, DatePerformed, Status, "
+                   "StatusDescription, Note) VALUES (" + std::to_string(scheduleID) + ", '" +
+                   scheduled + "', " + (performed.empty() ? "NULL" : "'" + performed + "'") +
+                   ", " + std::to_string(status) + ", '" + statusText + "', '')");
+    }
+
+    RawConnection Raw() const
+    {
+        RawConnection raw(m_dbPath);
+        raw.Exec("PRAGMA busy_timeout = 20000");
+        return raw;
+    }
+    std::string Scalar(const std::string& sql) const { return Raw().Scalar(sql); }
+
+    const std::string& DatabasePath() const { return m_dbPath; }
+    const fs::path& Source() const { return m_src; }
+    const fs::path& Usb() const { return m_usb; }
+
+private:
+    TempHome m_home;
+    TempDir m_dir;
+    bool m_bReady = false;
+    std::string m_dbPath;
+    fs::path m_src;
+    fs::path m_usb;
+    fs::path m_spare;
+};
+
+} // namespace korvath_test

@@ -1,0 +1,571 @@
+// Korvath's main dialog on real widgets over a real database file with real job files, its
+// executer on a shortened tick, boxes through the recorder: layout, lists, engine messages from a
+// second thread, "Run Job Now", Stop and schedule properties.
+
+#include "GuiTest.h"
+#include "KorvathWorld.h"
+
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgProgress.h"
+#include "model/log/LogStatus.h"
+#include "scheduler/ExecuterMutex.h"
+#include "scheduler/LockExecuter.h"
+#include "support/RecordingUi.h"
+#include "tray/MainDialog.h"
+#include "ui/controls/ControlIds.h"
+#include "ui/controls/ListHelpers.h"
+#include "ui/sheet/SheetHost.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using korvath_test::KorvathWorld;
+using korvath_test::RecordingTrayHost;
+using quillon::CRecordingUi;
+using quillon::FindControl;
+using quillon::test::WaitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+QTreeWidget* Schedules(CMainDialog& dialog)
+{
+    return FindControl<QTreeWidget>(&dialog, CMainDialog::IDC_SCHEDULES);
+}
+QTreeWidget* Launches(CMainDialog& dialog)
+{
+    return FindControl<QTreeWidget>(&dialog, CMainDialog::IDC_LAUNCHES);
+}
+
+QStringList Row(QTreeWidget* list, int row)
+{
+    QStringList texts;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    for (int c = 0; item && c < list->columnCount(); ++c)
+        texts << item->text(c);
+    return texts;
+}
+
+int RowOf(QTreeWidget* list, const QString& name)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(0) == name)
+            return i;
+    }
+    return -1;
+}
+
+void Select(QTreeWidget* list, int row)
+{
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
+}
+
+// The dialog as the program makes it, its executer on a short tick.
+struct Korvath {
+    explicit Korvath(std::chrono::milliseconds tick = 20ms) : dialog(&host)
+    {
+        dialog.SetExecuterTick(tick);
+        dialog.Initialize();
+        dialog.show();
+    }
+    RecordingTrayHost host;
+    CMainDialog dialog;
+};
+
+} // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsSitWhereTheLayoutTablePutsThem()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CMainDialog dialog(nullptr);
+        dialog.show();
+        dialog.resize(640, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog.rect(), QRect(0, 0, 640, 400));
+        const struct {
+            int id;
+            QRect rect;
+        } table[] = {
+            {CMainDialog::IDC_SCHEDULES, QRect(4, 4, 632, 80)},
+            {CMainDialog::IDC_LAUNCHES, QRect(4, 86, 632, 270)},
+            {CMainDialog::IDC_STATUS, QRect(4, 356, 632, 16)},
+            {CMainDialog::IDC_DETAILS, QRect(6, 378, 60, 18)},
+            {CMainDialog::IDC_CLOSE, QRect(72, 378, 60, 18)},
+            {CMainDialog::IDC_STOP, QRect(138, 378, 60, 18)},
+            {CMainDialog::IDC_OPERATION_BAR, QRect(200, 378, 436, 9)},
+            {CMainDialog::IDC_FILE_BAR, QRect(200, 387, 436, 9)},
+        };
+        for (const auto& row : table)
+            QCOMPARE(FindControl<QWidget>(&dialog, row.id)->geometry(), row.rect);
+        // The schedule list: the smaller of half the inner height and 80.
+        for (const auto& [inner, height] : {std::pair{200, 80}, std::pair{120, 60}}) {
+            dialog.resize(640, inner + 8);
+            QCoreApplication::processEvents();
+            QCOMPARE(Schedules(dialog)->height(), height);
+        }
+        // Both bars are hidden until a run shows them.
+        QVERIFY(FindControl<QProgressBar>(&dialog, CMainDialog::IDC_OPERATION_BAR)->isHidden());
+        QVERIFY(FindControl<QProgressBar>(&dialog, CMainDialog::IDC_FILE_BAR)->isHidden());
+        dialog.End(0);
+    }
+
+    void listsShowTheSchedulesAndTheSelectedOnesHistory()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
+        const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
+        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
+        world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer, start);
+        world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
+        world.AddLaunch(daily.m_nID, "07/09/2025 08:30:00", "", 2, "Processing");
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        dialog.RefreshLists();
+
+        QTreeWidget* schedules = Schedules(dialog);
+        QTreeWidget* launches = Launches(dialog);
+        QVERIFY(!schedules->rootIsDecorated());
+        QCOMPARE(schedules->selectionBehavior(), QAbstractItemView::SelectRows);
+        const QStringList scheduleTitles = {"Name", "Repeat", "Run", "Description", "Status"};
+        const int scheduleWidths[] = {85, 85, 85, 255, 55};
+        for (int c = 0; c < 5; ++c) {
+            QCOMPARE(schedules->headerItem()->text(c), scheduleTitles[c]);
+            QCOMPARE(schedules->columnWidth(c), scheduleWidths[c]);
+        }
+        const QStringList launchTitles = {"", "Scheduled", "Performed", "Status"};
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(launches->headerItem()->text(c), launchTitles[c]);
+            QCOMPARE(launches->columnWidth(c), c == 0 ? 20 : 105);
+        }
+
+        QCOMPARE(schedules->topLevelItemCount(), 3);
+        const int dailyRow = RowOf(schedules, "Daily job");
+        QCOMPARE(Row(schedules, dailyRow),
+            (QStringList{"Daily job", "Daily", "08:30", "Backs up Daily job", ""}));
+        QCOMPARE(Row(schedules, RowOf(schedules, "Timer job")).at(1), QString("Timer"));
+        QCOMPARE(launches->topLevelItemCount(), 0);
+
+        Select(schedules, dailyRow);
+        QCOMPARE(launches->topLevelItemCount(), 2);
+        QStringList statuses;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(Row(launches, i).at(0), QString::number(i));
+            statuses << Row(launches, i).at(3);
+        }
+        statuses.sort();
+        QCOMPARE(statuses, (QStringList{"Processed", "Processing"}));
+        const int done = Row(launches, 0).at(3) == "Processed" ? 0 : 1;
+        QCOMPARE(Row(launches, done).mid(1, 2),
+            (QStringList{"07/08/2025 08:30", "07/08/2025 08:30"}));
+
+        // Details: enabled with a selection while the note window is hidden; it shows the job.
+        auto* details = FindControl<QPushButton>(&dialog, CMainDialog::IDC_DETAILS);
+        QVERIFY(details->isEnabled());
+        details->click();
+        QVERIFY(dialog.GetNote().isVisible());
+        QVERIFY(dialog.GetNote().GetText().find(world.Usb().string()) != std::string::npos);
+        dialog.UpdateData();
+        QVERIFY(!details->isEnabled());
+        // A click in the launch list puts the launch order's details there.
+        Select(launches, done);
+        emit launches->itemClicked(launches->topLevelItem(done), 0);
+        QCOMPARE(dialog.GetClickedList(), 1);
+        QVERIFY2(dialog.GetNote().GetText().find("Performed:....07/08/2025 08:30") !=
+                     std::string::npos,
+            dialog.GetNote().GetText().c_str());
+        emit schedules->itemClicked(schedules->topLevelItem(dailyRow), 0);
+        QVERIFY(dialog.GetNote().GetText().find(world.Usb().string()) != std::string::npos);
+
+        // After a refresh the remembered schedule is selected again, its history shown.
+        world.ScheduleJob("Another", CDBScheduleObj::RepeatDaily, start);
+        dialog.RefreshLists();
+        QCOMPARE(schedules->topLevelItemCount(), 4);
+        QCOMPARE(schedules->selectedItems().size(), 1);
+        QCOMPARE(schedules->selectedItems().front()->text(0), QString("Daily job"));
+        QCOMPARE(launches->topLevelItemCount(), 2);
+        QVERIFY(ui.boxes.empty());
+        dialog.End(0);
+    }
+
+    void engineMessagesFromAnotherThreadAreHandledInOrder()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        auto* operationBar = FindControl<QProgressBar>(&dialog, CMainDialog::IDC_OPERATION_BAR);
+        auto* fileBar = FindControl<QProgressBar>(&dialog, CMainDialog::IDC_FILE_BAR);
+        auto* status = FindControl<QLabel>(&dialog, CMainDialog::IDC_STATUS);
+
+        // As the runner sends them, on a thread of its own.
+        auto send = [](const std::function<void()>& what) {
+            std::async(std::launch::async, what).get();
+        };
+        send([] {
+            CLogStatus record;
+            record.Report(CLogStatus::kRunJob, "Sys", "Transfer", "", 0);
+        });
+        QVERIFY(WaitFor([&] { return dialog.IsWorking(); }));
+        send([] {
+            CMsgProgress(1, PROGRESS_BAR_TRANSFER, PROGRESS_SHOW, 0);
+            CMsgProgress(0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, 10);
+            CMsgProgress(4, PROGRESS_BAR_TRANSFER, PROGRESS_POSITION, 0);
+            CMsgProgress(1, PROGRESS_BAR_FILE, PROGRESS_SHOW, 0);
+            CMsgProgress(0, PROGRESS_BAR_FILE, PROGRESS_RANGE, 2000);
+            CMsgProgress(500, PROGRESS_BAR_FILE, PROGRESS_POSITION, 0);
+            CMsgProgress(1, PROGRESS_BAR_RUN, PROGRESS_SHOW, 0);
+        });
+        QVERIFY(WaitFor([&] { return fileBar->value() == 500; }));
+        QVERIFY(operationBar->isVisible());
+        QCOMPARE(operationBar->maximum(), 10);
+        QCOMPARE(operationBar->value(), 4);
+        QCOMPARE(fileBar->maximum(), 2000);
+
+        // OK and Excluded records, with a file and without one; two in quick succession keep
+        // their order.
+        send([] {
+            CLogStatus record;
+            record.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/reports/a.txt"));
+        });
+        QVERIFY(WaitFor([&] { return dialog.GetStatusText() == "OK: + a.txt"; }));
+        QCOMPARE(status->text(), QString("OK: + a.txt"));
+        send([] {
+            CLogStatus first;
+            first.Report(CLogStatus::kExcluded, "Sys", "filter", "*.tmp", 0);
+            CLogStatus second;
+            second.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/reports/b.bin"));
+        });
+        QVERIFY(WaitFor([&] { return dialog.GetStatusText() == "OK: + b.bin"; }));
+
+        send([] { CMsgProgress(0, PROGRESS_BAR_TRANSFER, PROGRESS_HIDE, 0); });
+        QVERIFY(WaitFor([&] { return operationBar->isHidden(); }));
+        QCOMPARE(operationBar->value(), 0);
+        send([] {
+            CLogStatus record;
+            record.Report(CLogStatus::kEndJob, "Sys", "Transfer", "", 0);
+        });
+        QVERIFY(WaitFor([&] { return dialog.GetStatusText() == "Finished"; }));
+        QVERIFY(!dialog.IsWorking());
+
+        // After Stop no status line is shown, and the progress question answers 1.
+        send([] {
+            CLogStatus record;
+            record.Report(CLogStatus::kRunJob, "Sys", "Transfer", "", 0);
+        });
+        QVERIFY(WaitFor([&] { return dialog.IsWorking(); }));
+        int answer = -1;
+        send([&answer] {
+            CMsgProgress ask(0, PROGRESS_BAR_TRANSFER, PROGRESS_PUMP, 0);
+            answer = ask.GetResult();
+        });
+        QCOMPARE(answer, 0);
+        FindControl<QPushButton>(&dialog, CMainDialog::IDC_STOP)->click();
+        QVERIFY(!dialog.IsWorking());
+        send([&answer] {
+            CMsgProgress ask(0, PROGRESS_BAR_TRANSFER, PROGRESS_PUMP, 0);
+            answer = ask.GetResult();
+            CLogStatus record;
+            record.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/reports/c.txt"));
+        });
+        QCOMPARE(answer, 1);
+        QTest::qWait(100);
+        QCOMPARE(dialog.GetStatusText(), std::string("Finished"));
+        dialog.End(0);
+    }
+
+    void runJobNowAsksRunsAndTellsAGiveUp()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        const CDBScheduleObj timer = world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer,
+            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
+        CRecordingUi ui;
+        Korvath korvath;
+        CMainDialog& dialog = korvath.dialog;
+        dialog.RefreshLists();
+        const std::string launches =
+            "SELECT COUNT(*) FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(timer.m_nID);
+
+        // No selection: nothing asked, nothing run, not working.
+        dialog.RunJobNow();
+        QVERIFY(ui.boxes.empty());
+        QVERIFY(!dialog.IsWorking());
+
+        Select(Schedules(dialog), 0);
+        for (const int answer : {quillon::kIdNo, quillon::kIdCancel}) {
+            ui.answers = {answer};
+            dialog.RunJobNow();
+            QCOMPARE(ui.boxes.back().caption, std::string("Run confirmation"));
+            QCOMPARE(ui.boxes.back().text,
+                std::string("Are you sure you want to run transaction now?"));
+            QCOMPARE(ui.boxes.back().buttons, quillon::kBoxYesNoCancel);
+            QCOMPARE(ui.boxes.back().icon, quillon::kIconQuestion);
+            QVERIFY(!dialog.IsWorking());
+        }
+        QTest::qWait(100);
+        QCOMPARE(world.Scalar(launches), std::string("0"));
+
+        // Yes: the job runs at the next tick; the history gets its row, the files their copies.
+        ui.answers = {quillon::kIdYes};
+        dialog.RunJobNow();
+        QVERIFY(dialog.IsWorking());
+        QVERIFY(WaitFor([&] { return !dialog.IsWorking(); }, 30000));
+        QCOMPARE(world.Scalar("SELECT StatusDescription || ' ' || Note FROM LaunchOrder WHERE "
+                              "ID_Schedule = " + std::to_string(timer.m_nID)),
+            std::string("Processed Manual starting"));
+        QCOMPARE(ReadTextFile(world.Usb() / "reports" / "sub" / "b.bin"),
+            ReadTextFile(world.Source() / "sub" / "b.bin"));
+        QVERIFY(WaitFor([&] { return Launches(dialog)->topLevelItemCount() == 1; }));
+        QCOMPARE(Row(Launches(dialog), 0).at(3), QString("Processed"));
+
+        // The executer busy for longer than the wait: nothing stored, the user told.
+        {
+            std::promise<void> held;
+            std::promise<void> release;
+            std::thread executer([&] {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                held.set_value();
+                release.get_future().wait();
+            });
+            held.get_future().wait();
+            ui.answers = {quillon::kIdYes};
+            dialog.RunJobNow();
+            release.set_value();
+            executer.join();
+        }
+        QCOMPARE(ui.boxes.back().kind, std::string("warning"));
+        QCOMPARE(ui.boxes.back().caption, std::string("Warning"));
+        QCOMPARE(ui.boxes.back().text,
+            std::string("The job was not started: the scheduler is busy. Please try again later."));
+        QVERIFY(!dialog.IsWorking());
+        QTest::qWait(200);
+        QCOMPARE(world.Scalar(launches), std::string("1"));
+
+        // The database file gone: the request is used up and working ends.
+        std::filesystem::remove(world.DatabasePath());
+        ui.answers = {quillon::kIdYes};
+        dialog.RunJobNow();
+        QVERIFY(dialog.IsWorking());
+        QVERIFY(WaitFor([&] { return !dialog.IsWorking(); }, 2000));
+        dialog.End(0);
+    }
+
+    void theTrayIconAlternatesWhileWorkingAndTheTipFollowsOneUpdateLate()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        RecordingTrayHost& host = korvath.host;
+        // The first update, at the start: the idle icon.
+        QCOMPARE(host.icons, std::vector<int>{CMainDialog::kIconWorkingB});
+        QVERIFY(WaitFor([&] { return host.tips.size() >= 1; }, 3000));
+        QCOMPARE(host.tips.back(), std::string("Parvelle"));
+
+        std::async(std::launch::async, [] {
+            CMsgProgress(1, PROGRESS_BAR_TRANSFER, PROGRESS_SHOW, 0);
+        }).get();
+        const size_t from = host.icons.size();
+        const size_t tipsFrom = host.tips.size();
+        QVERIFY(WaitFor([&] { return host.icons.size() >= from + 3; }, 5000));
+        const std::vector<int> working(host.icons.begin() + static_cast<long>(from), host.icons.end());
+        for (size_t i = 0; i < working.size(); ++i) {
+            QCOMPARE(working[i], i % 2 == 0 ? CMainDialog::kIconWorkingA : CMainDialog::kIconWorkingB);
+        }
+        QCOMPARE(dialog.GetCurrentIcon(), working.back());
+        // At the first working update the flag has just changed: no tip; from the next on, the
+        // working tip.
+        const std::vector<std::string> tips(host.tips.begin() + static_cast<long>(tipsFrom), host.tips.end());
+        QVERIFY(!tips.empty());
+        for (const std::string& tip : tips)
+            QCOMPARE(tip, std::string("Parvelle - Working"));
+        QVERIFY(host.tips.size() - tipsFrom <= working.size() - 1);
+
+        std::async(std::launch::async, [] {
+            CMsgProgress(0, PROGRESS_BAR_TRANSFER, PROGRESS_HIDE, 0);
+        }).get();
+        QVERIFY(WaitFor([&] { return host.tips.back() == "Parvelle"; }, 5000));
+        QCOMPARE(host.icons.back(), CMainDialog::kIconWorkingB);
+        QCOMPARE(dialog.GetCurrentIcon(), CMainDialog::kIconWorkingB);
+        dialog.End(0);
+    }
+
+    void propertiesOpenOnADoubleClickAndSaveOrDelete()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
+        const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
+        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
+        world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        dialog.RefreshLists();
+        QTreeWidget* schedules = Schedules(dialog);
+        const std::string id = std::to_string(daily.m_nID);
+
+        // Runs the double click; act works on the sheet once it is up.
+        auto doubleClick = [&](const std::function<void(quillon::CSheetHost&)>& act) {
+            bool seen = false;
+            QTimer::singleShot(50, [&] {
+                auto* sheet = qobject_cast<quillon::CSheetHost*>(QApplication::activeModalWidget());
+                if (!sheet)
+                    return;
+                seen = true;
+                act(*sheet);
+            });
+            const int row = RowOf(schedules, "Daily job");
+            emit schedules->itemDoubleClicked(schedules->topLevelItem(row), 0);
+            return seen;
+        };
+
+        // Cancel saves nothing.
+        QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
+            QCOMPARE(sheet.windowTitle(), QString("Schedule"));
+            QCOMPARE(sheet.GetPageCount(), 1);
+            sheet.reject();
+        }));
+        QCOMPARE(world.Scalar("SELECT Status FROM Schedule WHERE ID = " + id), std::string("0"));
+        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LaunchOrder"), std::string("1"));
+
+        // A row that fails its check keeps the sheet open and saves nothing.
+        bool stayed = false;
+        QVERIFY(doubleClick([&](quillon::CSheetHost& sheet) {
+            FindControl<QLineEdit>(&sheet, 1001)->setText("  ");
+            FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+            stayed = sheet.isVisible();
+            sheet.reject();
+        }));
+        QVERIFY(stayed);
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes.back().caption, std::string("Message"));
+        QCOMPARE(world.Scalar("SELECT Name || ' ' || Status FROM Schedule WHERE ID = " + id),
+            std::string("Daily job 0"));
+        ui.boxes.clear();
+
+        // The executer busy for the whole wait: nothing saved, and the user is told.
+        {
+            std::promise<void> held;
+            std::promise<void> release;
+            std::thread executer([&] {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                held.set_value();
+                release.get_future().wait();
+            });
+            held.get_future().wait();
+            QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
+                FindControl<QLineEdit>(&sheet, 1002)->setText("Edited");
+                FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+            }));
+            release.set_value();
+            executer.join();
+        }
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes.back().kind, std::string("warning"));
+        QCOMPARE(ui.boxes.back().text,
+            std::string("The schedule was not saved: the scheduler is busy. Please try again later."));
+        QCOMPARE(world.Scalar("SELECT Description || ' ' || Status FROM Schedule WHERE ID = " + id),
+            std::string("Backs up Daily job 0"));
+        ui.boxes.clear();
+
+        // OK with Enable cleared: deleted with its history and job file, and gone from the list.
+        QVERIFY(doubleClick([](quillon::CSheetHost& sheet) {
+            FindControl<QCheckBox>(&sheet, 1085)->setChecked(false);
+            FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+        }));
+        QCOMPARE(world.Scalar("SELECT Status FROM Schedule WHERE ID = " + id), std::string("1"));
+        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LaunchOrder"), std::string("0"));
+        QVERIFY(!std::filesystem::exists(daily.m_strTargetFile));
+        QCOMPARE(schedules->topLevelItemCount(), 1);
+        QCOMPARE(RowOf(schedules, "Daily job"), -1);
+        QVERIFY(ui.boxes.empty());
+        dialog.End(0);
+    }
+
+    void closeEscapeAndMinimiseHideOrMinimiseWithoutATray()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CRecordingUi ui;
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        // The first refresh, about a second after the start, hides the dialog.
+        QVERIFY(WaitFor([&] { return dialog.isHidden(); }, 3000));
+        QVERIFY(korvath.host.icons.size() >= 1);
+        QCOMPARE(korvath.host.icons.back(), CMainDialog::kIconWorkingB);
+        QCOMPARE(korvath.host.tips.back(), std::string("Parvelle"));
+
+        dialog.showNormal();
+        FindControl<QPushButton>(&dialog, CMainDialog::IDC_CLOSE)->click();
+        QVERIFY(dialog.isHidden());
+        dialog.showNormal();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isHidden());
+
+        // Without a tray the dialog stays, minimised.
+        korvath.host.available = false;
+        dialog.showNormal();
+        dialog.close();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.windowState() & Qt::WindowMinimized);
+        dialog.showNormal();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.IsEnded());
+        dialog.End(0);
+        QVERIFY(dialog.IsEnded());
+    }
+
+    void theRemoteEndAnswersAndEndsOnExit()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        Korvath korvath(std::chrono::hours(1));
+        CMainDialog& dialog = korvath.dialog;
+        int ended = -1;
+        connect(&dialog, &CMainDialog::Ended, this, [&ended](int code) { ended = code; });
+        std::string padded = std::string("exit") + std::string(996, '\0');
+        const struct {
+            int code;
+            std::string data;
+            int answer;
+            bool ends;
+        } table[] = {
+            {583, "exit", 0, false},
+            {582, "", 0, false},
+            {582, "exits", 1, false},
+            {582, "Exit", 1, false},
+            {582, std::string(300, 'x') + "exit", 1, false},
+            {582, padded, 1, true},
+        };
+        for (const auto& row : table) {
+            QCOMPARE(dialog.OnCopyData(row.code, row.data), row.answer);
+            QCoreApplication::processEvents();
+            QCOMPARE(ended == CMainDialog::kRemoteExitCode, row.ends);
+        }
+    }
+};
+
+QUILLON_GUI_TEST(MainDialogTest)
+#include "MainDialogTest.moc"

@@ -1,0 +1,12 @@
+// korvath: the notification-area program that runs scheduled jobs unattended.
+
+#include "tray/KorvathApp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CKorvathApp korvath;
+    return korvath.Run(app);
+}
