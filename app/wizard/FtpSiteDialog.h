@@ -16,6 +16,10 @@ using FtpSiteDialogRunner = std::function<int(QWidget* parent, CFtpLoginInfo& lo
 
 // Replaces the dialog; an empty function restores the program's own.
 void SetFtpSiteDialogRunner(FtpSiteDialogRunner runner);
+// The replacement when one is set, else "Connection Props" (CFtpConnectionDlg) over a copy of
+// login, whose form's record comes back on OK.
 int RunFtpSiteDialog(QWidget* parent, CFtpLoginInfo& login);
+// TRUE when the program has "Connection Props"; without it the dialog answers Cancel at once.
+bool HasFtpSiteDialog();
 
 } // namespace quillon
