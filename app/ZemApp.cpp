@@ -6,6 +6,7 @@
 #include "app/project/ProjectDlg.h"
 #include "app/wizard/NetworkBrowseDlg.h"
 #include "app/doc/ZemDoc.h"
+#include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
 #include "database/setup/DatabaseSetup.h"
 #include "model/app/AppSettings.h"
@@ -46,6 +47,10 @@ extern "C" void OnTerminateSignal(int)
 CZemApp::CZemApp()
 {
     AddCommands();
+    m_about = [this] {
+        parvelle::CAboutDlg about(GetMainFrame());
+        about.DoModal();
+    };
 }
 
 CZemApp::~CZemApp()

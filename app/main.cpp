@@ -1,6 +1,7 @@
 // Parvelle, the main program.
 
 #include "app/ZemApp.h"
+#include "app/frame/ProgramIcon.h"
 #include "ui/app/GuiStartup.h"
 
 #include <QApplication>
@@ -8,7 +9,8 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    quillon::StartGui(application, "Parvelle", ":/icons/141.png");
+    quillon::StartGui(application, "Parvelle", QString());
+    QApplication::setWindowIcon(ProgramIcon());
     CZemApp app;
     app.InstallSignalHandlers();
     if (!app.InitInstance(QCoreApplication::arguments()))
