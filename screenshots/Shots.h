@@ -16,3 +16,5 @@ struct ShotTaker {
 
 // Parvelle's windows, built when its library is.
 void ParvelleShots(const ShotTaker& shots);
+// Parvelle's main window, its boxes, the About box and the small controls.
+void MainWindowShots(const ShotTaker& shots);

@@ -150,17 +150,7 @@ void CVrexEngine::CollectItems()
     ClearItems();
     if (!m_pSelectedNode)
         return;
-    m_pSelectedNode->ForEach(
-        [this](CObjNode* each, void*) {
-            auto* node = dynamic_cast<CZemNode*>(each);
-            if (!node || node->GetType() != CObjNode::kDestination ||
-                !node->FindAncestorOfType(CObjNode::kSource))
-                return;
-            auto item = std::make_unique<CZemItem>(*node);
-            if (!item->IsIncomplete())
-                m_items.AddTail(item.release());
-        },
-        nullptr);
+    CollectCompleteItems(*m_pSelectedNode, m_items, false);
     m_pSelectedNode->CollectItems(m_operations, CAppSettings::GetZipFolder());
 }
 

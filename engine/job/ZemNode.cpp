@@ -5,6 +5,7 @@
 #include "engine/job/ZemItems.h"
 #include "model/app/SystemUtils.h"
 
+#include <memory>
 #include <utility>
 
 CZemNode::CZemNode() = default;
@@ -358,6 +359,22 @@ void CZemNode::CollectDestinationItems(CZemItems& items, const std::string& zipF
 CZemNode* FindTreeNodeByGuid(CObjNode* root, const std::string& guid)
 {
     return dynamic_cast<CZemNode*>(CObjNode::FindNodeByGuid(root, guid));
+}
+
+void CollectCompleteItems(CZemNode& node, CZemItems& items, bool skipDisabled)
+{
+    node.ForEach(
+        [&items, skipDisabled](CObjNode* each, void*) {
+            auto* destination = dynamic_cast<CZemNode*>(each);
+            if (!destination || destination->GetType() != CObjNode::kDestination ||
+                (skipDisabled && destination->IsDisabled()) ||
+                !destination->FindAncestorOfType(CObjNode::kSource))
+                return;
+            auto item = std::make_unique<CZemItem>(*destination);
+            if (!item->IsIncomplete())
+                items.AddTail(item.release());
+        },
+        nullptr);
 }
 
 CZemNode* AttachChildNode(CZemNode* parent, CZemNode* child)

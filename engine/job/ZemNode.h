@@ -108,5 +108,9 @@ private:
 
 // The job-tree node with that GUID in root's subtree, or null.
 CZemNode* FindTreeNodeByGuid(CObjNode* root, const std::string& guid);
+// Appends an item for every complete destination below a source in node's subtree, in tree order;
+// with skipDisabled a disabled destination gives none.
+void CollectCompleteItems(CZemNode& node, CZemItems& items, bool skipDisabled);
+
 // Appends child to parent's children and makes parent its parent; returns child.
 CZemNode* AttachChildNode(CZemNode* parent, CZemNode* child);

@@ -123,4 +123,5 @@ void ParvelleShots(const ShotTaker& shots)
     SolutionShots(shots);
     LogShots(shots);
     FolderPageShots(shots);
+    MainWindowShots(shots);
 }

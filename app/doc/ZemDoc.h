@@ -1,0 +1,128 @@
+#pragma once
+// Parvelle's document: the open solution (a tree of CZemNodes read from its file), the selected
+// node with the items and operations derived from it, the note texts, and the page sets of the two
+// views. Every change goes out with one change code: to the views, then to the right page set,
+// then to the left one. The document also hears the bus, for the state and status lines of a run.
+
+#include "app/pages/MFCPageCtrl.h"
+#include "app/project/Project.h"
+#include "app/project/ProjectDoc.h"
+#include "app/sdi/Document.h"
+#include "engine/db/VrexEngine.h"
+#include "engine/job/ZemItems.h"
+#include "engine/job/ZemNode.h"
+#include "ui/bus/GuiListener.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CSQLiteDatabase;
+
+class CZemDoc : public CDocument, public quillon::CGuiListener {
+public:
+    // The document's engine works on the given connection (the application engine's).
+    explicit CZemDoc(CSQLiteDatabase* database);
+    // Leaves the bus; the tree, the lists and the page sets end with it.
+    ~CZemDoc() override;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+    void DeleteContents() override;
+    bool SaveModified() override;
+    bool IsModified() const override;
+
+    bool OpenProject(const CProject& project);
+    // Opens the project of the "CurProject" setting; code 18.
+    void OpenCurrentProject();
+    // Code 18 alone (the frame's activation after a file was opened by path).
+    void NotifyProjectReread();
+    void LoadSolution();
+    // TRUE when the file was written.
+    bool SaveSolution();
+    void SelectNode(CZemNode* node);
+    void RefreshSelection();
+    void RebuildItems();
+    void ShowItem(CZemItem* item);
+    void ApplyItem(CZemItem* item);
+    bool SwitchLeftPage(int pageId);
+    void BrowseSelectedPoint();
+    void NotifyNodeChanged(CZemNode* node);
+    // Sends the code with the node. Before code 1 destroys a subtree, the selection and the
+    // current item are forgotten when they lie in it.
+    void NotifyAll(CObj* node, int code);
+    std::string GetSelectedName() const;
+    std::string GetProjectPath() const;
+
+    CDBScheduleObj* FindSchedule(const std::string& guid);
+    bool LoadScheduleInto(const std::string& guid, CDBScheduleObj& row);
+    // Null (nothing saved) when the database is not open; else the saved row.
+    const CDBScheduleObj* SaveSchedule(const std::string& jobFile, const std::string& guid,
+        const CDBScheduleObj& row);
+    void DropSchedules(CZemNode* node);
+    bool IsDatabaseOpen() const;
+
+    // Command handlers.
+    void OnSolutionManager();
+    void OnFileSave();
+    void OnHelp();
+
+    CZemNode* GetRoot() const { return m_pRoot.get(); }
+    CZemNode* GetSelectedNode() const { return m_pSelected; }
+    CZemItem* GetCurrentItem() const { return m_pCurItem; }
+    CZemItems& GetItems() { return m_items; }
+    CZemItems& GetOperations() { return m_operations; }
+    CMFCPageCtrl& GetRightPages() { return m_rightPages; }
+    CMFCPageCtrl& GetLeftPages() { return m_leftPages; }
+    CProjectDoc& GetProjects() { return m_projects; }
+    const CProject& GetProject() const { return m_project; }
+    CVrexEngine& GetEngine() { return m_engine; }
+    bool IsBusy() const { return m_nBusy != 0; }
+    int GetLeftTab() const { return m_nLeftTab; }
+    void SetLeftTab(int tab) { m_nLeftTab = tab; }
+    const std::string& GetSelectedGuid() const { return m_strSelectedGuid; }
+    // Called when a run has ended (message 10).
+    void SetRunEndedHandler(std::function<void()> handler) { m_runEnded = std::move(handler); }
+
+    // The note texts: t1 first caption, t2 first value, t3 second caption, t4 second value, t5
+    // the run text.
+    std::string m_strT1;
+    std::string m_strT2;
+    std::string m_strT3;
+    std::string m_strT4;
+    std::string m_strT5;
+    // How much of t5 stood before its last change when that change only appended to it; npos
+    // when t5 was set anew. The note pane appends instead of copying the whole run text.
+    size_t GetRunTextAppendStart() const { return m_nRunTextAppendStart; }
+    void SetRunText(const std::string& text);
+    void AppendRunText(const std::string& text);
+
+    // The sample solution's mark-up (the folders of the settings in its points).
+    static std::string SampleSolutionText();
+
+protected:
+    void OnGuiMsg(CMsg* msg) override;
+
+private:
+    void AddCommands();
+    void ForgetNodesIn(CZemNode* subtree);
+    void ClearModifiedState();
+    bool LoadSolutionFile(std::unique_ptr<CZemNode>& root);
+
+    std::unique_ptr<CZemNode> m_pRoot;
+    CZemNode* m_pSelected = nullptr;
+    CMFCPageCtrl m_rightPages;
+    CMFCPageCtrl m_leftPages;
+    CZemItems m_items;
+    CZemItems m_operations;
+    CProjectDoc m_projects;
+    CProject m_project;
+    int m_nLeftTab = 0;
+    int m_nBusy = 0;
+    CVrexEngine m_engine;
+    CZemItem* m_pCurItem = nullptr;
+    std::string m_strSelectedGuid;
+    size_t m_nRunTextAppendStart = std::string::npos;
+    std::function<void()> m_runEnded;
+};

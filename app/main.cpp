@@ -1,0 +1,20 @@
+// Parvelle, the main program.
+
+#include "app/ZemApp.h"
+#include "app/frame/ProgramIcon.h"
+#include "ui/app/GuiStartup.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    quillon::StartGui(application, "Parvelle", QString());
+    QApplication::setWindowIcon(ProgramIcon());
+    CZemApp app;
+    app.InstallSignalHandlers();
+    if (!app.InitInstance(QCoreApplication::arguments()))
+        return 0;
+    QApplication::exec();
+    return app.ExitInstance();
+}

@@ -1,0 +1,102 @@
+#include "app/views/NoteView.h"
+
+#include "app/doc/ChangeCodes.h"
+#include "app/doc/ZemDoc.h"
+#include "app/views/NoteBar.h"
+#include "ui/controls/ControlIds.h"
+#include "ui/controls/Fonts.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace {
+
+// The run text keeps CR LF for the text viewer; the box shows line breaks.
+QString BoxText(const std::string& text)
+{
+    QString shown = QString::fromStdString(text);
+    shown.replace("\r\n", "\n");
+    return shown;
+}
+
+} // namespace
+
+CNoteView::CNoteView(CZemDoc* document, QWidget* parent)
+    : CView(document, parent), m_pBar(new CNoteBar(this)), m_pEdit(new QPlainTextEdit(this))
+{
+    setObjectName(QString::number(kFormId));
+    quillon::SetControlId(m_pEdit, 1021);
+    m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Typed text is dropped at the next refresh: the whole run text is set again then.
+    connect(m_pEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!IsLocked())
+            m_nShown = std::string::npos;
+    });
+    AddCommand(1022, [this] { m_pBar->OnShowText(); });
+    AddCommand(1023, [this] { m_pBar->OnClearText(); });
+}
+
+CZemDoc* CNoteView::GetZemDoc() const
+{
+    return static_cast<CZemDoc*>(GetDocument());
+}
+
+void CNoteView::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    m_pBar->Init(GetZemDoc());
+    m_pBar->show();
+    m_pEdit->setFont(quillon::FaceFont("Courier", 10));
+    Layout();
+}
+
+void CNoteView::OnUpdate(CView*, int hint, CObj*)
+{
+    switch (hint) {
+    case 0:
+        update();
+        break;
+    case kChangeNoteTexts:
+    case kChangeLeftPage:
+    case kChangeProjectReread:
+        m_pBar->ShowNoteTexts();
+        ShowRunText();
+        break;
+    default:
+        break;
+    }
+}
+
+void CNoteView::ShowRunText()
+{
+    CZemDoc* doc = GetZemDoc();
+    if (!doc)
+        return;
+    const std::string& text = doc->m_strT5;
+    const size_t start = doc->GetRunTextAppendStart();
+    CLockDialogGuard lock(this);
+    if (start != std::string::npos && start == m_nShown && start <= text.size() &&
+        m_pEdit->document()->characterCount() > 0) {
+        QTextCursor cursor(m_pEdit->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(BoxText(text.substr(start)));
+        // The newest line stays in sight during a run.
+        m_pEdit->verticalScrollBar()->setValue(m_pEdit->verticalScrollBar()->maximum());
+    } else {
+        m_pEdit->setPlainText(BoxText(text));
+    }
+    m_nShown = text.size();
+}
+
+void CNoteView::Layout()
+{
+    const int barHeight = m_nBarShown ? 36 : 6;
+    m_pBar->setGeometry(0, 0, width(), barHeight);
+    m_pEdit->setGeometry(0, barHeight, width(), std::max(0, height() - barHeight));
+}
+
+void CNoteView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    Layout();
+}

@@ -1,0 +1,256 @@
+// The main frame under the run's bus messages, its wait notice, progress bars, layout, tool bar
+// and status bar, on the real document and views.
+
+#include "GuiTest.h"
+
+#include "FrameTestSupport.h"
+#include "app/doc/AppCommands.h"
+#include "app/views/NoteView.h"
+#include "app/views/ViewLeft.h"
+#include "app/views/ZemView.h"
+#include "model/bus/MsgBox.h"
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgProgress.h"
+#include "model/bus/MsgSend.h"
+#include "model/log/LogStatus.h"
+#include "support/RecordingUi.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandRouter.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+
+using apptest::Window;
+
+namespace {
+
+// A listener that keeps the stop messages it hears.
+struct StopListener : CListener {
+    StopListener() { CMsgBox::Instance().RegisterListener("StopListener", this); }
+    ~StopListener() override { CMsgBox::Instance().Remove(this); }
+    void OnMsg(CMsg* msg) override
+    {
+        if (msg->GetId() == MSG_STOP)
+            stops.push_back(msg->GetA().GetInt());
+    }
+    std::vector<int> stops;
+};
+
+void SendStatus(int code, bool withFile)
+{
+    CLogStatus status;
+    if (withFile) {
+        CFtpPath file;
+        file.SetPath("/data/report.txt");
+        status.ReportFile(code, "copied", file);
+    } else {
+        status.Report(code, "Sys", "copied", "the text", 0);
+    }
+}
+
+// A progress message as the runner sends it.
+int SendProgress(int command, int a, int b, int bar)
+{
+    CMsgProgress msg(a, bar, command, b);
+    return msg.GetResult();
+}
+
+} // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { apptest::FreshHome(); }
+    void busMessages();
+    void stopEndsTheRunAtOnce();
+    void waitNoticeCountsDots();
+    void progressCommands();
+    void layoutAtThreeWidths();
+    void toolBarAndIndicators();
+};
+
+void MainFrameTest::busMessages()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    quillon::CCommandRouter& router = frame->GetRouter();
+    auto pane = [&] { return frame->GetStatusBar()->GetPaneText(); };
+    auto enabled = [&](int id) { return router.Query(id).IsEnabled(); };
+    struct Step {
+        const char* name;
+        std::function<void()> send;
+        bool busy;
+        bool waiting;
+        QString pane; // empty: unchanged
+        bool stop;
+        bool save;
+    };
+    frame->GetStatusBar()->SetPaneText("start");
+    const Step steps[] = {
+        {"7 while not busy", [] { SendStatus(CLogStatus::kOk, true); }, false, false, "start", false, true},
+        {"9", [] { CMsgSend m(MSG_RUN_START, 0); }, true, false, "start", true, false},
+        {"11 a=1", [] { CMsgSend m(1, std::string("Loading from ftp.example")); }, true, true,
+            "Loading from ftp.example .", true, false},
+        {"11 a=0", [] { CMsgSend m(0, std::string("Loading from ftp.example")); }, true, false,
+            "Done Loading from ftp.example", true, false},
+        {"13 RunJob", [] { SendStatus(CLogStatus::kRunJob, false); }, true, false, "", true, false},
+        {"13 OK with a file", [] { SendStatus(CLogStatus::kOk, true); }, true, false,
+            "OK: copied report.txt", true, false},
+        {"13 Excluded without", [] { SendStatus(CLogStatus::kExcluded, false); }, true, false,
+            "EXCLUDED: copied the text", true, false},
+        {"13 Start", [] { SendStatus(CLogStatus::kStart, false); }, true, false, "", true, false},
+        {"13 Done", [] { SendStatus(CLogStatus::kDone, false); }, true, false, "", true, false},
+        {"13 EndJob", [] { SendStatus(CLogStatus::kEndJob, false); }, true, false, "Done Transfer", true, false},
+        {"10", [] { CMsgSend m(MSG_RUN_END, 0); }, false, false, "", false, true},
+        {"13 OK after the run", [] { SendStatus(CLogStatus::kOk, false); }, false, false, "", false, true},
+    };
+    QString last = pane();
+    for (const Step& step : steps) {
+        step.send();
+        QVERIFY2(frame->IsBusy() == step.busy, step.name);
+        QVERIFY2(frame->IsWaiting() == step.waiting, step.name);
+        const QString expected = step.pane.isEmpty() ? last : step.pane;
+        QVERIFY2(pane().compare(expected, Qt::CaseInsensitive) == 0,
+            qPrintable(QString("%1: %2").arg(step.name, pane())));
+        last = pane();
+        QVERIFY2(enabled(ID_STOP) == step.stop, step.name);
+        QVERIFY2(enabled(quillon::ID_FILE_SAVE) == step.save, step.name);
+        QVERIFY2(frame->GetRouter().FindAction(ID_STOP)->isEnabled() == step.stop, step.name);
+    }
+}
+
+void MainFrameTest::stopEndsTheRunAtOnce()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    StopListener listener;
+    { CMsgSend start(MSG_RUN_START, 0); }
+    { CMsgSend wait(1, std::string("T")); }
+    QVERIFY(frame->GetRouter().Route(ID_STOP));
+    QCOMPARE(listener.stops, (std::vector<int>{1}));
+    QVERIFY(!frame->IsBusy());
+    QVERIFY(!frame->IsWaiting());
+    QVERIFY(!frame->GetRouter().FindAction(ID_STOP)->isEnabled());
+    QCOMPARE(SendProgress(PROGRESS_PUMP, 0, 0, PROGRESS_BAR_TRANSFER), 1);
+    { CMsgSend end(MSG_RUN_END, 0); }
+}
+
+void MainFrameTest::waitNoticeCountsDots()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    const QString gif = QUILLON_SOURCE_DIR "/app/resources/FINDCOMP.gif";
+    frame->GetWaitDlg()->SetAnimationPath(gif.toStdString());
+    QCursor::setPos(frame->mapToGlobal(QPoint(100, 120)));
+    const QPoint cursor = frame->mapFromGlobal(QCursor::pos());
+    { CMsgSend wait(1, std::string("T")); }
+    QVERIFY(frame->GetWaitDlg()->isVisible());
+    QCOMPARE(frame->GetWaitDlg()->pos(), cursor + QPoint(5, 5));
+    QVERIFY(frame->GetWaitDlg()->IsPlaying());
+    QCOMPARE(frame->GetStatusBar()->GetPaneText(), QString("T ."));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> changes;
+    QString seen = "T .";
+    for (int dots = 2; dots <= 12; ++dots) {
+        const QString expected = "T " + QString(dots > 10 ? dots - 10 : dots, '.');
+        QVERIFY2(quillon::test::WaitFor([&] { return frame->GetStatusBar()->GetPaneText() != seen; }, 3000),
+            qPrintable(expected));
+        changes.push_back(clock.elapsed());
+        seen = frame->GetStatusBar()->GetPaneText();
+        QCOMPARE(seen, expected);
+    }
+    // Every fourth tick of 100 ms; measured against the run's own average, not the wall clock.
+    const double average = double(changes.back() - changes.front()) / double(changes.size() - 1);
+    QVERIFY2(average > 250 && average < 800, qPrintable(QString::number(average)));
+    { CMsgSend done(0, std::string("T")); }
+    QCOMPARE(frame->GetStatusBar()->GetPaneText(), QString("Done T"));
+    QVERIFY(!frame->GetWaitDlg()->isVisible());
+}
+
+void MainFrameTest::progressCommands()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    QProgressBar* right = frame->GetStatusBar()->GetRightBar();
+    QProgressBar* wide = frame->GetStatusBar()->GetWideBar();
+    QVERIFY(!right->isVisible() && !wide->isVisible());
+    for (int bar : {PROGRESS_BAR_FILE, PROGRESS_BAR_TRANSFER, PROGRESS_BAR_RUN, 5}) {
+        QProgressBar* target = bar == PROGRESS_BAR_FILE ? wide : bar == PROGRESS_BAR_TRANSFER ? right : nullptr;
+        SendProgress(PROGRESS_SHOW, 1, 0, bar);
+        if (target)
+            QVERIFY(target->isVisible());
+        SendProgress(PROGRESS_RANGE, 0, 200, bar);
+        SendProgress(PROGRESS_POSITION, 50, 0, bar);
+        if (target) {
+            QCOMPARE(target->maximum(), 200);
+            QCOMPARE(target->value(), 50);
+        }
+        QCOMPARE(SendProgress(PROGRESS_PUMP, 0, 0, bar), target ? 1 : 0);
+        { CMsgSend start(MSG_RUN_START, 0); }
+        QCOMPARE(SendProgress(PROGRESS_PUMP, 0, 0, bar), 0);
+        { CMsgSend end(MSG_RUN_END, 0); }
+        SendProgress(PROGRESS_HIDE, 0, 0, bar);
+        if (target) {
+            QVERIFY(!target->isVisible());
+            QCOMPARE(target->value(), 0);
+        }
+        QVERIFY(!right->isVisible() && !wide->isVisible());
+    }
+    // A 5 GiB file: the runner sends the low 32 bits; the bar never shows a wrong fill.
+    const long long size = 5LL << 30;
+    SendProgress(PROGRESS_SHOW, 1, 0, PROGRESS_BAR_FILE);
+    SendProgress(PROGRESS_RANGE, 0, static_cast<int>(static_cast<uint32_t>(size)), PROGRESS_BAR_FILE);
+    SendProgress(PROGRESS_POSITION, static_cast<int>(static_cast<uint32_t>(size / 2)), 0, PROGRESS_BAR_FILE);
+    QVERIFY(wide->value() >= wide->minimum() && wide->value() <= wide->maximum());
+}
+
+void MainFrameTest::layoutAtThreeWidths()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    QCOMPARE(frame->GetOuterSplitter()->sizes().front(), 200);
+    QCOMPARE(frame->GetInnerSplitter()->sizes().front(), 250);
+    for (int width : {640, 900, 1280}) {
+        frame->resize(width, 600);
+        QCoreApplication::processEvents();
+        CZemStatusBar* status = frame->GetStatusBar();
+        const int r = status->width();
+        QCOMPARE(status->GetRightBar()->geometry().left(), r - 311);
+        QCOMPARE(status->GetRightBar()->geometry().right() + 1, r - 131);
+        QCOMPARE(status->GetWideBar()->geometry().left(), 0);
+        QCOMPARE(status->GetWideBar()->geometry().right() + 1, r - 111);
+    }
+}
+
+void MainFrameTest::toolBarAndIndicators()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    QStringList tips;
+    for (QAction* action : w.Frame()->GetToolBar()->actions())
+        tips << (action->isSeparator() ? QString("|") : action->toolTip());
+    QCOMPARE(tips, (QStringList{"Solution manager", "Open", "Save", "|", "Run transaction",
+                       "Stop transaction", "Wizard", "Thumbnails", "Icons", "List", "Detailes", "About"}));
+    QCOMPARE(w.Frame()->GetToolBar()->iconSize(), QSize(16, 15));
+    QStringList indicators;
+    for (QLabel* label : w.Frame()->GetStatusBar()->GetIndicators())
+        indicators << label->objectName();
+    QCOMPARE(indicators, (QStringList{"CAP", "NUM", "SCRL"}));
+    QCOMPARE(w.Frame()->windowTitle(), QString("SampleProject - Parvelle"));
+}
+
+QUILLON_GUI_TEST(MainFrameTest)
+#include "MainFrameTest.moc"

@@ -1,0 +1,145 @@
+// The real program as a child process: its start and end in the log and the settings, with and
+// without a usable database folder, and a second start while it runs.
+
+#include "GuiTest.h"
+
+#include "AppTestSupport.h"
+#include "app/ZemApp.h"
+#include "model/log/LogFile.h"
+#include "support/RecordingUi.h"
+#include "support/TempHome.h"
+
+#include <QProcess>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kProgram = QUILLON_BINARY_DIR "/app/parvelle";
+
+// A full solution as "CurProject", so the program starts unmodified and ends without asking.
+void PrepareCurrentProject()
+{
+    const std::string path = CAppSettings::GetProjectsFolder() + "Run.dat";
+    CZemNode root("RunSolution", CObjNode::kSolution);
+    AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
+    root.RegenerateGuids(true);
+    QVERIFY(root.SaveToFile(path));
+    QVERIFY(CAppSettings::WriteSetting(path, std::string("CurProject")));
+}
+
+std::string LogText()
+{
+    const fs::path path = CAppSettings::GetLogFilePath();
+    return fs::exists(path) ? ReadTextFile(path) : std::string();
+}
+
+// Starts the program and waits until its log shows the start (or, without a log, a moment).
+bool Start(QProcess& process, bool withLog)
+{
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(kProgram, {});
+    if (!process.waitForStarted(10000))
+        return false;
+    if (withLog)
+        return quillon::test::WaitFor(
+            [] { return LogText().find("==Start App") != std::string::npos; }, 20000);
+    QTest::qWait(1500);
+    return process.state() == QProcess::Running;
+}
+
+bool Terminate(QProcess& process)
+{
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+std::string Setting(const char* name)
+{
+    CAppSettings::ResetCacheForTesting();
+    return CAppSettings::ReadSetting(name);
+}
+
+} // namespace
+
+class ParvelleProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { apptest::FreshHome(); }
+    void startAndEndAreLogged();
+    void settingsAreWrittenWithoutALog();
+    void secondStartIsRefused();
+};
+
+void ParvelleProcessTest::startAndEndAreLogged()
+{
+    PrepareCurrentProject();
+    QProcess process;
+    QVERIFY(Start(process, true));
+    QVERIFY(Terminate(process));
+    const std::string log = LogText();
+    const size_t start = log.find("==Start App");
+    QVERIFY(start != std::string::npos);
+    QVERIFY(log.find("=OS=", start) != std::string::npos);
+    const size_t exit = log.find("==Exit App", start);
+    QVERIFY(exit != std::string::npos);
+    QVERIFY(log.substr(log.size() - 4) == "\r\n\r\n");
+    QCOMPARE(Setting("CurProject"), CAppSettings::GetProjectsFolder() + "Run.dat");
+    QCOMPARE(Setting("LeftTab"), std::string("0"));
+    QVERIFY(quillon::CSettingsStore(CAppSettings::kProgramKey)
+                .Read(CAppSettings::kSettingsSection, "SelNode")
+                .has_value());
+}
+
+void ParvelleProcessTest::settingsAreWrittenWithoutALog()
+{
+    PrepareCurrentProject();
+    // The database folder is a regular file: no log, no database.
+    const std::string folder = CAppSettings::GetDatabaseFolder();
+    fs::remove_all(folder);
+    WriteTextFile(folder.substr(0, folder.size() - 1), "in the way");
+    QProcess process;
+    QVERIFY(Start(process, false));
+    QVERIFY(Terminate(process));
+    QCOMPARE(Setting("CurProject"), CAppSettings::GetProjectsFolder() + "Run.dat");
+    QCOMPARE(Setting("LeftTab"), std::string("0"));
+    fs::remove(folder.substr(0, folder.size() - 1));
+}
+
+void ParvelleProcessTest::secondStartIsRefused()
+{
+    PrepareCurrentProject();
+    QProcess process;
+    QVERIFY(Start(process, true));
+    const std::string settingsFile =
+        quillon::CSettingsStore(CAppSettings::kProgramKey).FilePath();
+    // The running copy has finished writing its start before the second start looks.
+    std::string logBefore = LogText();
+    for (int stable = 0; stable < 5;) {
+        QTest::qWait(200);
+        const std::string now = LogText();
+        stable = now == logBefore ? stable + 1 : 0;
+        logBefore = now;
+    }
+    const std::string settingsBefore = ReadTextFile(settingsFile);
+    {
+        quillon::CRecordingUi ui;
+        CZemApp app;
+        QVERIFY(!app.InitInstance({"parvelle"}));
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes[0].text, std::string("The application is already running"));
+        QCOMPARE(ui.boxes[0].caption, std::string("Parvelle"));
+        QCOMPARE(ui.boxes[0].buttons, quillon::kBoxOk);
+        QVERIFY(!app.GetDocument());
+    }
+    QCOMPARE(ReadTextFile(settingsFile), settingsBefore);
+    QCOMPARE(LogText(), logBefore);
+    QVERIFY(Terminate(process));
+}
+
+QUILLON_GUI_TEST(ParvelleProcessTest)
+#include "ParvelleProcessTest.moc"

@@ -1,0 +1,77 @@
+// The application in this process: start-up with a file on the command line, a recent-file
+// entry, Ctrl+N, and the end, which closes the connection after the document has gone.
+
+#include "GuiTest.h"
+
+#include "AppTestSupport.h"
+#include "app/ZemApp.h"
+#include "app/doc/AppCommands.h"
+#include "app/doc/ChangeCodes.h"
+#include "app/frame/MainFrame.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "support/RecordingUi.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandRouter.h"
+
+#include <algorithm>
+
+class ZemAppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startOpenRecentAndEnd();
+};
+
+void ZemAppTest::startOpenRecentAndEnd()
+{
+    apptest::FreshHome();
+    quillon::CRecordingUi ui;
+    std::vector<std::string> paths;
+    for (const char* name : {"One", "Two"}) {
+        paths.push_back(CAppSettings::GetProjectsFolder() + name + ".dat");
+        CZemNode root(std::string(name) + "Root", CObjNode::kSolution);
+        AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
+        root.RegenerateGuids(true);
+        QVERIFY(root.SaveToFile(paths.back()));
+    }
+    CZemApp app;
+    QVERIFY(app.InitInstance({"parvelle", QString::fromStdString(paths[0])}));
+    CZemDoc* doc = app.GetDocument();
+    QVERIFY(doc);
+    QCOMPARE(doc->GetRoot()->GetName(), std::string("OneRoot"));
+    QCOMPARE(app.GetMainFrame()->windowTitle(), QString("One - Parvelle"));
+    QVERIFY(app.GetEngine().IsDatabaseOpen());
+    QVERIFY(doc->IsDatabaseOpen());
+
+    // Counting the loads from here on.
+    apptest::HeardLog log;
+    auto* view = new apptest::CRecordingView(doc, log);
+    view->setParent(app.GetMainFrame());
+    QVERIFY(app.OpenDocumentFile(paths[1]));
+    QCOMPARE(app.GetRecentFiles().GetEntries(), (std::vector<std::string>{paths[1], paths[0]}));
+    log.clear();
+    // The second entry is the first file.
+    QVERIFY(app.GetMainFrame()->GetRouter().Route(ID_FILE_MRU_FIRST + 1));
+    QCOMPARE(doc->GetRoot()->GetName(), std::string("OneRoot"));
+    QCOMPARE(std::count(log.begin(), log.end(), apptest::Heard{"view", kChangeSolutionLoaded, nullptr}), 1);
+    QCOMPARE(app.GetRecentFiles().GetEntries().front(), paths[0]);
+
+    // Ctrl+N reads "CurProject" (the file opened last) once.
+    log.clear();
+    QVERIFY(app.GetMainFrame()->GetRouter().Route(quillon::ID_FILE_NEW));
+    QCOMPARE(std::count(log.begin(), log.end(), apptest::Heard{"view", kChangeSolutionLoaded, nullptr}), 1);
+    QCOMPARE(doc->GetPathName(), paths[0]);
+
+    // The document's engine leaves its loaded rows and statements behind; the end closes the
+    // connection after the document.
+    QVERIFY(doc->GetEngine().LoadSchedules());
+    CSQLiteDatabase* database = app.GetEngine().GetDatabase();
+    QCOMPARE(app.ExitInstance(), 0);
+    QVERIFY(!database->IsOpen());
+    QVERIFY(!app.GetDocument());
+    QCOMPARE(CAppSettings::ReadSetting("CurProject"), paths[0]);
+    QCOMPARE(CAppSettings::ReadSetting("LeftTab"), std::string("0"));
+}
+
+QUILLON_GUI_TEST(ZemAppTest)
+#include "ZemAppTest.moc"
