@@ -6,6 +6,7 @@
 #include "model/core/TextUtils.h"
 #include "platform/UiService.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -114,7 +115,7 @@ void CPageCompress::LoadControls()
 
     m_pPrefix->setText(Text(m_strPrefix));
     m_pExclude->setText(Text(m_strExclude));
-    CheckRadioIndex(m_pMode, m_nMode);
+    quillon::CheckRadioIndex(m_pMode, m_nMode);
     m_pAuto->setChecked(m_bAuto);
     m_pPasswordProtect->setChecked(m_bPasswordProtect);
     m_pZipName->setText(Text(transform.GetZipName()));

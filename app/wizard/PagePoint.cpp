@@ -7,6 +7,7 @@
 #include "model/core/TextUtils.h"
 #include "platform/UiService.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -86,7 +87,7 @@ void CPagePoint::LoadPoint()
     m_pFtpLocation->setVisible(ftp);
     m_pPath->setVisible(!ftp);
     m_pBrowse->setEnabled(m_nIndex != -1);
-    CheckRadioIndex(m_pTypes, m_nIndex);
+    quillon::CheckRadioIndex(m_pTypes, m_nIndex);
 }
 
 void CPagePoint::OnTypeChanged()

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/IntegerEdit.h"
+#include "ui/controls/RadioGroup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -163,16 +164,8 @@ void CPageSchedule<TPageBase>::LoadControls()
     m_pEnable->setChecked(m_schedule.m_nEnabled == 1);
     m_pName->setText(Text(m_schedule.m_strName));
     m_pDescription->setText(Text(m_schedule.m_strDescription));
-    const int repeat = m_schedule.m_nRepeat;
-    if (repeat >= 0 && repeat < static_cast<int>(kRepeatIds.size())) {
-        m_pRepeat->button(repeat)->setChecked(true);
-    } else {
-        // An exclusive group keeps one button checked; no Repeat of the page's is chosen here.
-        m_pRepeat->setExclusive(false);
-        for (QAbstractButton* button : m_pRepeat->buttons())
-            button->setChecked(false);
-        m_pRepeat->setExclusive(true);
-    }
+    // No Repeat of the page's is chosen for a value outside its buttons.
+    quillon::CheckRadioIndex(m_pRepeat, m_schedule.m_nRepeat);
     m_pDaysOfMonth->setText(Text(m_schedule.m_strDaysOfMonth));
     quillon::WriteIntegerEdit(m_pTimer, m_schedule.m_nTimer);
 
