@@ -8,6 +8,7 @@
 #include "app/doc/ZemDoc.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
+#include "app/tree/FrmLeftView.h"
 #include "database/setup/DatabaseSetup.h"
 #include "model/app/AppSettings.h"
 #include "model/app/CheckInstance.h"
@@ -86,6 +87,7 @@ void CZemApp::InstallDialogs()
         CNetworkBrowseDlg dialog;
         dialog.DoModal();
     };
+    RegisterSolutionTreePage();
 }
 
 void CZemApp::AddCommands()

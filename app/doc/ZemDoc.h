@@ -63,6 +63,11 @@ public:
     void DropSchedules(CZemNode* node);
     bool IsDatabaseOpen() const;
 
+    // Drops in the solution tree: a copy of dragged's subtree (new GUIDs), or dragged itself,
+    // becomes target's last child. Null when either is null or target cannot hold dragged.
+    CZemNode* DropCopy(CZemNode* dragged, CZemNode* target);
+    CZemNode* DropMove(CZemNode* dragged, CZemNode* target);
+
     // Command handlers.
     void OnSolutionManager();
     void OnFileSave();
