@@ -16,5 +16,7 @@ struct ShotTaker {
 
 // Parvelle's windows, built when its library is.
 void ParvelleShots(const ShotTaker& shots);
+// The solution tree page.
+void SolutionTreeShots(const ShotTaker& shots);
 // Parvelle's main window, its boxes, the About box and the small controls.
 void MainWindowShots(const ShotTaker& shots);

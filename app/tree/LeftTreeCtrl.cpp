@@ -3,6 +3,7 @@
 #include "engine/job/ZemNode.h"
 #include "ui/controls/TreeWidgetControl.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QStyle>
@@ -12,6 +13,9 @@ CLeftTreeCtrl::CLeftTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    // Long names scroll sideways instead of being cut short.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
     // A double-click opens the properties and leaves the item folded as it was.

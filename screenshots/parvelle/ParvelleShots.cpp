@@ -123,5 +123,6 @@ void ParvelleShots(const ShotTaker& shots)
     SolutionShots(shots);
     LogShots(shots);
     FolderPageShots(shots);
+    SolutionTreeShots(shots);
     MainWindowShots(shots);
 }
