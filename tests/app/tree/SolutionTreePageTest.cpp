@@ -276,6 +276,8 @@ void SolutionTreePageTest::sampleSolutionFillsTheTree()
         const int expected = zem->GetType() * 2 + (zem->IsDisabled() ? 1 : 0);
         disabledSeen += zem->IsDisabled() ? 1 : 0;
         QCOMPARE(item->data(0, Role::kImageRole).toInt(), expected);
+        // The item's mark starts from the node's state, though no check box shows it.
+        QCOMPARE(f.page->GetTreeControl().GetCheck(zem->GetTreeItem()), zem->IsDisabled());
         QCOMPARE(ImageOf(item->icon(0)), ImageOf(images[static_cast<size_t>(expected)]));
     }, nullptr);
     QCOMPARE(disabledSeen, 1);
