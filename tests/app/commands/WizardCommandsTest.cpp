@@ -1,0 +1,119 @@
+// The real setup wizard behind the document's sheet seam: opening a one-node solution runs it, and
+// a run through its widgets leaves Project > Task > Source > Destination in the tree, the solution
+// written, and the new Source on the schedule with its job file.
+
+#include "GuiTest.h"
+
+#include "../wizard/WizardTestUi.h"
+#include "CommandsTestSupport.h"
+#include "app/ZemApp.h"
+#include "app/wizard/WizardSheet.h"
+#include "support/DatabaseFixture.h"
+#include "ui/controls/ControlIds.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using quillon::FindControl;
+
+class WizardCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneNodeSolutionRunsTheWizard();
+};
+
+void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
+{
+    apptest::FreshHome();
+    quillon::test::CWizardTestUi ui;
+    CSQLiteDatabase database(CAppSettings::GetDatabaseFile());
+    QVERIFY(database.IsOpen());
+    InstallDocumentSheets();
+    const std::string data = QDir::homePath().toStdString() + "/Data/";
+    for (const char* folder : {"Documents", "Backups"})
+        std::filesystem::create_directories(data + folder);
+    ui.pickerAnswers = {data + "Documents", data + "Backups"};
+    const std::string path = CAppSettings::GetProjectsFolder() + "One.dat";
+    {
+        CZemNode root("My Solution", CObjNode::kSolution);
+        root.RegenerateGuids(true);
+        QVERIFY(root.SaveToFile(path));
+    }
+    // "Save changes?" after the wizard.
+    ui.answers = {quillon::kIdYes};
+
+    std::vector<std::string> captions;
+    bool driven = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* sheet = qobject_cast<CWizardSheet*>(QApplication::activeModalWidget());
+        if (!sheet || driven)
+            return;
+        driven = true;
+        auto page = [&] { return sheet->GetActivePage(); };
+        auto next = [&] {
+            captions.push_back(page()->GetCaption().toStdString());
+            FindControl<QPushButton>(sheet, quillon::ID_WIZNEXT)->click();
+        };
+        auto edit = [&](int id) { return FindControl<QLineEdit>(page(), id); };
+        auto click = [&](int id) { FindControl<QAbstractButton>(page(), id)->click(); };
+        next();
+        edit(1001)->setText("Alpha");
+        next();
+        edit(1001)->setText("Nightly");
+        next();
+        click(1035);
+        click(1004);
+        next();
+        next();
+        click(1085); // Enable Schedule
+        click(1012); // Weekly
+        click(1015); // Monday
+        next();
+        captions.push_back(page()->GetCaption().toStdString());
+        click(1004);
+        FindControl<QPushButton>(sheet, quillon::ID_WIZFINISH)->click();
+        // A sheet that did not take Finish is not left open.
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    driver.start();
+
+    CZemDoc doc(&database);
+    QVERIFY(doc.OnNewDocument());
+    QVERIFY(doc.OnOpenDocument(path));
+    driver.stop();
+    QVERIFY(driven);
+    QCOMPARE(captions, std::vector<std::string>({"Solution Name", "Project Name",
+                           "Transaction Name", "What?", "How?", "Schedule", "Where?"}));
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.boxes[0].text, std::string("Save changes?"));
+
+    auto* source = dynamic_cast<CZemNode*>(doc.GetRoot()->FindByName("FromDocuments"));
+    QVERIFY(source);
+    QCOMPARE(source->GetType(), int(CObjNode::kSource));
+    QCOMPARE(source->GetParent()->GetName(), std::string("Nightly"));
+    QCOMPARE(source->GetParent()->GetParent()->GetName(), std::string("Alpha"));
+    QVERIFY(source->FindByName("ToBackups"));
+    QCOMPARE(source->GetPoint().GetPath(), data + "Documents/");
+    // The solution is written, and the Source is scheduled weekly with its job file.
+    QVERIFY(ReadTextFile(path).find("FromDocuments") != std::string::npos);
+    RawConnection raw(CAppSettings::GetDatabaseFile());
+    const std::vector<std::string> row =
+        raw.Query("SELECT TargetGUID, TargetFile, Repeat FROM Schedule");
+    QCOMPARE(row.size(), size_t(3));
+    QCOMPARE(row[0], source->GetGuid());
+    QCOMPARE(row[2], std::to_string(CDBScheduleObj::RepeatWeekly));
+    QVERIFY(std::filesystem::exists(row[1]));
+    QCOMPARE(std::filesystem::path(row[1]).parent_path().string() + "/",
+        CAppSettings::GetDatabaseFolder());
+    QVERIFY(ReadTextFile(row[1]).find("FromDocuments") != std::string::npos);
+    doc.OnCloseDocument();
+    ZemDocSeams() = CZemDocSeams();
+}
+
+QUILLON_GUI_TEST(WizardCommandsTest)
+#include "WizardCommandsTest.moc"
