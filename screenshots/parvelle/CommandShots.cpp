@@ -32,7 +32,7 @@ void CommandShots(const ShotTaker& shots)
     CZemDoc doc(database.IsOpen() ? &database : nullptr);
     doc.OnNewDocument();
     // No file yet: the sample solution, with one more Destination on an FTP site.
-    doc.OnOpenDocument(CAppSettings::GetProjectsFolder() + "Home.dat");
+    doc.OnOpenDocument(CAppSettings::GetProjectsFolder() + "Sample Commands.dat");
     CZemNode* source = FindNode(doc, "FromMy SourceFiles");
     CZemNode* job = FindNode(doc, "Job");
     if (!source || !job)
