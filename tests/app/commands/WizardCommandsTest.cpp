@@ -7,11 +7,13 @@
 #include "../wizard/WizardTestUi.h"
 #include "CommandsTestSupport.h"
 #include "app/ZemApp.h"
+#include "app/wizard/ScheduleSheet.h"
 #include "app/wizard/WizardSheet.h"
 #include "support/DatabaseFixture.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -22,6 +24,7 @@ class WizardCommandsTest : public QObject {
 
 private slots:
     void oneNodeSolutionRunsTheWizard();
+    void addToScheduleRunsTheScheduleSheet();
 };
 
 void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
@@ -112,6 +115,42 @@ void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
         CAppSettings::GetDatabaseFolder());
     QVERIFY(ReadTextFile(row[1]).find("FromDocuments") != std::string::npos);
     doc.OnCloseDocument();
+    ZemDocSeams() = CZemDocSeams();
+}
+
+void WizardCommandsTest::addToScheduleRunsTheScheduleSheet()
+{
+    cmdtest::Fixture f;
+    InstallDocumentSheets();
+    QStringList tabs;
+    QString caption;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* sheet = qobject_cast<CScheduleSheet*>(QApplication::activeModalWidget());
+        if (!sheet || !caption.isEmpty())
+            return;
+        caption = sheet->windowTitle();
+        auto* tabWidget = sheet->findChild<QTabWidget*>();
+        for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+            tabs << tabWidget->tabText(i);
+        CPageSchedule<CPageWizard>& page = sheet->GetSchedulePage();
+        FindControl<QAbstractButton>(&page, 1085)->click(); // Enable Schedule
+        FindControl<QAbstractButton>(&page, 1007)->click(); // Daily
+        FindControl<QPushButton>(sheet, quillon::kIdOk)->click();
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    driver.start();
+    QVERIFY(f.doc.ScheduleNode(f.Node("SrcB"), nullptr));
+    driver.stop();
+    QCOMPARE(caption, QString("Schedule"));
+    QCOMPARE(tabs, QStringList({"Schedule"}));
+    const CDBScheduleObj* row = f.doc.FindSchedule(f.Node("SrcB")->GetGuid());
+    QVERIFY(row);
+    QCOMPARE(row->m_nRepeat, int(CDBScheduleObj::RepeatDaily));
+    QCOMPARE(row->m_strName, std::string("SrcB"));
+    QVERIFY(std::filesystem::exists(row->m_strTargetFile));
     ZemDocSeams() = CZemDocSeams();
 }
 
