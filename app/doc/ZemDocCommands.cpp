@@ -172,13 +172,9 @@ void CZemDoc::RunWizard()
 void CZemDoc::RemoveSubtree(CZemNode* node)
 {
     if (node == m_pRoot.get()) {
-        // The whole tree goes: the pages empty themselves, and the tree is the document's to free.
-        NotifyAll(nullptr, kChangeContentsDeleted);
-        m_pCurItem = nullptr;
-        m_items.DeleteAll();
-        m_operations.DeleteAll();
-        m_pSelected = nullptr;
-        m_pRoot.reset();
+        // The whole tree goes: the pages empty themselves (code 4), and the tree is the
+        // document's to free.
+        DeleteContents();
         return;
     }
     NotifyAll(node, kChangeNodeRemoved);

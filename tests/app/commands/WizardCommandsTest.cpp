@@ -4,6 +4,7 @@
 
 #include "GuiTest.h"
 
+#include "../wizard/WizardTestHelpers.h"
 #include "../wizard/WizardTestUi.h"
 #include "CommandsTestSupport.h"
 #include "app/ZemApp.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QPushButton>
-#include <QTimer>
 
 using quillon::FindControl;
 
@@ -48,48 +48,32 @@ void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
     ui.answers = {quillon::kIdYes};
 
     std::vector<std::string> captions;
-    bool driven = false;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<CWizardSheet*>(QApplication::activeModalWidget());
-        if (!sheet || driven)
-            return;
-        driven = true;
-        auto page = [&] { return sheet->GetActivePage(); };
-        auto next = [&] {
-            captions.push_back(page()->GetCaption().toStdString());
-            FindControl<QPushButton>(sheet, quillon::ID_WIZNEXT)->click();
-        };
-        auto edit = [&](int id) { return FindControl<QLineEdit>(page(), id); };
-        auto click = [&](int id) { FindControl<QAbstractButton>(page(), id)->click(); };
-        next();
-        edit(1001)->setText("Alpha");
-        next();
-        edit(1001)->setText("Nightly");
-        next();
-        click(1035);
-        click(1004);
-        next();
-        next();
-        click(1085); // Enable Schedule
-        click(1012); // Weekly
-        click(1015); // Monday
-        next();
-        captions.push_back(page()->GetCaption().toStdString());
-        click(1004);
-        FindControl<QPushButton>(sheet, quillon::ID_WIZFINISH)->click();
+    quillon::test::InNextModal<CWizardSheet>([&](CWizardSheet& sheet) {
+        quillon::test::WizardSteps steps{sheet, {}};
+        steps.Next();
+        steps.Edit(1001)->setText("Alpha");
+        steps.Next();
+        steps.Edit(1001)->setText("Nightly");
+        steps.Next();
+        steps.Click(1035);
+        steps.Click(1004);
+        steps.Next();
+        steps.Next();
+        steps.Click(1085); // Enable Schedule
+        steps.Click(1012); // Weekly
+        steps.Click(1015); // Monday
+        steps.Next();
+        steps.Click(1004);
+        steps.Finish();
+        captions = steps.captions;
         // A sheet that did not take Finish is not left open.
-        if (sheet->isVisible())
-            sheet->reject();
+        if (sheet.isVisible())
+            sheet.reject();
     });
-    driver.start();
 
     CZemDoc doc(&database);
     QVERIFY(doc.OnNewDocument());
     QVERIFY(doc.OnOpenDocument(path));
-    driver.stop();
-    QVERIFY(driven);
     QCOMPARE(captions, std::vector<std::string>({"Solution Name", "Project Name",
                            "Transaction Name", "What?", "How?", "Schedule", "Where?"}));
     QCOMPARE(ui.boxes.size(), size_t(1));
@@ -124,26 +108,19 @@ void WizardCommandsTest::addToScheduleRunsTheScheduleSheet()
     InstallDocumentSheets();
     QStringList tabs;
     QString caption;
-    QTimer driver;
-    driver.setInterval(10);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<CScheduleSheet*>(QApplication::activeModalWidget());
-        if (!sheet || !caption.isEmpty())
-            return;
-        caption = sheet->windowTitle();
-        auto* tabWidget = sheet->findChild<QTabWidget*>();
+    quillon::test::InNextModal<CScheduleSheet>([&](CScheduleSheet& sheet) {
+        caption = sheet.windowTitle();
+        auto* tabWidget = sheet.findChild<QTabWidget*>();
         for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
             tabs << tabWidget->tabText(i);
-        CPageSchedule<CPageWizard>& page = sheet->GetSchedulePage();
+        CPageSchedule<CPageWizard>& page = sheet.GetSchedulePage();
         FindControl<QAbstractButton>(&page, 1085)->click(); // Enable Schedule
         FindControl<QAbstractButton>(&page, 1007)->click(); // Daily
-        FindControl<QPushButton>(sheet, quillon::kIdOk)->click();
-        if (sheet->isVisible())
-            sheet->reject();
+        FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+        if (sheet.isVisible())
+            sheet.reject();
     });
-    driver.start();
     QVERIFY(f.doc.ScheduleNode(f.Node("SrcB"), nullptr));
-    driver.stop();
     QCOMPARE(caption, QString("Schedule"));
     QCOMPARE(tabs, QStringList({"Schedule"}));
     const CDBScheduleObj* row = f.doc.FindSchedule(f.Node("SrcB")->GetGuid());
