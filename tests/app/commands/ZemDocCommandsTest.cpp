@@ -145,6 +145,18 @@ void ZemDocCommandsTest::addToScheduleStates()
     QVERIFY(!f.doc.ScheduleNode(source, nullptr));
     QCOMPARE(Rows("SELECT Name FROM Schedule"), (std::vector<std::string>{"SrcA"}));
 
+    // Yes, but the job file cannot be rewritten: the row and the file stay as they were.
+    const std::string jobText = ReadTextFile(files[0]);
+    f.ui.boxes.clear();
+    f.ui.answers = {quillon::kIdYes};
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(!f.doc.ScheduleNode(source, nullptr));
+    }
+    QCOMPARE(f.ui.boxes.back().kind, std::string("error"));
+    QCOMPARE(Rows("SELECT Name FROM Schedule"), (std::vector<std::string>{"SrcA"}));
+    QCOMPARE(ReadTextFile(files[0]), jobText);
+
     // A cancelled sheet asks nothing.
     f.ui.boxes.clear();
     sheets.schedule = [](CDBScheduleObj&) { return 2; };
