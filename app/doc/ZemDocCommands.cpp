@@ -159,7 +159,8 @@ void CZemDoc::RunWizard()
         return;
     CZemItem item(*m_pRoot);
     CDBScheduleObj row = item.GetSchedule();
-    if (!IsAccepted(ZemDocSeams().wizardSheet(item, m_pRoot.get(), kModeWizard, nullptr, nullptr, row)))
+    if (!IsAccepted(
+            ZemDocSeams().wizardSheet(item, m_pRoot.get(), kModeWizard, nullptr, nullptr, row)))
         return;
     CZemNode* added = m_pRoot->AddItem(item);
     if (!added)

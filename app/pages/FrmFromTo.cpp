@@ -43,7 +43,9 @@ CFrmFromTo::CFrmFromTo(QWidget* parent, CZemDoc* document)
         if (CZemItem* item = GetSelectedItem(); item && m_pDocument)
             m_pDocument->EditItemProperties(item, this);
     });
-    auto rowSelected = [this](quillon::CCommandState& state) { state.Enable(GetSelectedItem() != nullptr); };
+    auto rowSelected = [this](quillon::CCommandState& state) {
+        state.Enable(GetSelectedItem() != nullptr);
+    };
     AddCommandUpdate(quillon::ID_EDIT_CLEAR, rowSelected);
     AddCommandUpdate(ID_PROPERTIES, rowSelected);
 }
@@ -108,7 +110,8 @@ void CFrmFromTo::Fill()
             continue;
         const CTansform& transform = item->GetTransform();
         const QStringList texts = {
-            QString::fromStdString(item->GetFromPoint().GetName() + "/" + item->GetToPoint().GetName()),
+            QString::fromStdString(
+                item->GetFromPoint().GetName() + "/" + item->GetToPoint().GetName()),
             QString::fromStdString(item->GetFromPoint().GetLocation()),
             (transform.GetType() & CTansform::kCompress) ? "Y" : "",
             TrimCopy(transform.GetFilter().GetExcludeText()).empty() ? "" : "Y",
@@ -212,6 +215,7 @@ void CFrmFromTo::contextMenuEvent(QContextMenuEvent* event)
         RunCommandUpdate(action->data().toInt(), state);
         action->setEnabled(state.IsEnabled());
     }
-    m_pMenu->popup(ContextMenuPoint(event->reason() == QContextMenuEvent::Keyboard, event->globalPos()));
+    m_pMenu->popup(
+        ContextMenuPoint(event->reason() == QContextMenuEvent::Keyboard, event->globalPos()));
     event->accept();
 }

@@ -76,9 +76,11 @@ void CommandShots(const ShotTaker& shots)
     row.m_nRepeat = CDBScheduleObj::RepeatDaily;
     row.m_tStartDateTime = quillon::MakeLocalTime(2024, 3, 14, 22, 0, 0);
     if (doc.StoreNodeSchedule(source, row)) {
-        shots.grabBox("parvelle-Duplicate-Schedule.png", [&] { doc.StoreNodeSchedule(source, row); });
+        shots.grabBox("parvelle-Duplicate-Schedule.png",
+            [&] { doc.StoreNodeSchedule(source, row); });
         row.m_nEnabled = 0;
-        shots.grabBox("parvelle-Delete-Confirmation.png", [&] { doc.StoreNodeSchedule(source, row); });
+        shots.grabBox("parvelle-Delete-Confirmation.png",
+            [&] { doc.StoreNodeSchedule(source, row); });
     }
     doc.SetModifiedFlag(false);
     doc.GetRoot()->ClearModifiedTree();
