@@ -4,7 +4,11 @@
 #include "app/doc/DocSeams.h"
 #include "app/log/LogFileDlg.h"
 #include "app/project/ProjectDlg.h"
+#include "app/pages/FrmFromTo.h"
+#include "app/views/ViewPages.h"
 #include "app/wizard/NetworkBrowseDlg.h"
+#include "app/wizard/ScheduleSheet.h"
+#include "app/wizard/WizardSheet.h"
 #include "app/doc/ZemDoc.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
@@ -88,6 +92,29 @@ void CZemApp::InstallDialogs()
         dialog.DoModal();
     };
     RegisterSolutionTreePage();
+    InstallDocumentSheets();
+    SetViewPage(kPageTransactions,
+        [](CZemDoc* document, QWidget* parent) { return new CFrmFromTo(parent, document); });
+}
+
+void InstallDocumentSheets()
+{
+    CZemDocSeams& seams = ZemDocSeams();
+    seams.wizardSheet = [](CZemItem& item, CZemNode* node, int mode, QWidget* parent,
+                            int* pageIndex, CDBScheduleObj& row) {
+        CWizardSheet sheet(&item, node, mode, parent, pageIndex);
+        sheet.GetScheduleRow() = row;
+        const int result = sheet.DoModal();
+        row = sheet.GetScheduleRow();
+        return result;
+    };
+    seams.scheduleSheet = [](CDBScheduleObj& row, QWidget* parent) {
+        CScheduleSheet sheet(row, parent);
+        const int result = sheet.DoModal();
+        row = sheet.GetScheduleRow();
+        return result;
+    };
+    seams.wizard = [](CZemDoc& document) { document.RunWizard(); };
 }
 
 void CZemApp::AddCommands()

@@ -64,3 +64,7 @@ private:
     // A terminating signal that came while the program was starting.
     bool m_bCloseRequested = false;
 };
+
+// Puts the real sheets (the setup wizard sheet and "Schedule") behind the document's sheet seam,
+// and the document's wizard behind the Wizard command.
+void InstallDocumentSheets();

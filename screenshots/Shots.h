@@ -20,3 +20,5 @@ void ParvelleShots(const ShotTaker& shots);
 void SolutionTreeShots(const ShotTaker& shots);
 // Parvelle's main window, its boxes, the About box and the small controls.
 void MainWindowShots(const ShotTaker& shots);
+// The Transactions page, the "Schedule" sheet and the boxes of the editing commands.
+void CommandShots(const ShotTaker& shots);

@@ -1,7 +1,11 @@
 #pragma once
 // Parvelle's own command ids.
 
+constexpr int ID_ADD_NODE = 32772;
+constexpr int ID_PROPERTIES = 32776;
 constexpr int ID_NETWORK_BROWSE = 32777;
+constexpr int ID_DUPLICATE = 32778;
+constexpr int ID_ADD_TO_SCHEDULE = 32793;
 constexpr int ID_RUN = 32774;
 constexpr int ID_STOP = 32779;
 constexpr int ID_SOLUTION_MANAGER = 32780;

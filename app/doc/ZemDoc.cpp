@@ -114,6 +114,7 @@ void CZemDoc::AddCommands()
     });
     AddCommand(ID_HELP_PAGE, [this] { OnHelp(); });
     AddCommandUpdate(ID_HELP_PAGE, notBusy);
+    AddEditCommands();
 }
 
 bool CZemDoc::OnNewDocument()

@@ -18,6 +18,7 @@
 #include <string>
 
 class CSQLiteDatabase;
+class QWidget;
 
 class CZemDoc : public CDocument, public quillon::CGuiListener {
 public:
@@ -67,6 +68,28 @@ public:
     // becomes target's last child. Null when either is null or target cannot hold dragged.
     CZemNode* DropCopy(CZemNode* dragged, CZemNode* target);
     CZemNode* DropMove(CZemNode* dragged, CZemNode* target);
+    // Editing, run and schedule commands; their sheets run through ZemDocSeams().
+    // Add below the selected node (nothing without one).
+    void AddNode(QWidget* parent);
+    void EditNodeProperties(CZemNode* node, QWidget* parent);
+    // The item's edited copy goes back through ApplyItem.
+    void EditItemProperties(CZemItem* item, QWidget* parent);
+    void RunWizard();
+    // TRUE when the node was deleted (the user said Yes).
+    bool DeleteNode(CZemNode* node);
+    // Deletes the item's whole Source with its schedule; TRUE when the user said Yes.
+    bool DeleteItem(CZemItem* item);
+    bool DuplicateNode(CZemNode* node);
+    // Runs the operations list at once, after asking.
+    void RunItems();
+    bool ScheduleNode(CZemNode* node, QWidget* parent);
+    void FillNodeSchedule(CDBScheduleObj& row, CZemNode* node);
+    // Stores (or drops) the schedule of the first Source at or below the node, with its job file;
+    // FALSE when nothing was stored, the user declined, or the file or the row failed.
+    bool StoreNodeSchedule(CZemNode* node, const CDBScheduleObj& row);
+    // The pages the two Properties commands reopen on, kept for the life of the program.
+    static int& NodePageIndex();
+    static int& ItemPageIndex();
 
     // Command handlers.
     void OnSolutionManager();
@@ -111,6 +134,10 @@ protected:
 
 private:
     void AddCommands();
+    void AddEditCommands();
+    // Code 1 with the node, and the subtree destroyed (by the solution tree page, else here); the
+    // root goes with code 4 instead and leaves the document without a tree.
+    void RemoveSubtree(CZemNode* node);
     void ForgetNodesIn(CZemNode* subtree);
     void ClearModifiedState();
     bool LoadSolutionFile(std::unique_ptr<CZemNode>& root);

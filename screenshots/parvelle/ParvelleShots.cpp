@@ -125,4 +125,5 @@ void ParvelleShots(const ShotTaker& shots)
     FolderPageShots(shots);
     SolutionTreeShots(shots);
     MainWindowShots(shots);
+    CommandShots(shots);
 }

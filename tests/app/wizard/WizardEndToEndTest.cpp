@@ -2,6 +2,7 @@
 // the item added below the root gives Project > Task > Source > Destination with the typed values.
 
 #include "GuiTest.h"
+#include "WizardTestHelpers.h"
 #include "WizardTestUi.h"
 
 #include "app/wizard/WizardSheet.h"
@@ -41,40 +42,32 @@ void WizardEndToEndTest::WizardBuildsTheWholePath()
     root.SetGuid("{root}");
     CZemItem item(root);
     CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
-    std::vector<std::string> captions;
+    quillon::test::WizardSteps steps{sheet, {}};
     const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
-        auto page = [&] { return sheet.GetActivePage(); };
-        auto next = [&] {
-            captions.push_back(page()->GetCaption().toStdString());
-            FindControl<QPushButton>(&sheet, quillon::ID_WIZNEXT)->click();
-        };
-        auto edit = [&](int id) { return FindControl<QLineEdit>(page(), id); };
-        auto click = [&](int id) { FindControl<QAbstractButton>(page(), id)->click(); };
-        next();
-        edit(1001)->setText("Alpha");
-        next();
-        edit(1001)->setText("Nightly");
-        next();
-        click(1035);
-        click(1004);
-        next();
-        click(CPageCompress::IDC_COMPRESS);
-        edit(CPageCompress::IDC_ZIP_NAME)->setText("docs.zip");
-        click(CPageCompress::IDC_PASSWORD_PROTECT);
-        edit(CPageCompress::IDC_PASSWORD)->setText("s3cret");
-        edit(CPageCompress::IDC_PASSWORD_RETYPE)->setText("s3cret");
-        next();
-        click(1085); // Enable Schedule
-        click(1012); // Weekly
-        click(1015); // Monday
-        next();
-        captions.push_back(page()->GetCaption().toStdString());
-        click(1004);
-        FindControl<QPushButton>(&sheet, quillon::ID_WIZFINISH)->click();
+        steps.Next();
+        steps.Edit(1001)->setText("Alpha");
+        steps.Next();
+        steps.Edit(1001)->setText("Nightly");
+        steps.Next();
+        steps.Click(1035);
+        steps.Click(1004);
+        steps.Next();
+        steps.Click(CPageCompress::IDC_COMPRESS);
+        steps.Edit(CPageCompress::IDC_ZIP_NAME)->setText("docs.zip");
+        steps.Click(CPageCompress::IDC_PASSWORD_PROTECT);
+        steps.Edit(CPageCompress::IDC_PASSWORD)->setText("s3cret");
+        steps.Edit(CPageCompress::IDC_PASSWORD_RETYPE)->setText("s3cret");
+        steps.Next();
+        steps.Click(1085); // Enable Schedule
+        steps.Click(1012); // Weekly
+        steps.Click(1015); // Monday
+        steps.Next();
+        steps.Click(1004);
+        steps.Finish();
     });
     QVERIFY2(ui.boxes.empty(), ui.LastText().c_str());
     QVERIFY(CWizardSheet::IsAccepted(result));
-    QCOMPARE(captions, std::vector<std::string>({"Solution Name", "Project Name",
+    QCOMPARE(steps.captions, std::vector<std::string>({"Solution Name", "Project Name",
                            "Transaction Name", "What?", "How?", "Schedule", "Where?"}));
 
     // What the document's Wizard command does with an accepted sheet.

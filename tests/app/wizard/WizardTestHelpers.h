@@ -5,13 +5,19 @@
 #include "GuiTest.h"
 
 #include "support/FakeNetworkBrowser.h"
+#include "ui/controls/ControlIds.h"
+#include "ui/sheet/SheetHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quillon::test {
 
@@ -51,5 +57,22 @@ void InNextModal(std::function<void(T&)> act)
             act(*dialog);
     });
 }
+
+// Goes through a wizard's pages as a user does, noting the caption of each page it leaves.
+struct WizardSteps {
+    CSheetHost& sheet;
+    std::vector<std::string> captions;
+
+    CSheetPage* Page() const { return sheet.GetActivePage(); }
+    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(Page(), id); }
+    void Click(int id) const { FindControl<QAbstractButton>(Page(), id)->click(); }
+    void Press(int buttonId)
+    {
+        captions.push_back(Page()->GetCaption().toStdString());
+        FindControl<QPushButton>(&sheet, buttonId)->click();
+    }
+    void Next() { Press(ID_WIZNEXT); }
+    void Finish() { Press(ID_WIZFINISH); }
+};
 
 } // namespace quillon::test

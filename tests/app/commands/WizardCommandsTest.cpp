@@ -1,0 +1,135 @@
+// The real setup wizard behind the document's sheet seam: opening a one-node solution runs it, and
+// a run through its widgets leaves Project > Task > Source > Destination in the tree, the solution
+// written, and the new Source on the schedule with its job file.
+
+#include "GuiTest.h"
+
+#include "../wizard/WizardTestHelpers.h"
+#include "../wizard/WizardTestUi.h"
+#include "CommandsTestSupport.h"
+#include "app/ZemApp.h"
+#include "app/wizard/ScheduleSheet.h"
+#include "app/wizard/WizardSheet.h"
+#include "support/DatabaseFixture.h"
+#include "ui/controls/ControlIds.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QPushButton>
+
+using quillon::FindControl;
+
+class WizardCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void oneNodeSolutionRunsTheWizard();
+    void addToScheduleRunsTheScheduleSheet();
+};
+
+void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
+{
+    apptest::FreshHome();
+    quillon::test::CWizardTestUi ui;
+    CSQLiteDatabase database(CAppSettings::GetDatabaseFile());
+    QVERIFY(database.IsOpen());
+    InstallDocumentSheets();
+    const std::string data = QDir::homePath().toStdString() + "/Data/";
+    for (const char* folder : {"Documents", "Backups"})
+        std::filesystem::create_directories(data + folder);
+    ui.pickerAnswers = {data + "Documents", data + "Backups"};
+    const std::string path = CAppSettings::GetProjectsFolder() + "One.dat";
+    {
+        CZemNode root("My Solution", CObjNode::kSolution);
+        root.RegenerateGuids(true);
+        QVERIFY(root.SaveToFile(path));
+    }
+    // "Save changes?" after the wizard.
+    ui.answers = {quillon::kIdYes};
+
+    std::vector<std::string> captions;
+    quillon::test::InNextModal<CWizardSheet>([&](CWizardSheet& sheet) {
+        quillon::test::WizardSteps steps{sheet, {}};
+        steps.Next();
+        steps.Edit(1001)->setText("Alpha");
+        steps.Next();
+        steps.Edit(1001)->setText("Nightly");
+        steps.Next();
+        steps.Click(1035);
+        steps.Click(1004);
+        steps.Next();
+        steps.Next();
+        steps.Click(1085); // Enable Schedule
+        steps.Click(1012); // Weekly
+        steps.Click(1015); // Monday
+        steps.Next();
+        steps.Click(1004);
+        steps.Finish();
+        captions = steps.captions;
+        // A sheet that did not take Finish is not left open.
+        if (sheet.isVisible())
+            sheet.reject();
+    });
+
+    CZemDoc doc(&database);
+    QVERIFY(doc.OnNewDocument());
+    QVERIFY(doc.OnOpenDocument(path));
+    QCOMPARE(captions, std::vector<std::string>({"Solution Name", "Project Name",
+                           "Transaction Name", "What?", "How?", "Schedule", "Where?"}));
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.boxes[0].text, std::string("Save changes?"));
+
+    auto* source = dynamic_cast<CZemNode*>(doc.GetRoot()->FindByName("FromDocuments"));
+    QVERIFY(source);
+    QCOMPARE(source->GetType(), int(CObjNode::kSource));
+    QCOMPARE(source->GetParent()->GetName(), std::string("Nightly"));
+    QCOMPARE(source->GetParent()->GetParent()->GetName(), std::string("Alpha"));
+    QVERIFY(source->FindByName("ToBackups"));
+    QCOMPARE(source->GetPoint().GetPath(), data + "Documents/");
+    // The solution is written, and the Source is scheduled weekly with its job file.
+    QVERIFY(ReadTextFile(path).find("FromDocuments") != std::string::npos);
+    RawConnection raw(CAppSettings::GetDatabaseFile());
+    const std::vector<std::string> row =
+        raw.Query("SELECT TargetGUID, TargetFile, Repeat FROM Schedule");
+    QCOMPARE(row.size(), size_t(3));
+    QCOMPARE(row[0], source->GetGuid());
+    QCOMPARE(row[2], std::to_string(CDBScheduleObj::RepeatWeekly));
+    QVERIFY(std::filesystem::exists(row[1]));
+    QCOMPARE(std::filesystem::path(row[1]).parent_path().string() + "/",
+        CAppSettings::GetDatabaseFolder());
+    QVERIFY(ReadTextFile(row[1]).find("FromDocuments") != std::string::npos);
+    doc.OnCloseDocument();
+    ZemDocSeams() = CZemDocSeams();
+}
+
+void WizardCommandsTest::addToScheduleRunsTheScheduleSheet()
+{
+    cmdtest::Fixture f;
+    InstallDocumentSheets();
+    QStringList tabs;
+    QString caption;
+    quillon::test::InNextModal<CScheduleSheet>([&](CScheduleSheet& sheet) {
+        caption = sheet.windowTitle();
+        auto* tabWidget = sheet.findChild<QTabWidget*>();
+        for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+            tabs << tabWidget->tabText(i);
+        CPageSchedule<CPageWizard>& page = sheet.GetSchedulePage();
+        FindControl<QAbstractButton>(&page, 1085)->click(); // Enable Schedule
+        FindControl<QAbstractButton>(&page, 1007)->click(); // Daily
+        FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+        if (sheet.isVisible())
+            sheet.reject();
+    });
+    QVERIFY(f.doc.ScheduleNode(f.Node("SrcB"), nullptr));
+    QCOMPARE(caption, QString("Schedule"));
+    QCOMPARE(tabs, QStringList({"Schedule"}));
+    const CDBScheduleObj* row = f.doc.FindSchedule(f.Node("SrcB")->GetGuid());
+    QVERIFY(row);
+    QCOMPARE(row->m_nRepeat, int(CDBScheduleObj::RepeatDaily));
+    QCOMPARE(row->m_strName, std::string("SrcB"));
+    QVERIFY(std::filesystem::exists(row->m_strTargetFile));
+    ZemDocSeams() = CZemDocSeams();
+}
+
+QUILLON_GUI_TEST(WizardCommandsTest)
+#include "WizardCommandsTest.moc"
