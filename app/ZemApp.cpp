@@ -6,6 +6,8 @@
 #include "app/project/ProjectDlg.h"
 #include "app/wizard/NetworkBrowseDlg.h"
 #include "app/doc/ZemDoc.h"
+#include "app/ftp/FrmFtpBrowse.h"
+#include "app/shell/FrmShellBrowse.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
 #include "database/setup/DatabaseSetup.h"
@@ -86,6 +88,8 @@ void CZemApp::InstallDialogs()
         CNetworkBrowseDlg dialog;
         dialog.DoModal();
     };
+    CFrmFtpBrowse::Register();
+    CFrmShellBrowse::Register();
 }
 
 void CZemApp::AddCommands()

@@ -18,3 +18,5 @@ struct ShotTaker {
 void ParvelleShots(const ShotTaker& shots);
 // Parvelle's main window, its boxes, the About box and the small controls.
 void MainWindowShots(const ShotTaker& shots);
+// Parvelle's main window with the "Folder" and the "Ftp Site" page.
+void BrowsePageShots(const ShotTaker& shots);

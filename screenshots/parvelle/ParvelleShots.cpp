@@ -124,4 +124,5 @@ void ParvelleShots(const ShotTaker& shots)
     LogShots(shots);
     FolderPageShots(shots);
     MainWindowShots(shots);
+    BrowsePageShots(shots);
 }
