@@ -2,14 +2,13 @@
 // sample source folder, and the "Ftp Site" page on a real FTP server on 127.0.0.1 (the tests' own).
 
 #include "screenshots/Shots.h"
+#include "screenshots/parvelle/ShotWindow.h"
 
 #include "app/doc/ZemDoc.h"
 #include "app/frame/MainFrame.h"
 #include "app/ftp/FrmFtpBrowse.h"
 #include "app/ftp/FtpDlgTestSupport.h" // the tests' site helpers, from tests/
 #include "app/ftp/FtpTreeDlg.h"
-#include "app/sdi/RecentFileList.h"
-#include "app/sdi/SingleDocTemplate.h"
 #include "app/shell/FrmShellBrowse.h"
 #include "app/shell/ShellBrowseView.h"
 #include "app/shell/ShellFolderView.h"
@@ -25,7 +24,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -53,19 +51,11 @@ void Shots(const ShotTaker& shots)
     for (const char* file : {"budget.ods", "letter to the club.odt", "notes.txt", "scan.pdf"})
         WriteTextFile(sources / file, "sample");
 
-    CRecentFileList recent(4);
-    CSingleDocTemplate docTemplate([] { return std::make_unique<CZemDoc>(nullptr); },
-        [&recent](CDocument* document) -> CFrameWnd* {
-            return new CMainFrame(static_cast<CZemDoc*>(document), nullptr, &recent);
-        },
-        &recent);
-    docTemplate.OpenDocumentFile(std::string());
-    auto* frame = static_cast<CMainFrame*>(docTemplate.GetFrame());
-    auto* doc = static_cast<CZemDoc*>(docTemplate.GetDocument());
+    ShotWindow window;
+    CMainFrame* frame = window.Frame();
+    CZemDoc* doc = window.Doc();
     if (!frame || !doc || !doc->GetRoot())
         return;
-    frame->resize(900, 620);
-    frame->show();
     QTabBar* tabs = frame->GetRightView()->GetTabs();
 
     // The sample source on the "Folder" tab.

@@ -29,17 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Counts the wait cursors begun, besides their depth.
-class CountingUi : public quillon::CRecordingUi {
-public:
-    void BeginWaitCursor() override
-    {
-        ++begun;
-        CRecordingUi::BeginWaitCursor();
-    }
-    int begun = 0;
-};
-
 // The window with the real browse pages under ids 3 and 4 (the other pages stand in).
 struct BrowseWindow : Window {
     BrowseWindow()
@@ -122,7 +111,7 @@ private slots:
         MakeSiteTree(server);
         FakeClock clock;
         CountingScope counting;
-        CountingUi ui;
+        quillon::CRecordingUi ui;
         BrowseWindow w;
         QVERIFY(w.Open());
         QVERIFY(w.ftpPage && w.ftpPage->GetTreeDlg());
@@ -141,7 +130,7 @@ private slots:
         QStringList listed = ChildTexts(tree->topLevelItem(0));
         listed.sort();
         QCOMPARE(listed, (QStringList{"docs", "readme.txt"}));
-        QVERIFY(ui.begun >= 1);
+        QVERIFY(ui.waitCursorsBegun >= 1);
         QCOMPARE(ui.waitCursorDepth, 0);
         // The tree fills the page less 4 pixels on either side.
         const QRect onPage(w.ftpPage->GetTreeDlg()->mapTo(w.ftpPage, QPoint(0, 0)),
