@@ -10,16 +10,8 @@ CFrmFtpBrowse::CFrmFtpBrowse(QWidget* parent, const QString& title, CZemDoc* doc
 {
     m_nStretch = 1;
     // The page's command map holds nothing of its own: it hands on what the tree takes.
-    for (int id : {CFtpTreeDlg::kDeleteCommand, static_cast<int>(quillon::ID_EDIT_CLEAR)}) {
-        AddCommand(id, [this, id] {
-            if (m_pSiteView)
-                m_pSiteView->RouteCommand(id);
-        });
-        AddCommandUpdate(id, [this, id](quillon::CCommandState& state) {
-            if (!m_pSiteView || !m_pSiteView->RouteCommandUpdate(id, state))
-                state.Enable(false);
-        });
-    }
+    PassCommands({CFtpTreeDlg::kDeleteCommand, quillon::ID_EDIT_CLEAR},
+        [this]() -> quillon::CCommandTarget* { return GetTreeDlg(); });
 }
 
 CFrmFtpBrowse::~CFrmFtpBrowse() = default;

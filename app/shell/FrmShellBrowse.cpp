@@ -7,16 +7,9 @@ CFrmShellBrowse::CFrmShellBrowse(QWidget* parent, const QString& title, CZemDoc*
     : CFrmRoot(kTemplateId, parent, title, document)
 {
     m_nStretch = 1;
-    for (int id = CShellBrowseView::ID_VIEW_SMALLICON; id <= CShellBrowseView::ID_VIEW_DETAILS; ++id) {
-        AddCommand(id, [this, id] {
-            if (m_pView)
-                m_pView->RunCommand(id);
-        });
-        AddCommandUpdate(id, [this, id](quillon::CCommandState& state) {
-            if (!m_pView || !m_pView->RunCommandUpdate(id, state))
-                state.Enable(false);
-        });
-    }
+    PassCommands({CShellBrowseView::ID_VIEW_SMALLICON, CShellBrowseView::ID_VIEW_LARGEICON,
+                     CShellBrowseView::ID_VIEW_LIST, CShellBrowseView::ID_VIEW_DETAILS},
+        [this]() -> quillon::CCommandTarget* { return m_pView; });
 }
 
 CFrmShellBrowse::~CFrmShellBrowse() = default;
