@@ -132,6 +132,14 @@ private slots:
         QCOMPARE(listed, (QStringList{"docs", "readme.txt"}));
         QVERIFY(ui.waitCursorsBegun >= 1);
         QCOMPARE(ui.waitCursorDepth, 0);
+        // The login reaches the run text of the window, never its password.
+        const std::string password = FtpServerFixture::Password();
+        CZemDoc* doc = w.Doc();
+        QVERIFY(doc->m_strT5.find("Login 127.0.0.1") != std::string::npos);
+        for (const std::string& text : {doc->m_strT1, doc->m_strT2, doc->m_strT3, doc->m_strT4,
+                 doc->m_strT5, w.Frame()->windowTitle().toStdString()})
+            QVERIFY(text.find(password) == std::string::npos);
+
         // The tree fills the page less 4 pixels on either side.
         const QRect onPage(w.ftpPage->GetTreeDlg()->mapTo(w.ftpPage, QPoint(0, 0)),
             w.ftpPage->GetTreeDlg()->size());
@@ -167,6 +175,9 @@ private slots:
         QVERIFY(!fs::exists(server.UserHome() / "readme.txt"));
         QVERIFY(!FindItem(tree, "readme.txt"));
         QCOMPARE(counting.counts.removed, (std::vector<std::string>{"/home/alice/readme.txt"}));
+        for (const auto& box : ui.boxes)
+            QVERIFY(box.text.find(password) == std::string::npos);
+
     }
 
     void FolderOfTheSelectedPointOnItsPage()
