@@ -10,6 +10,8 @@
 #include "app/wizard/ScheduleSheet.h"
 #include "app/wizard/WizardSheet.h"
 #include "app/doc/ZemDoc.h"
+#include "app/ftp/FrmFtpBrowse.h"
+#include "app/shell/FrmShellBrowse.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
 #include "app/tree/FrmLeftView.h"
@@ -95,6 +97,8 @@ void CZemApp::InstallDialogs()
     InstallDocumentSheets();
     SetViewPage(kPageTransactions,
         [](CZemDoc* document, QWidget* parent) { return new CFrmFromTo(parent, document); });
+    CFrmFtpBrowse::Register();
+    CFrmShellBrowse::Register();
 }
 
 void InstallDocumentSheets()

@@ -22,3 +22,5 @@ void SolutionTreeShots(const ShotTaker& shots);
 void MainWindowShots(const ShotTaker& shots);
 // The Transactions page, the "Schedule" sheet and the boxes of the editing commands.
 void CommandShots(const ShotTaker& shots);
+// Parvelle's main window with the "Folder" and the "Ftp Site" page.
+void BrowsePageShots(const ShotTaker& shots);

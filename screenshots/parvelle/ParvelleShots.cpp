@@ -126,4 +126,5 @@ void ParvelleShots(const ShotTaker& shots)
     SolutionTreeShots(shots);
     MainWindowShots(shots);
     CommandShots(shots);
+    BrowsePageShots(shots);
 }
