@@ -2,11 +2,9 @@
 
 #include "app/wizard/DirDialog.h"
 #include "model/app/AppSettings.h"
-#include "model/core/StringTokenizer.h"
 #include "model/core/TextUtils.h"
+#include "model/location/ExcludeFile.h"
 #include "model/location/FilePath.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
 #include "platform/UiService.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/controls/ControlIds.h"
@@ -24,8 +22,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -137,50 +133,16 @@ int CExcludeDlg::DoModal()
     return exec() == QDialog::Accepted ? quillon::kIdOk : quillon::kIdCancel;
 }
 
-std::vector<CExcludeDlg::Template> CExcludeDlg::ParseTemplates(const std::string& text)
-{
-    std::vector<Template> records;
-    CStringTokenizer records_(text, true);
-    for (;;) {
-        std::string piece = records_.GetNextNonEmptyToken(">");
-        if (piece.empty())
-            break;
-        piece = TrimCopy(piece);
-        const size_t open = piece.find('<');
-        piece = open == std::string::npos ? std::string() : piece.substr(open + 1);
-        size_t position = 0;
-        std::string name = GetNextNonEmptyPart(piece, position, "=");
-        records.emplace_back(std::move(name), position < piece.size() ? piece.substr(position) : "");
-    }
-    return records;
-}
-
-std::string CExcludeDlg::FormatTemplates(const std::map<std::string, std::string>& templates)
-{
-    std::string text;
-    for (const auto& [name, list] : templates)
-        text += "<" + name + "=" + list + ">";
-    return text;
-}
-
 void CExcludeDlg::LoadTemplates()
 {
     m_templates.clear();
     m_pTemplates->clear();
-    const std::string path = CAppSettings::GetExcludeFile();
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return;
-    std::string data;
-    if (!quillon::ReadWholeFile(path, data)) {
-        quillon::ProgramMessageBox(this, "An error occurred while reading " + path + ".",
-            quillon::kBoxOk, quillon::kIconWarning);
+    std::string error;
+    if (!CExcludeFile::Read(CAppSettings::GetExcludeFile(), m_strTemplatesText, &error)) {
+        quillon::ProgramMessageBox(this, error, quillon::kBoxOk, quillon::kIconWarning);
         return;
     }
-    if (data.empty())
-        return;
-    m_strTemplatesText = data.substr(0, data.find('\0'));
-    for (const auto& [name, list] : ParseTemplates(m_strTemplatesText)) {
+    for (const auto& [name, list] : CExcludeFile::Parse(m_strTemplatesText)) {
         m_templates[name] = list;
         InsertTemplateName(Text(name));
     }
@@ -190,10 +152,9 @@ void CExcludeDlg::LoadTemplates()
 
 void CExcludeDlg::WriteTemplates()
 {
-    m_strTemplatesText = FormatTemplates(m_templates);
-    const std::string path = CAppSettings::GetExcludeFile();
+    m_strTemplatesText = CExcludeFile::Format(m_templates);
     std::string error;
-    if (!quillon::WriteFileAtomically(path, m_strTemplatesText, 0644, &error))
+    if (!CExcludeFile::Write(CAppSettings::GetExcludeFile(), m_templates, &error))
         quillon::ProgramMessageBox(this, error, quillon::kBoxOk, quillon::kIconWarning);
 }
 
@@ -211,9 +172,7 @@ void CExcludeDlg::AddFolder(const std::string& folder)
 
 bool CExcludeDlg::CanAddTemplate() const
 {
-    const std::string name = TrimCopy(m_strName);
-    return !name.empty() && name.find_first_of("=>") == std::string::npos &&
-           m_strExtensions.find('>') == std::string::npos;
+    return CExcludeFile::CanStore(m_strName, m_strExtensions);
 }
 
 void CExcludeDlg::UpdateData(bool saveAndValidate)

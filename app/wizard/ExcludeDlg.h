@@ -4,11 +4,10 @@
 // can be kept and recalled; they live in Exclude.txt in the Projects folder, shared by every
 // solution, as records "<" + name + "=" + extension list + ">" with nothing between them.
 //
-// Exclude.txt stays readable: a template is added only under a name (trimmed, not empty) without
-// "=" and ">", and with an extension list without ">". It is written, at OK and only when a
-// template changed, to a temporary file that is renamed into place, so a failed write keeps the
-// old file (the error is shown in the program's own box, as every file error, and OK still ends
-// the dialog).
+// Exclude.txt (read and written by CExcludeFile) stays readable: a template is added only when it
+// reads back under its name. It is written at OK, only when a template changed; a failed write
+// keeps the old file (the error is shown in the program's own box, as every file error, and OK
+// still ends the dialog).
 
 #include "engine/job/ZemItem.h"
 
@@ -16,8 +15,6 @@
 
 #include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -41,9 +38,6 @@ public:
         IDC_FOLDERS = 1087,
     };
 
-    // One template record as read: its name and extension list.
-    using Template = std::pair<std::string, std::string>;
-
     // Works on a copy of the item.
     CExcludeDlg(const CZemItem& item, QWidget* parent);
     ~CExcludeDlg() override;
@@ -53,11 +47,6 @@ public:
     // The item copy; after IDOK its filter holds the folders and the extension text.
     const CZemItem& GetItem() const { return m_item; }
     const std::map<std::string, std::string>& GetTemplates() const { return m_templates; }
-
-    // The records of an Exclude.txt text in their order (a repeated name appears again).
-    static std::vector<Template> ParseTemplates(const std::string& text);
-    // The text of the templates: every record, in the map's order.
-    static std::string FormatTemplates(const std::map<std::string, std::string>& templates);
 
     void accept() override;
 

@@ -139,9 +139,7 @@ private slots:
     {
         KorvathWorld world;
         QVERIFY(world.IsReady());
-        for (int i = 0; i < 300; ++i)
-            WriteTextFile(world.Source() / "many" / ("f" + std::to_string(i) + ".txt"),
-                std::string(4000, static_cast<char>('a' + i % 26)));
+        world.AddManyFiles(300, 4000);
         const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
             quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
         CKorvathApp korvath;
@@ -160,12 +158,9 @@ private slots:
         QCOMPARE(korvath.Run(*qApp), 0);
         QVERIFY(signalled);
         QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
-        const std::string launch = world.Scalar(
-            "SELECT StatusDescription FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(once.m_nID));
-        QVERIFY2(launch == "Processed" || launch == "FAIL", launch.c_str());
-        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)"),
-            std::string("0"));
-        QCOMPARE(world.Scalar("PRAGMA integrity_check"), std::string("ok"));
+        int copied = 0;
+        const std::string faults = world.CutRunFaults(once.m_nID, copied);
+        QVERIFY2(faults.empty(), faults.c_str());
     }
 };
 

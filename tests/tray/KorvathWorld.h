@@ -86,6 +86,56 @@ public:
                    ", " + std::to_string(status) + ", '" + statusText + "', '')");
     }
 
+    // Files enough for a copy that takes a while: below the source's folder "many".
+    void AddManyFiles(int count, size_t size) const
+    {
+        for (int i = 0; i < count; ++i)
+            WriteTextFile(m_src / "many" / ("f" + std::to_string(i) + ".txt"),
+                std::string(size, static_cast<char>('a' + i % 26)));
+    }
+
+    // What is wrong after a run of the schedule was cut short by the program's end: its launch
+    // order must end Processed or FAIL and every transfer order Processed, FAIL or still Pending,
+    // in a whole database; no file in the destination may differ from its source (a half copy or a
+    // temporary file left behind) and every file the log reports copied must be there whole.
+    // The faults one to a line, empty when there are none; filesCopied counts the files reported
+    // copied.
+    std::string CutRunFaults(int scheduleID, int& filesCopied) const
+    {
+        std::string faults;
+        const std::string launch = Scalar(
+            "SELECT StatusDescription FROM LaunchOrder WHERE ID_Schedule = " +
+            std::to_string(scheduleID));
+        if (launch != "Processed" && launch != "FAIL")
+            faults += "launch order ended " + launch + "\n";
+        const std::string open =
+            Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)");
+        if (open != "0")
+            faults += open + " transfer orders neither finished nor pending\n";
+        if (Scalar("PRAGMA integrity_check") != "ok")
+            faults += "the database is damaged\n";
+
+        const fs::path copies = m_usb / m_src.filename();
+        for (const auto& entry : fs::recursive_directory_iterator(m_usb)) {
+            if (!entry.is_regular_file())
+                continue;
+            const fs::path source = m_src / entry.path().lexically_relative(copies);
+            if (!fs::is_regular_file(source) || ReadTextFile(entry.path()) != ReadTextFile(source))
+                faults += "not a whole copy: " + entry.path().string() + "\n";
+        }
+        filesCopied = 0;
+        const std::string prefix = m_src.string() + "/";
+        for (const std::string& copied : Raw().Query("SELECT FromURL FROM LogStatus WHERE Status = 1")) {
+            if (copied.rfind(prefix, 0) != 0)
+                continue;
+            ++filesCopied;
+            const fs::path copy = copies / copied.substr(prefix.size());
+            if (!fs::is_regular_file(copy) || ReadTextFile(copy) != ReadTextFile(copied))
+                faults += "reported copied but not there whole: " + copied + "\n";
+        }
+        return faults;
+    }
+
     RawConnection Raw() const
     {
         RawConnection raw(m_dbPath);

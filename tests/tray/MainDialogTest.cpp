@@ -4,6 +4,7 @@
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
+#include "TrayWindows.h"
 #include "tests/scheduler/BusyExecuter.h"
 
 #include "model/bus/MsgIds.h"
@@ -20,9 +21,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -34,6 +33,7 @@
 #include <thread>
 
 using korvath_test::KorvathWorld;
+using korvath_test::MenuOutsideTheLists;
 using korvath_test::RecordingTrayHost;
 using quillon::CRecordingUi;
 using quillon::FindControl;
@@ -526,26 +526,9 @@ private slots:
         CMainDialog& dialog = korvath.dialog;
         dialog.resize(640, 400);
         QCoreApplication::processEvents();
-        // Below the launch list, beside the status line.
-        const QPoint outside = dialog.mapToGlobal(QPoint(320, 365));
-        auto menuTexts = [&](bool trigger) {
-            QStringList texts;
-            QTimer::singleShot(100, [&] {
-                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    for (QAction* action : menu->actions())
-                        texts << action->text();
-                    if (trigger)
-                        menu->actions().back()->trigger();
-                    menu->close();
-                }
-            });
-            QContextMenuEvent event(QContextMenuEvent::Mouse, dialog.mapFromGlobal(outside), outside);
-            QCoreApplication::sendEvent(&dialog, &event);
-            return texts;
-        };
-        QCOMPARE(menuTexts(false), QStringList{"&About Korvath..."});
+        QCOMPARE(MenuOutsideTheLists(dialog, false), QStringList{"&About Korvath..."});
         korvath.host.available = false;
-        QCOMPARE(menuTexts(true), (QStringList{"&About Korvath...", "Exit"}));
+        QCOMPARE(MenuOutsideTheLists(dialog, true), (QStringList{"&About Korvath...", "Exit"}));
         QVERIFY(dialog.IsEnded());
     }
 

@@ -1,10 +1,12 @@
 // Korvath in this process under a virtual X display with a real notification area (trayer): the
 // icon docked with its tip, the dialog hidden after its first refresh, a double click on the docked
-// icon, the icon's menu and its commands, the idle icon, and Exit.
+// icon, the icon's menu and its commands, the idle icon, and Exit, also in the middle of a copy.
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
+#include "TrayWindows.h"
 
+#include "scheduler/LockExecuter.h"
 #include "tray/KorvathApp.h"
 #include "tray/MainDialog.h"
 #include "tray/SystemTray.h"
@@ -14,23 +16,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+using korvath_test::DockedIcon;
 using korvath_test::KorvathWorld;
 using quillon::test::WaitFor;
-
-namespace {
-
-// Qt's own widget that shows the icon in an XEmbed tray.
-QWidget* DockedIcon()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (QString(widget->metaObject()->className()) == "QSystemTrayIconSys" &&
-            widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 class TrayTest : public QObject {
     Q_OBJECT
@@ -44,11 +32,7 @@ private slots:
         CKorvathApp korvath;
         korvath.SetExecuterTickMs(20);
         QElapsedTimer clock;
-        QStringList failures;
-        auto check = [&failures](bool ok, const char* what) {
-            if (!ok)
-                failures << what;
-        };
+        korvath_test::LoopChecks check;
         QTimer::singleShot(0, [&] {
             clock.start();
             CMainDialog* dialog = korvath.GetDialog();
@@ -93,8 +77,42 @@ private slots:
             tray->GetMenu()->actions().at(2)->trigger();
         });
         QCOMPARE(korvath.Run(*qApp), 0);
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
+        QVERIFY2(check.Passed(), check.Text().constData());
         QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+    }
+
+    void exitFromTheIconsMenuWhileAJobCopiesEndsTheRunCleanly()
+    {
+        QVERIFY(quillon::test::WaitForSystemTray());
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        world.AddManyFiles(400, 64 * 1024);
+        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
+        CKorvathApp korvath;
+        korvath.SetExecuterTickMs(20);
+        bool copying = false;
+        QTimer::singleShot(0, [&] {
+            CMainDialog* dialog = korvath.GetDialog();
+            {
+                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                dialog->GetExecuter()->RequestRun(&once);
+            }
+            WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
+            copying = dialog->IsWorking();
+            korvath.GetTray()->GetMenu()->actions().at(2)->trigger();
+        });
+        QCOMPARE(korvath.Run(*qApp), 0);
+        QVERIFY(copying);
+        QVERIFY(korvath.GetDialog()->IsEnded());
+        QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+        int copied = 0;
+        const std::string faults = world.CutRunFaults(once.m_nID, copied);
+        QVERIFY2(faults.empty(), faults.c_str());
+        // Exit came after the first file was reported; the job may have been stopped or, on a
+        // fast machine, finished.
+        QVERIFY(copied > 0);
+        qInfo("files reported copied before the end: %d of 400", copied);
     }
 };
 

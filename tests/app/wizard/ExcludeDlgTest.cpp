@@ -1,5 +1,5 @@
-// "Exclude": reading and writing Exclude.txt, the templates, the folder list and the extension
-// edit.
+// "Exclude": the templates of Exclude.txt as the dialog lists and writes them, the folder list
+// and the extension edit.
 
 #include "GuiTest.h"
 #include "WizardTestUi.h"
@@ -22,7 +22,6 @@
 
 using quillon::FindControl;
 using quillon::test::CWizardTestUi;
-using Templates = std::vector<CExcludeDlg::Template>;
 
 namespace {
 
@@ -88,7 +87,6 @@ class ExcludeDlgTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { std::filesystem::remove(CAppSettings::GetExcludeFile()); }
-    void ReaderTable();
     void TemplatesListedSorted();
     void AddOrModifyCaption();
     void AddUnderAnExistingName();
@@ -103,26 +101,6 @@ private slots:
     void FailedWriteKeepsTheOldFile();
     void UnreadableFileGivesNoTemplates();
 };
-
-void ExcludeDlgTest::ReaderTable()
-{
-    struct Case {
-        const char* text;
-        Templates records;
-    };
-    const Case cases[] = {
-        {"<office=doc xls><code=obj exe>", {{"office", "doc xls"}, {"code", "obj exe"}}},
-        {"  <office=doc xls> \r\n\t <code=obj exe>\r\n", {{"office", "doc xls"}, {"code", "obj exe"}}},
-        {"< office = doc xls >", {{" office ", " doc xls"}}},
-        {"office=doc xls><code=obj>", {{"", ""}, {"code", "obj"}}},
-        {"<a=1><a=2>", {{"a", "1"}, {"a", "2"}}},
-        {"<off=bak><office=doc>", {{"off", "bak"}, {"office", "doc"}}},
-        {"<==x=y>", {{"x", "y"}}},
-        {"", {}},
-    };
-    for (const Case& c : cases)
-        QCOMPARE(CExcludeDlg::ParseTemplates(c.text), c.records);
-}
 
 void ExcludeDlgTest::TemplatesListedSorted()
 {
