@@ -314,6 +314,12 @@ struct Scenario {
     long filesForMemory = 0;                 // non-zero: also a row of peak memory per file
     double ourMedian = 0;
     double ourCpuMedian = 0;
+    double peerMedian = 0;
+    double peerCpuMedian = 0;
+    // With a reference: the peer is run too, and a row shows its own growth against the first
+    // row's peer, so that what the file system adds is seen apart from what we add.
+    std::string peerGrowthName;
+    double peerGrowthScale = 0;
 };
 
 CTansPoint Point(int kind, const std::string& path)
@@ -481,6 +487,7 @@ struct Row {
     std::string scenario, peer;
     double ours = 0, theirs = 0, goal = 0;
     double oursCpu = 0, theirsCpu = 0;
+    bool informative = false; // no goal: shown for comparison
     long peakKiB = 0;
     bool memoryRow = false;
     double perFileKiB = 0;
@@ -590,6 +597,9 @@ int main(int argc, char** argv)
             s.reference = [&scenarios, scale] {
                 return std::make_pair(scenarios[0].ourMedian * scale, scenarios[0].ourCpuMedian * scale);
             };
+            s.peer = {"cp", "-r", s.source.string(), (s.target / "peer").string()};
+            s.peerGrowthName = "cp -r on the same " + count(manyFiles) + " files";
+            s.peerGrowthScale = scale;
             s.filesForMemory = manyFiles;
             scenarios.push_back(s);
         }
@@ -605,7 +615,7 @@ int main(int argc, char** argv)
                     [&s](const std::string& text) { return s.name.find(text) != std::string::npos; });
             };
             const bool needFirst = std::any_of(scenarios.begin(), scenarios.end(),
-                [&wanted](const Scenario& s) { return wanted(s) && s.peer.empty(); });
+                [&wanted](const Scenario& s) { return wanted(s) && s.reference; });
             std::vector<Scenario> kept;
             for (size_t i = 0; i < scenarios.size(); ++i)
                 if (wanted(scenarios[i]) || (i == 0 && needFirst))
@@ -670,18 +680,34 @@ int main(int argc, char** argv)
             fs::remove_all(s.target);
             s.ourMedian = Median(ours);
             s.ourCpuMedian = Median(oursCpu);
+            if (!theirs.empty()) {
+                s.peerMedian = Median(theirs);
+                s.peerCpuMedian = Median(theirsCpu);
+            }
             Row row;
             row.scenario = s.name;
             row.peer = s.peerName;
             row.ours = s.ourMedian;
             row.oursCpu = s.ourCpuMedian;
-            if (s.peer.empty())
+            if (s.reference)
                 std::tie(row.theirs, row.theirsCpu) = s.reference();
             else
-                std::tie(row.theirs, row.theirsCpu) = std::make_pair(Median(theirs), Median(theirsCpu));
+                std::tie(row.theirs, row.theirsCpu) = std::make_pair(s.peerMedian, s.peerCpuMedian);
             row.goal = s.goal;
             row.peakKiB = peak;
             rows.push_back(row);
+            if (!s.peerGrowthName.empty() && !theirs.empty()) {
+                Row growth;
+                growth.scenario = s.peerGrowthName;
+                growth.peer = scenarios[0].peerName + ", " + scenarios[0].name.substr(0, scenarios[0].name.find(" files"))
+                    + " x " + std::to_string(static_cast<int>(s.peerGrowthScale));
+                growth.ours = s.peerMedian;
+                growth.oursCpu = s.peerCpuMedian;
+                growth.theirs = scenarios[0].peerMedian * s.peerGrowthScale;
+                growth.theirsCpu = scenarios[0].peerCpuMedian * s.peerGrowthScale;
+                growth.informative = true;
+                rows.push_back(growth);
+            }
             if (s.filesForMemory) {
                 Row memory;
                 memory.scenario = "peak memory of the " + count(static_cast<int>(s.filesForMemory)) + "-file copy";
@@ -705,6 +731,11 @@ int main(int argc, char** argv)
             }
             const double ratio = row.ours / row.theirs;
             const double cpuRatio = row.theirsCpu > 0 ? row.oursCpu / row.theirsCpu : 0;
+            if (row.informative) {
+                std::printf("| %s | %s | %.3f | %.3f | %.2f | (the peer's own) | %.2f | |\n", row.scenario.c_str(),
+                    row.peer.c_str(), row.ours, row.theirs, row.ours / row.theirs, cpuRatio);
+                continue;
+            }
             std::printf("| %s | %s | %.3f | %.3f | %.2f%s | <= %.1f | %.2f | %.1f MiB |\n", row.scenario.c_str(),
                 row.peer.c_str(), row.ours, row.theirs, ratio, ratio <= row.goal ? "" : " (missed)", row.goal,
                 cpuRatio, row.peakKiB / 1024.0);
