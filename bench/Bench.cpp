@@ -3,7 +3,7 @@
 // medians; only their ratio means anything on a shared machine. Our side runs in a forked child so
 // that the peak resident size wait4 reports belongs to that scenario alone.
 //
-//   parvelle-bench [--quick] [--rounds N] [--dir FOLDER]
+//   parvelle-bench [--quick] [--rounds N] [--dir FOLDER] [--only TEXT]...
 
 #include "engine/job/TansPoint.h"
 #include "engine/job/Tansform.h"
@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -154,8 +155,16 @@ std::pair<long, uintmax_t> Count(const fs::path& path)
     return {files, bytes};
 }
 
+// The processor time (user and system) a finished child used, from its rusage.
+double CpuSeconds(const rusage& usage)
+{
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct OurRound {
     double seconds = 0;
+    double cpuSeconds = 0; // the child's own, set-up included
     long baseKiB = 0; // peak resident size of the child before the run
     long peakKiB = 0; // peak resident size of the child at its end
 };
@@ -201,12 +210,12 @@ OurRound RunOurs(const CTansPoint& from, const CTansPoint& to, const std::functi
         throw std::runtime_error("our run did not finish");
     if (result[2] != 0)
         throw std::runtime_error("our run reported " + std::to_string(static_cast<int>(result[2])) + " errors");
-    return {result[0], static_cast<long>(result[1]), usage.ru_maxrss};
+    return {result[0], CpuSeconds(usage), static_cast<long>(result[1]), usage.ru_maxrss};
 }
 
 // Runs the command to its end; its standard output goes to outputFd when one is given. FALSE when
-// it fails.
-bool Spawn(const std::vector<std::string>& command, int outputFd = -1)
+// it fails. cpuSeconds, when given, gets the processor time it used.
+bool Spawn(const std::vector<std::string>& command, int outputFd = -1, double* cpuSeconds = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -223,15 +232,21 @@ bool Spawn(const std::vector<std::string>& command, int outputFd = -1)
     if (spawned != 0)
         throw std::runtime_error("cannot start " + command[0]);
     int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    rusage usage {};
+    const bool ended = ::wait4(child, &status, 0, &usage) == child;
+    if (cpuSeconds)
+        *cpuSeconds = CpuSeconds(usage);
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double RunPeer(const std::vector<std::string>& command)
+// The wall-clock and processor seconds of one run of the command.
+std::pair<double, double> RunPeer(const std::vector<std::string>& command)
 {
     const auto start = Clock::now();
-    if (!Spawn(command))
+    double cpu = 0;
+    if (!Spawn(command, -1, &cpu))
         throw std::runtime_error(command[0] + " failed");
-    return Since(start);
+    return {Since(start), cpu};
 }
 
 // What the command writes to its standard output; throws when it fails.
@@ -295,9 +310,16 @@ struct Scenario {
     std::function<void()> check;             // checks our result; by default the copy's files
     std::vector<std::string> peer;           // empty: compared with reference instead
     std::string peerName;
-    std::function<double()> reference;
+    std::function<std::pair<double, double>()> reference; // wall-clock and processor seconds
     long filesForMemory = 0;                 // non-zero: also a row of peak memory per file
     double ourMedian = 0;
+    double ourCpuMedian = 0;
+    double peerMedian = 0;
+    double peerCpuMedian = 0;
+    // With a reference: the peer is run too, and a row shows its own growth against the first
+    // row's peer, so that what the file system adds is seen apart from what we add.
+    std::string peerGrowthName;
+    double peerGrowthScale = 0;
 };
 
 CTansPoint Point(int kind, const std::string& path)
@@ -464,6 +486,8 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
 struct Row {
     std::string scenario, peer;
     double ours = 0, theirs = 0, goal = 0;
+    double oursCpu = 0, theirsCpu = 0;
+    bool informative = false; // no goal: shown for comparison
     long peakKiB = 0;
     bool memoryRow = false;
     double perFileKiB = 0;
@@ -475,6 +499,7 @@ int main(int argc, char** argv)
 {
     bool quick = false;
     int rounds = 5;
+    std::vector<std::string> only;
     fs::path base = fs::temp_directory_path();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -484,8 +509,10 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--dir" && i + 1 < argc)
             base = argv[++i];
+        else if (arg == "--only" && i + 1 < argc)
+            only.push_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--rounds N] [--dir FOLDER]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--rounds N] [--dir FOLDER] [--only TEXT]...\n", argv[0]);
             return 2;
         }
     }
@@ -539,10 +566,11 @@ int main(int argc, char** argv)
             s.source = root / "mixed";
             s.target = root / (password ? "mixed-zip-pw" : "mixed-zip");
             const fs::path archive = s.target / "ours.zip";
-            if (!password)
-                s.make = [src = s.source, quick] { MakeMixedTree(src, quick ? 20 : 300, quick ? 200000 : 666667); };
-            else
-                s.make = [] {};
+            // Both rows read the same data, made by whichever runs first.
+            s.make = [src = s.source, quick] {
+                if (!fs::exists(src))
+                    MakeMixedTree(src, quick ? 20 : 300, quick ? 200000 : 666667);
+            };
             s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
             s.to = Point(CTansPoint::kFolder, archive.string());
             const std::string secret = password ? "bench-Pa55word" : "";
@@ -566,13 +594,34 @@ int main(int argc, char** argv)
             Scenario s = TreeScenario(root, "many", manyFiles, 1024, count(manyFiles) + " files of 1 KiB", 1.1);
             s.peerName = "ours, " + count(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
             const double scale = static_cast<double>(manyFiles) / smallFiles;
-            s.reference = [&scenarios, scale] { return scenarios[0].ourMedian * scale; };
+            s.reference = [&scenarios, scale] {
+                return std::make_pair(scenarios[0].ourMedian * scale, scenarios[0].ourCpuMedian * scale);
+            };
+            s.peer = {"cp", "-r", s.source.string(), (s.target / "peer").string()};
+            s.peerGrowthName = "cp -r on the same " + count(manyFiles) + " files";
+            s.peerGrowthScale = scale;
             s.filesForMemory = manyFiles;
             scenarios.push_back(s);
         }
 
         const BenchFtpServer ftp(root / "ftp");
         AddFtpScenarios(scenarios, ftp, root, quick);
+
+        // --only keeps the rows whose name holds one of the texts, and the first row when a kept
+        // row is measured against it.
+        if (!only.empty()) {
+            const auto wanted = [&only](const Scenario& s) {
+                return std::any_of(only.begin(), only.end(),
+                    [&s](const std::string& text) { return s.name.find(text) != std::string::npos; });
+            };
+            const bool needFirst = std::any_of(scenarios.begin(), scenarios.end(),
+                [&wanted](const Scenario& s) { return wanted(s) && s.reference; });
+            std::vector<Scenario> kept;
+            for (size_t i = 0; i < scenarios.size(); ++i)
+                if (wanted(scenarios[i]) || (i == 0 && needFirst))
+                    kept.push_back(scenarios[i]);
+            scenarios = kept;
+        }
 
         std::printf("Making the data in %s ...\n", root.c_str());
         std::fflush(stdout);
@@ -583,7 +632,7 @@ int main(int argc, char** argv)
         for (Scenario& s : scenarios) {
             std::printf("%s: %d rounds ...\n", s.name.c_str(), rounds);
             std::fflush(stdout);
-            std::vector<double> ours, theirs;
+            std::vector<double> ours, theirs, oursCpu, theirsCpu;
             long peak = 0, base = 0;
             const auto oursOnce = [&](bool timed) {
                 Fresh(s.target);
@@ -599,6 +648,7 @@ int main(int argc, char** argv)
                 }
                 if (timed) {
                     ours.push_back(round.seconds);
+                    oursCpu.push_back(round.cpuSeconds);
                     peak = std::max(peak, round.peakKiB);
                     base = base ? std::min(base, round.baseKiB) : round.baseKiB;
                 }
@@ -608,9 +658,11 @@ int main(int argc, char** argv)
                     return;
                 Fresh(s.target);
                 Warm(s.source);
-                const double seconds = RunPeer(s.peer);
-                if (timed)
+                const auto [seconds, cpu] = RunPeer(s.peer);
+                if (timed) {
                     theirs.push_back(seconds);
+                    theirsCpu.push_back(cpu);
+                }
             };
             // An untimed round of each first: the same start for both.
             oursOnce(false);
@@ -627,14 +679,35 @@ int main(int argc, char** argv)
             }
             fs::remove_all(s.target);
             s.ourMedian = Median(ours);
+            s.ourCpuMedian = Median(oursCpu);
+            if (!theirs.empty()) {
+                s.peerMedian = Median(theirs);
+                s.peerCpuMedian = Median(theirsCpu);
+            }
             Row row;
             row.scenario = s.name;
             row.peer = s.peerName;
             row.ours = s.ourMedian;
-            row.theirs = s.peer.empty() ? s.reference() : Median(theirs);
+            row.oursCpu = s.ourCpuMedian;
+            if (s.reference)
+                std::tie(row.theirs, row.theirsCpu) = s.reference();
+            else
+                std::tie(row.theirs, row.theirsCpu) = std::make_pair(s.peerMedian, s.peerCpuMedian);
             row.goal = s.goal;
             row.peakKiB = peak;
             rows.push_back(row);
+            if (!s.peerGrowthName.empty() && !theirs.empty()) {
+                Row growth;
+                growth.scenario = s.peerGrowthName;
+                growth.peer = scenarios[0].peerName + ", " + scenarios[0].name.substr(0, scenarios[0].name.find(" files"))
+                    + " x " + std::to_string(static_cast<int>(s.peerGrowthScale));
+                growth.ours = s.peerMedian;
+                growth.oursCpu = s.peerCpuMedian;
+                growth.theirs = scenarios[0].peerMedian * s.peerGrowthScale;
+                growth.theirsCpu = scenarios[0].peerCpuMedian * s.peerGrowthScale;
+                growth.informative = true;
+                rows.push_back(growth);
+            }
             if (s.filesForMemory) {
                 Row memory;
                 memory.scenario = "peak memory of the " + count(static_cast<int>(s.filesForMemory)) + "-file copy";
@@ -646,18 +719,26 @@ int main(int argc, char** argv)
             }
         }
 
-        std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | our peak RSS |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|\n");
+        // The processor-time ratio is shown beside the wall-clock one the goals are about: on a busy
+        // machine it says more of the work each side does.
+        std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | CPU ratio | our peak RSS |\n");
+        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
         for (const Row& row : rows) {
             if (row.memoryRow) {
-                std::printf("| %s | base RSS | | | %.3f KiB/file | <= %.1f KiB/file | %.1f MiB |\n",
+                std::printf("| %s | base RSS | | | %.3f KiB/file | <= %.1f KiB/file | | %.1f MiB |\n",
                     row.scenario.c_str(), row.perFileKiB, row.goal, row.peakKiB / 1024.0);
                 continue;
             }
             const double ratio = row.ours / row.theirs;
-            std::printf("| %s | %s | %.3f | %.3f | %.2f%s | <= %.1f | %.1f MiB |\n", row.scenario.c_str(),
+            const double cpuRatio = row.theirsCpu > 0 ? row.oursCpu / row.theirsCpu : 0;
+            if (row.informative) {
+                std::printf("| %s | %s | %.3f | %.3f | %.2f | (the peer's own) | %.2f | |\n", row.scenario.c_str(),
+                    row.peer.c_str(), row.ours, row.theirs, row.ours / row.theirs, cpuRatio);
+                continue;
+            }
+            std::printf("| %s | %s | %.3f | %.3f | %.2f%s | <= %.1f | %.2f | %.1f MiB |\n", row.scenario.c_str(),
                 row.peer.c_str(), row.ours, row.theirs, ratio, ratio <= row.goal ? "" : " (missed)", row.goal,
-                row.peakKiB / 1024.0);
+                cpuRatio, row.peakKiB / 1024.0);
         }
         std::printf("\n%ld cores, %d rounds each, medians%s\n", ::sysconf(_SC_NPROCESSORS_ONLN), rounds,
             quick ? " (quick sizes: the figures mean nothing)" : "");

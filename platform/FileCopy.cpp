@@ -113,19 +113,65 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
     return OpenRegular(path, info, reason);
 }
 
-bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew)
+namespace {
+
+bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, const std::string& target,
+    std::string& reason, bool targetIsNew, int folderFd)
+{
+    CReplacementFile out;
+    if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason)))
+        return false;
+    out.SetPermissions(mode & 0777);
+    out.SetLastWriteTime(lastWrite);
+    out.SetDurable(out.ReplacesExistingFile());
+    return out.CopyFrom(sourceFd, reason) && out.Commit(reason);
+}
+
+} // namespace
+
+bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew,
+    int folderFd)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
-    CReplacementFile out;
-    if (!(targetIsNew ? out.OpenForNewFile(target, reason) : out.Open(target, reason)))
+    return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim, target, reason, targetIsNew, folderFd);
+}
+
+bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info)
+{
+    file = OpenedFile();
+    // A test's refusal is met on the usual way in, where it is reported.
+    if (path.empty() || ReadOpenFault(path) != 0)
         return false;
-    out.SetPermissions(info.st_mode & 0777);
-    out.SetLastWriteTime(info.st_mtim);
-    out.SetDurable(out.ReplacesExistingFile());
-    return out.CopyFrom(in.Get(), reason) && out.Commit(reason);
+    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    mode_t mode = 0;
+    timespec lastWrite {};
+    if (!fd.IsOpen() || !QueryOpenFileInfo(fd.Get(), name, info, mode, lastWrite) || !S_ISREG(mode)) {
+        info = FileInfo();
+        return false;
+    }
+    file.fd = std::move(fd);
+    file.mode = mode;
+    file.lastWrite = lastWrite;
+    return true;
+}
+
+bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
+    int folderFd)
+{
+    const CUniqueFd in(source.fd.Release());
+    if (!in.IsOpen()) {
+        reason = SystemErrorText(EBADF);
+        return false;
+    }
+    // From here it reads as any file read: the non-blocking open only kept a FIFO from holding it.
+    if (::fcntl(in.Get(), F_SETFL, 0) != 0) {
+        reason = SystemErrorText(errno);
+        return false;
+    }
+    return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, target, reason, targetIsNew, folderFd);
 }
 
 } // namespace quillon

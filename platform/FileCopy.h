@@ -3,8 +3,10 @@
 // socket or device is never opened for its data (opening a FIFO for reading waits for a writer
 // that may never come).
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -31,7 +33,26 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason);
 // system's reason otherwise. With targetIsNew the caller knows there is no target (see
 // CReplacementFile::OpenForNewFile): it is not looked for, and one that appears is left alone.
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason,
-    bool targetIsNew = false);
+    bool targetIsNew = false, int folderFd = -1);
+
+// A regular file open for reading (not blocking: its reads never wait), with what the system said
+// of it once open.
+struct OpenedFile {
+    CUniqueFd fd;
+    mode_t mode = 0;
+    timespec lastWrite {};
+};
+
+// Opens the entry the path names when it is itself a regular file, not a link, and fills info from
+// the open file; the caller knows from a listing that it was one. FALSE, nothing open, for anything
+// else it has become (a link, a folder, a FIFO, a device) and for any failure: the caller then asks
+// the path as usual. A device is opened only if one took the file's place since the listing.
+bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info);
+
+// CopyRegularFile from a file OpenPlainFile opened, which this closes. With a folderFd (-1: none)
+// the caller holds the target's folder open, and the temporary file and the rename are made in it.
+bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
+    int folderFd = -1);
 
 // For tests: called with the path before a file is opened for reading; a non-zero answer fails
 // the open with that error number, as a file the system will not let us read would. An empty

@@ -24,19 +24,22 @@ struct StatData {
     uint64_t creation = 0;
     uint64_t access = 0;
     uint64_t write = 0;
+    timespec writeTime {};
 };
 
 // statx where the kernel has it, for the birth time; fstatat otherwise. Where no birth time is
 // known, the change time stands in for the creation time.
 bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
 {
-    const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    // An empty path asks about dirFd itself.
+    const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW) | (*path ? 0 : AT_EMPTY_PATH);
     struct statx sx {};
     if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
         out.mode = sx.stx_mode;
         out.size = sx.stx_size;
         out.access = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
         out.write = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+        out.writeTime = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
         if (sx.stx_mask & STATX_BTIME)
             out.creation = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
         else
@@ -47,12 +50,13 @@ bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
     if (errno != ENOSYS && errno != EPERM)
         return false;
     struct stat st {};
-    if (fstatat(dirFd, path, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(dirFd, path, &st, (follow ? 0 : AT_SYMLINK_NOFOLLOW) | (*path ? 0 : AT_EMPTY_PATH)) != 0)
         return false;
     out.mode = st.st_mode;
     out.size = uint64_t(st.st_size);
     out.access = FileTimeFromUnix(st.st_atim.tv_sec, uint32_t(st.st_atim.tv_nsec));
     out.write = FileTimeFromUnix(st.st_mtim.tv_sec, uint32_t(st.st_mtim.tv_nsec));
+    out.writeTime = st.st_mtim;
     out.creation = FileTimeFromUnix(st.st_ctim.tv_sec, uint32_t(st.st_ctim.tv_nsec));
     return true;
 }
@@ -236,6 +240,20 @@ bool QueryPermissionBits(const std::string& path, uint32_t& bits)
     if (!StatAt(AT_FDCWD, path.c_str(), true, data))
         return false;
     bits = data.mode & 0777;
+    return true;
+}
+
+bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite)
+{
+    info = FileInfo();
+    mode = 0;
+    lastWrite = {};
+    StatData data;
+    if (fd < 0 || !StatAt(fd, "", true, data))
+        return false;
+    FillInfo(data, S_ISDIR(data.mode), name, info);
+    mode = data.mode;
+    lastWrite = data.writeTime;
     return true;
 }
 

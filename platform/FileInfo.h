@@ -60,6 +60,9 @@ bool PathWithinLimits(const std::string& path);
 bool QueryFileInfo(const std::string& path, FileInfo& info);
 // The same, also giving the entry's type and permission bits (0 when it cannot be queried).
 bool QueryFileInfo(const std::string& path, FileInfo& info, mode_t& mode);
+// The same for a file already open; name is the entry's own name (a dot-name is hidden), and
+// lastWrite the last-write time to the nanosecond.
+bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite);
 
 // One entry of a folder listing. Local listings and, later, FTP listings fill the same record, so
 // filters and tree builders see one kind of hit.

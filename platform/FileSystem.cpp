@@ -128,7 +128,12 @@ bool RemoveFile(const std::string& path)
 
 int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return MoveIntoPlaceNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
+}
+
+int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to)
+{
+    if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
         return 1;
     if (errno == EEXIST)
         return 0;
@@ -136,9 +141,9 @@ int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
         return -1;
     // The file system cannot rename without replacing; a hard link fails just as safely when the
     // name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::linkat(folderFd, from, folderFd, to, 0) != 0)
         return errno == EEXIST ? 0 : -1;
-    ::unlink(from.c_str());
+    ::unlinkat(folderFd, from, 0);
     return 1;
 }
 

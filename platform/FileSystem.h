@@ -43,6 +43,8 @@ bool RemoveFile(const std::string& path);
 // was because to exists, -1 failed (errno set). Two processes that both make a file find the same
 // one in place afterwards, whichever landed first. from is gone after a move and stays otherwise.
 int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to);
+// The same with both names relative to an open folder (AT_FDCWD: the current one).
+int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to);
 
 // Where a write to path lands: the path itself, or, when its last component is a symbolic link,
 // the file the link chain leads to (relative targets taken from the link's folder). The target

@@ -81,6 +81,11 @@ CReplacementFile::~CReplacementFile()
     Discard();
 }
 
+int CReplacementFile::FolderFd() const
+{
+    return m_folderFd >= 0 ? m_folderFd : AT_FDCWD;
+}
+
 bool CReplacementFile::Fail(int error, std::string& reason)
 {
     m_bFailed = true;
@@ -90,17 +95,19 @@ bool CReplacementFile::Fail(int error, std::string& reason)
 
 bool CReplacementFile::Open(const std::string& target, std::string& reason)
 {
-    return OpenTemporary(target, true, reason);
+    return OpenTemporary(target, true, -1, reason);
 }
 
-bool CReplacementFile::OpenForNewFile(const std::string& target, std::string& reason)
+bool CReplacementFile::OpenForNewFile(const std::string& target, std::string& reason, int folderFd)
 {
-    return OpenTemporary(target, false, reason);
+    return OpenTemporary(target, false, folderFd, reason);
 }
 
-bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, std::string& reason)
+bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason)
 {
     Discard();
+    m_folderFd = -1;
+    m_nameAt = 0;
     m_bNewFile = !queryTarget;
     m_target = target;
     m_written = 0;
@@ -125,13 +132,17 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int at = folderFd >= 0 ? folderFd : AT_FDCWD;
+    const size_t nameAt = folderFd >= 0 ? folder.size() : 0;
     // Created 0666 so that the umask gives a new file its usual mode.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = folder + "." + ShortName(name) + ".tmp-" + RandomSuffix();
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
             m_fd.Reset(fd);
             m_temporary = std::move(temporary);
+            m_folderFd = folderFd;
+            m_nameAt = nameAt;
             return true;
         }
         if (errno != EEXIST)
@@ -234,7 +245,8 @@ bool CReplacementFile::Commit(std::string& reason)
     if (!BeforeRename(m_target, m_temporary))
         return fail(EIO);
     if (m_bNewFile) {
-        const int moved = MoveIntoPlaceNoReplace(m_temporary, m_target);
+        const int moved = MoveIntoPlaceNoReplaceAt(
+            FolderFd(), TemporaryName(), TargetName());
         if (moved <= 0)
             return fail(moved == 0 ? EEXIST : errno);
     } else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
@@ -250,7 +262,7 @@ void CReplacementFile::Discard()
 {
     m_fd.Close();
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(FolderFd(), TemporaryName(), 0);
         m_temporary.clear();
     }
 }

@@ -36,8 +36,10 @@ public:
     // The same when the caller knows the target is not there (it made the target's folder itself
     // and put nothing of that name in it): the target is not queried, and the commit never
     // replaces anything. Should an entry of that name appear all the same, the commit fails with
-    // EEXIST and leaves it as it is.
-    bool OpenForNewFile(const std::string& target, std::string& reason);
+    // EEXIST and leaves it as it is. With a folderFd (-1: none), which the caller keeps open until
+    // the version is committed or discarded, the temporary file and the rename are made in that
+    // folder, which must be the target's: no path is looked up again for them.
+    bool OpenForNewFile(const std::string& target, std::string& reason, int folderFd = -1);
     bool IsOpen() const { return m_fd.IsOpen(); }
     // TRUE when the target existed when the version was opened.
     bool ReplacesExistingFile() const { return m_bReplaces; }
@@ -67,7 +69,11 @@ public:
     uint64_t GetBytesWritten() const { return m_written; }
 
 private:
-    bool OpenTemporary(const std::string& target, bool queryTarget, std::string& reason);
+    bool OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason);
+    // The folder names are relative to, and the temporary file's and the target's names in it.
+    int FolderFd() const;
+    const char* TemporaryName() const { return m_temporary.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
+    const char* TargetName() const { return m_target.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
     bool Fail(int error, std::string& reason);
     bool CopyInKernel(int sourceFd, bool& unsupported, std::string& reason);
     bool CopyThroughBuffer(int sourceFd, std::string& reason);
@@ -75,6 +81,8 @@ private:
     CUniqueFd m_fd;
     std::string m_target;
     std::string m_temporary;
+    int m_folderFd = -1; // not owned; -1: the names are full paths
+    size_t m_nameAt = 0; // where the names start in m_target and m_temporary
     bool m_bReplaces = false;
     bool m_bFailed = false;
     bool m_bDurable = false;

@@ -9,6 +9,7 @@
 #include "platform/FileInfo.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace {
 
@@ -41,6 +42,7 @@ CLocalFile::~CLocalFile()
 {
     m_reader.Close();
     m_writer.Discard();
+    m_opened.fd.Close();
 }
 
 bool CLocalFile::IsOpen() const
@@ -65,8 +67,14 @@ quillon::EntryKind CLocalFile::QueryKind(quillon::FileInfo& info) const
     std::string systemPath;
     std::string reason;
     info = quillon::FileInfo();
-    return SystemPathOf(m_location, systemPath, reason) ? quillon::QueryEntry(systemPath, info)
-                                                        : quillon::EntryKind::kMissing;
+    m_opened.fd.Close();
+    if (!SystemPathOf(m_location, systemPath, reason))
+        return quillon::EntryKind::kMissing;
+    // One open answers what the entry is and gives the copy its file; anything unexpected is
+    // asked of the path as for any other entry.
+    if (m_bListedAsPlainFile && quillon::OpenPlainFile(systemPath, m_location.GetFileName(true), m_opened, info))
+        return quillon::EntryKind::kRegularFile;
+    return quillon::QueryEntry(systemPath, info);
 }
 
 bool CLocalFile::CheckSource()
@@ -99,8 +107,14 @@ bool CLocalFile::CheckDestination()
         return true;
     const bool existed = m_pKnownFolder && m_location.FolderExists();
     if (existed || m_location.CreateFolders()) {
-        if (m_pKnownFolder)
-            *m_pKnownFolder = {folder, !existed};
+        if (m_pKnownFolder) {
+            m_pKnownFolder->path = folder;
+            m_pKnownFolder->made = !existed;
+            m_pKnownFolder->fd.Close();
+            m_pKnownFolder->fdPath.clear();
+            if (!existed && ToSystemPath(folder, m_pKnownFolder->fdPath))
+                m_pKnownFolder->fd.Reset(::open(m_pKnownFolder->fdPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
         return true;
     }
     ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
@@ -111,6 +125,18 @@ bool CLocalFile::IsNewInItsFolder() const
 {
     return m_bNamedAfterSource && m_pKnownFolder && m_pKnownFolder->made
         && m_pKnownFolder->path == m_location.GetDriveDir();
+}
+
+int CLocalFile::GetNewFileFolderFd(const std::string& target) const
+{
+    if (!IsNewInItsFolder() || !m_pKnownFolder->fd.IsOpen())
+        return -1;
+    std::string folder = m_pKnownFolder->fdPath;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    const bool inFolder = target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0
+        && target.find('/', folder.size()) == std::string::npos;
+    return inFolder ? m_pKnownFolder->fd.Get() : -1;
 }
 
 bool CLocalFile::IsUnreadableEntry() const
@@ -132,6 +158,14 @@ bool CLocalFile::Open(int mode)
         bool opened = SystemPathOf(m_location, systemPath, m_strLastReason);
         if (opened && IsWriteMode(mode)) {
             opened = m_writer.Open(systemPath, m_strLastReason);
+        } else if (opened && m_opened.fd.IsOpen()) {
+            // The file the check opened, read as any file from here on.
+            m_reader = std::move(m_opened.fd);
+            opened = ::fcntl(m_reader.Get(), F_SETFL, 0) == 0;
+            if (!opened) {
+                m_strLastReason = quillon::SystemErrorText(errno);
+                m_reader.Close();
+            }
         } else if (opened) {
             m_reader.Reset(quillon::OpenRegularFileForReading(systemPath, m_strLastReason));
             opened = m_reader.IsOpen();
@@ -204,9 +238,14 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     std::string reason;
     const auto* local = dynamic_cast<const CLocalFile*>(destination);
     const bool targetIsNew = local && local->IsNewInItsFolder();
-    if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)
-        && quillon::CopyRegularFile(from, to, reason, targetIsNew))
-        return true;
+    if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
+        const int folderFd = local ? local->GetNewFileFolderFd(to) : -1;
+        const bool copied = m_opened.fd.IsOpen()
+            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd)
+            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd);
+        if (copied)
+            return true;
+    }
     const std::string detail = "Copy file " + m_location.GetFileName(true) + " to "
         + destination->GetLocationText() + " (" + reason + ")";
     ReportFileError(kErrCopyFile, detail, this, destination);

@@ -36,6 +36,10 @@ public:
     struct KnownFolder {
         std::string path;
         bool made = false;
+        // A folder the end made is held open: its new files are made and named in it with no
+        // lookup of its path. Not open when that failed; full paths are used then.
+        quillon::CUniqueFd fd;
+        std::string fdPath; // the system path fd was opened by
     };
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
@@ -44,6 +48,13 @@ public:
     // TRUE when nothing can be in the file's place: it bears its source's name and its folder is
     // one its end made in this operation.
     bool IsNewInItsFolder() const;
+    // The folder held open for such a file when target (a system path) names a file right in it,
+    // else -1.
+    int GetNewFileFolderFd(const std::string& target) const;
+    // The listing that gave this source file saw a regular file, not a link: its check opens it
+    // (it cannot be a device or a FIFO unless one took its place since), and the copy reads what
+    // the check opened.
+    void SetListedAsPlainFile(bool plain) { m_bListedAsPlainFile = plain; }
     // A FIFO, socket or device, or a link to a folder, as the file system says now.
     bool IsUnreadableEntry() const override;
     // Reading opens the file itself; writing opens a new version beside it. A failure is reported
@@ -77,4 +88,7 @@ private:
     KnownFolder* m_pKnownFolder = nullptr; // not owned
     bool m_bNamedAfterSource = false;
     mutable std::optional<CheckedEntry> m_checked;
+    bool m_bListedAsPlainFile = false;
+    // The source as its check opened it, until the copy or the read takes it.
+    mutable quillon::OpenedFile m_opened;
 };

@@ -26,7 +26,7 @@ bool CLocalSource::Enumerate()
     m_listed.clear();
     WalkFolderTree(m_sourceRoot.GetPath(), &m_item.GetTransform().GetFilter(), CObjNode::kMaxDepth,
         [this](const quillon::FolderEntry& entry, int) {
-            m_listed.push_back({entry.fullPath, entry.info, entry.isFolder});
+            m_listed.push_back({entry.fullPath, entry.info, entry.isFolder, entry.isRegularFile && !entry.isSymlink});
             return true;
         });
     m_listed.shrink_to_fit();
@@ -58,6 +58,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
         CFtpPath location;
         location.SetFromFind(hit);
         CLocalFile file(root, location);
+        file.SetListedAsPlainFile(listed.isPlainFile);
         if (!visit(&file))
             return;
     }
@@ -72,7 +73,7 @@ void CLocalSource::Close()
 
 bool CLocalSource::OpenDestination()
 {
-    m_knownFolder = {};
+    m_knownFolder = CLocalFile::KnownFolder();
     if (m_destinationRoot.FolderExists())
         return true;
     if (m_destinationRoot.IsUncPath()) {

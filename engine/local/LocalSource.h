@@ -41,6 +41,7 @@ private:
         std::string path;
         quillon::FileInfo info;
         bool isFolder = false;
+        bool isPlainFile = false; // a regular file, not a link
     };
     std::vector<ListedEntry> m_listed;
     // The destination folder made sure of last (see CLocalFile::SetKnownFolder).

@@ -15,7 +15,7 @@ namespace {
 
 void AppendToLog(const CLogStatus& record)
 {
-    CLogFile::Append(record.GetLine() + "\r\n");
+    CLogFile::AppendLine(record.GetLine());
 }
 
 std::string LocationText(const CDataFile* file)

@@ -88,19 +88,27 @@ std::string StripLeadingDot(const std::string& text)
 std::string NormalizeSeparators(const std::string& text, char separator)
 {
     const char other = separator == '/' ? '\\' : '/';
-    std::string unified = text;
-    for (char& c : unified) {
-        if (c == other)
-            c = separator;
+    // Most paths are already in shape; they are taken as they are, with no pass character by
+    // character (every file of a copy goes through here several times).
+    size_t at = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] == other || (text[at] == separator && at + 1 < text.size()
+                                     && (text[at + 1] == separator || text[at + 1] == other)))
+            break;
     }
-    std::string result;
-    result.reserve(unified.size());
-    for (size_t i = 0; i < unified.size();) {
-        if (unified[i] == separator && i + 1 < unified.size() && unified[i + 1] == separator) {
+    if (at == text.size())
+        return text;
+    std::string result(text, 0, at);
+    result.reserve(text.size());
+    for (size_t i = at; i < text.size();) {
+        const char c = text[i] == other ? separator : text[i];
+        const char next = i + 1 < text.size() ? (text[i + 1] == other ? separator : text[i + 1]) : '\0';
+        if (c == separator && next == separator) {
             result += separator;
             i += 2;
         } else {
-            result += unified[i++];
+            result += c;
+            ++i;
         }
     }
     return result;

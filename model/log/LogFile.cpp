@@ -138,6 +138,13 @@ void CLogFile::Append(const std::string& text)
     state.buffer += text;
 }
 
+void CLogFile::AppendLine(const std::string& text)
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.buffer.append(text).append("\r\n");
+}
+
 bool CLogFile::Flush(const std::string& text)
 {
     LogState& state = State();

@@ -20,6 +20,8 @@ public:
     static bool Close();
     // Adds text to the buffer; nothing is written.
     static void Append(const std::string& text);
+    // Appends the text and a line end.
+    static void AppendLine(const std::string& text);
     // Adds text to the buffer, then writes the whole buffer when logging is on and the file is
     // open. The buffer is emptied either way. FALSE when the write failed; the failure is counted
     // and never thrown.

@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/StrUtil.h"
 
-using quillon::StrFormat;
+#include <cstring>
 
 namespace {
 
@@ -111,16 +111,47 @@ void CLogStatus::ReportFile(int code, const std::string& detail, const CFtpPath&
     Send();
 }
 
+namespace {
+
+// What "%-<width>s" makes of the text: up to its first NUL, padded with spaces to the width.
+void AppendPadded(std::string& line, const std::string& text, size_t width)
+{
+    const char* const start = text.c_str();
+    const size_t length = std::strlen(start);
+    line.append(start, length);
+    if (length < width)
+        line.append(width - length, ' ');
+}
+
+} // namespace
+
 void CLogStatus::FormatLine()
 {
+    // "<time> <category, 6 wide> <indent> <status, 16 wide> <detail> <tail> ", the tail being
+    // "<name, 24 wide>  <path>" for a file and the message otherwise. Built by hand: a line is
+    // written for every file of a run.
     const int depth = GetLogDepth();
-    const std::string indent(depth > 0 ? static_cast<size_t>(depth) : 0u, '-');
-    const std::string head = StrFormat("%s %-16s", indent.c_str(), m_strStatusName.c_str());
-    const std::string tail = m_nHasFile == 1
-        ? StrFormat("%-24s  %s", m_file.GetFileName(true).c_str(), m_file.GetPath().c_str())
-        : m_strMessage;
-    m_strLine = StrFormat("%s %-6s %s %s %s ", m_strTimeText.c_str(), m_strCategory.c_str(),
-        head.c_str(), m_strDetail.c_str(), tail.c_str());
+    std::string line;
+    line.reserve(128 + m_strTimeText.size() + m_strDetail.size() + m_file.GetPath().size() + m_strMessage.size());
+    AppendPadded(line, m_strTimeText, 0);
+    line += ' ';
+    AppendPadded(line, m_strCategory, 6);
+    line += ' ';
+    line.append(depth > 0 ? static_cast<size_t>(depth) : 0u, '-');
+    line += ' ';
+    AppendPadded(line, m_strStatusName, 16);
+    line += ' ';
+    AppendPadded(line, m_strDetail, 0);
+    line += ' ';
+    if (m_nHasFile == 1) {
+        AppendPadded(line, m_file.GetFileName(true), 24);
+        line += "  ";
+        AppendPadded(line, m_file.GetPath(), 0);
+    } else {
+        AppendPadded(line, m_strMessage, 0);
+    }
+    line += ' ';
+    m_strLine = std::move(line);
 }
 
 void CLogStatus::Send() const

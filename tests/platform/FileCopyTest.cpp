@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -209,36 +210,92 @@ TEST(FileCopyTest, AVersionNotCommittedIsRemoved)
 // runs, the copy fails and leaves that file alone (and no temporary file), a folder as well.
 TEST(FileCopyTest, ACopyToANewTargetNeverReplaces)
 {
-    TempDir dir;
-    WriteTextFile(dir.Path() / "s", "content");
-    ASSERT_EQ(::chmod((dir.Path() / "s").c_str(), 0600), 0);
-    std::string reason;
-    ASSERT_TRUE(CopyRegularFile((dir.Path() / "s").string(), (dir.Path() / "new").string(), reason, true)) << reason;
-    EXPECT_EQ(ReadTextFile(dir.Path() / "new"), "content");
-    EXPECT_EQ(Stat(dir.Path() / "new").st_mode & 07777, 0600u);
-
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> appear;
+    // Both ways a new file is made: by full paths, and by names in the folder held open.
+    for (const bool held : {false, true}) {
+        TempDir dir;
+        const CUniqueFd folder(held ? ::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+        ASSERT_EQ(folder.IsOpen(), held);
+        WriteTextFile(dir.Path() / "s", "content");
+        ASSERT_EQ(::chmod((dir.Path() / "s").c_str(), 0600), 0);
         std::string reason;
-    };
-    const Case cases[] = {
-        {"a file", [](const fs::path& p) { WriteTextFile(p, "someone else's"); }, "File exists"},
-        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "File exists"},
-    };
-    for (const Case& c : cases) {
-        const fs::path target = dir.Path() / (std::string("t-") + c.name);
-        SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
-            c.appear(target);
-            return true;
-        });
-        EXPECT_FALSE(CopyRegularFile((dir.Path() / "s").string(), target.string(), reason, true)) << c.name;
-        SetBeforeRenameHookForTesting(nullptr);
-        EXPECT_EQ(reason, c.reason) << c.name;
-        if (fs::is_regular_file(target))
-            EXPECT_EQ(ReadTextFile(target), "someone else's") << c.name;
-        else
-            EXPECT_EQ(FolderEntries(target), std::vector<std::string>{"inside"}) << c.name;
+        ASSERT_TRUE(CopyRegularFile((dir.Path() / "s").string(), (dir.Path() / "new").string(), reason, true,
+            folder.Get()))
+            << reason;
+        EXPECT_EQ(ReadTextFile(dir.Path() / "new"), "content");
+        EXPECT_EQ(Stat(dir.Path() / "new").st_mode & 07777, 0600u);
+
+        struct Case {
+            const char* name;
+            std::function<void(const fs::path&)> appear;
+            std::string reason;
+        };
+        const Case cases[] = {
+            {"a file", [](const fs::path& p) { WriteTextFile(p, "someone else's"); }, "File exists"},
+            {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "File exists"},
+        };
+        for (const Case& c : cases) {
+            const fs::path target = dir.Path() / (std::string("t-") + c.name);
+            std::string temporary;
+            SetBeforeRenameHookForTesting([&](const std::string&, const std::string& path) {
+                temporary = path;
+                c.appear(target);
+                return true;
+            });
+            EXPECT_FALSE(CopyRegularFile((dir.Path() / "s").string(), target.string(), reason, true, folder.Get()))
+                << c.name;
+            SetBeforeRenameHookForTesting(nullptr);
+            EXPECT_EQ(fs::path(temporary).parent_path(), dir.Path()) << c.name;
+            EXPECT_EQ(reason, c.reason) << c.name;
+            if (fs::is_regular_file(target))
+                EXPECT_EQ(ReadTextFile(target), "someone else's") << c.name;
+            else
+                EXPECT_EQ(FolderEntries(target), std::vector<std::string>{"inside"}) << c.name;
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"new", "s", "t-a file", "t-a folder"}))
+            << held;
     }
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"new", "s", "t-a file", "t-a folder"}));
+}
+
+// A file a listing saw as a regular file is opened once and copied from that open; whatever it has
+// become since is left to the usual way in, without a wait on a FIFO.
+TEST(FileCopyTest, APlainFileIsOpenedOnceAndCopiedFromThere)
+{
+    TempDir dir;
+    const fs::path file = dir.Path() / ".hidden.bin";
+    const std::string bytes = RandomBytes(70000, 5);
+    WriteTextFile(file, bytes);
+    ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+    const timespec times[2] = {{1500000000, 0}, {1600000000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    OpenedFile opened;
+    FileInfo info;
+    ASSERT_TRUE(OpenPlainFile(file.string(), ".hidden.bin", opened, info));
+    EXPECT_TRUE(opened.fd.IsOpen());
+    EXPECT_EQ(info.GetSize(), bytes.size());
+    EXPECT_TRUE(info.attributes & kAttrHidden);
+    EXPECT_EQ(UnixTimeFromFileTime(info.lastWriteTime), 1600000000);
+    std::string reason;
+    ASSERT_TRUE(CopyOpenedFile(opened, (dir.Path() / "copy").string(), reason, true)) << reason;
+    EXPECT_FALSE(opened.fd.IsOpen());
+    EXPECT_EQ(ReadTextFile(dir.Path() / "copy"), bytes);
+    EXPECT_EQ(Stat(dir.Path() / "copy").st_mode & 07777, 0604u);
+    EXPECT_EQ(Stat(dir.Path() / "copy").st_mtim.tv_nsec, 987654321);
+    // What was taken cannot be copied twice.
+    EXPECT_FALSE(CopyOpenedFile(opened, (dir.Path() / "again").string(), reason, true));
+    EXPECT_FALSE(fs::exists(dir.Path() / "again"));
+
+    ASSERT_EQ(::mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(".hidden.bin", dir.Path() / "link");
+    fs::create_directories(dir.Path() / "folder");
+    for (const char* name : {"fifo", "link", "folder", "missing"}) {
+        info.SetSize(1);
+        EXPECT_FALSE(OpenPlainFile((dir.Path() / name).string(), name, opened, info)) << name;
+        EXPECT_FALSE(opened.fd.IsOpen()) << name;
+        EXPECT_EQ(info.GetSize(), 0u) << name;
+    }
+    // A refusal the tests install is met where it is reported, not here.
+    SetReadOpenFaultForTesting([](const std::string&) { return EACCES; });
+    EXPECT_FALSE(OpenPlainFile(file.string(), ".hidden.bin", opened, info));
+    SetReadOpenFaultForTesting(nullptr);
 }
