@@ -66,7 +66,13 @@ bool CFrmLeftView::OnInitDialog()
 
 void CFrmLeftView::AddCommands()
 {
-    // The document runs these commands; the page says when they can run.
+    // The sheets of Add, Properties and Add to Schedule open over the page.
+    AddCommand(kCmdAdd, [this] { m_pDocument->AddNode(this); });
+    AddCommand(kCmdDelete, [this] { m_pDocument->DeleteNode(SelectedNode()); });
+    AddCommand(kCmdProperties, [this] { m_pDocument->EditNodeProperties(SelectedNode(), this); });
+    AddCommand(kCmdDuplicate, [this] { m_pDocument->DuplicateNode(SelectedNode()); });
+    AddCommand(kCmdRun, [this] { m_pDocument->RunItems(); });
+    AddCommand(kCmdSchedule, [this] { m_pDocument->ScheduleNode(SelectedNode(), this); });
     for (int id : {kCmdAdd, kCmdDelete, kCmdProperties, kCmdDuplicate, kCmdRun, kCmdSchedule})
         AddCommandUpdate(id, [this](quillon::CCommandState& state) {
             state.Enable(IsCommandEnabled(state.GetId()));
@@ -74,6 +80,14 @@ void CFrmLeftView::AddCommands()
 }
 
 bool CFrmLeftView::IsCommandEnabled(int id) const
+{
+    if (!m_pDocument || !PageRuleAllows(id))
+        return false;
+    quillon::CCommandState state(id);
+    return !m_pDocument->RunCommandUpdate(id, state) || !state.IsEnableSet() || state.IsEnabled();
+}
+
+bool CFrmLeftView::PageRuleAllows(int id) const
 {
     const CZemNode* node = SelectedNode();
     switch (id) {
@@ -85,7 +99,7 @@ bool CFrmLeftView::IsCommandEnabled(int id) const
     case kCmdProperties:
         return node != nullptr;
     case kCmdRun:
-        return m_pDocument && !m_pDocument->IsBusy() && !m_pDocument->GetItems().IsEmpty();
+        return !m_pDocument->IsBusy() && !m_pDocument->GetItems().IsEmpty();
     case kCmdSchedule:
         return node && node->GetType() == CObjNode::kSource;
     default:
@@ -126,18 +140,8 @@ void CFrmLeftView::Dispatch(int id)
         frame->GetRouter().Route(id);
         return;
     }
-    // The focus could not move (an inactive window): the same order by hand.
-    std::vector<quillon::CCommandTarget*> targets;
-    if (m_pDocument)
-        for (CMFCPageDlg* page : m_pDocument->GetLeftPages().GetPages())
-            targets.push_back(page);
-    if (view)
-        targets.push_back(view);
-    targets.push_back(m_pDocument);
-    targets.push_back(frame);
-    for (quillon::CCommandTarget* target : targets)
-        if (target && target->RunCommand(id))
-            break;
+    // No main window, or one that cannot take the focus now: the page is the first taker anyway.
+    RunCommand(id);
     if (frame)
         frame->GetRouter().UpdateAll();
     UpdateData(false);

@@ -3,7 +3,9 @@
 // control under the Add, Del and Prop buttons. Selection, icon clicks, double-clicks, the context
 // menu and drops become document operations; the document's change codes come back to the tree.
 
+#include "app/doc/AppCommands.h"
 #include "app/pages/FrmRoot.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/controls/TreeWidgetControl.h"
 
 #include <QPoint>
@@ -25,12 +27,12 @@ public:
     static constexpr int kPropId = 1016;
     static constexpr int kMenuId = 130;
     // The commands of the page.
-    static constexpr int kCmdAdd = 32772;
-    static constexpr int kCmdDelete = 57632;
-    static constexpr int kCmdProperties = 32776;
-    static constexpr int kCmdDuplicate = 32778;
-    static constexpr int kCmdRun = 32774;
-    static constexpr int kCmdSchedule = 32793;
+    static constexpr int kCmdAdd = ID_ADD_NODE;
+    static constexpr int kCmdDelete = quillon::ID_EDIT_CLEAR;
+    static constexpr int kCmdProperties = ID_PROPERTIES;
+    static constexpr int kCmdDuplicate = ID_DUPLICATE;
+    static constexpr int kCmdRun = ID_RUN;
+    static constexpr int kCmdSchedule = ID_ADD_TO_SCHEDULE;
 
     explicit CFrmLeftView(CZemDoc* document, QWidget* parent = nullptr);
     ~CFrmLeftView() override;
@@ -44,7 +46,8 @@ public:
 
     // The buttons' states from the selection (the page has no data to take back).
     void UpdateData(bool saveAndValidate = false);
-    // Enabled as the page's command rules say now.
+    // Enabled as the page's command rules say now, and as the document allows (its dialogs
+    // present).
     bool IsCommandEnabled(int id) const;
     // Runs the command as the left view's menus and buttons do: through the command router with
     // the left view active.
@@ -70,6 +73,7 @@ protected:
 
 private:
     void AddCommands();
+    bool PageRuleAllows(int id) const;
     void Rebuild();
     void OnSelChanged(QTreeWidgetItem* item);
     void OnIconClick(QTreeWidgetItem* item);

@@ -3,6 +3,7 @@
 #include "screenshots/Shots.h"
 
 #include "app/doc/ChangeCodes.h"
+#include "app/doc/DocSeams.h"
 #include "app/doc/ZemDoc.h"
 #include "app/tree/FrmLeftView.h"
 #include "app/tree/LeftTreeCtrl.h"
@@ -12,6 +13,11 @@ void SolutionTreeShots(const ShotTaker& shots)
 {
     // Parvelle's main window shows the page too from now on.
     RegisterSolutionTreePage();
+    // The program's sheets are present, so Add and Prop show as they do there.
+    const CZemDocSeams saved = ZemDocSeams();
+    ZemDocSeams().wizardSheet = [](CZemItem&, CZemNode*, int, QWidget*, int*, CDBScheduleObj&) {
+        return 2;
+    };
     QWidget host;
     host.resize(260, 300);
     CZemDoc doc(nullptr);
@@ -39,4 +45,5 @@ void SolutionTreeShots(const ShotTaker& shots)
     doc.SetModifiedFlag(false);
     if (doc.GetRoot())
         doc.GetRoot()->ClearModifiedTree();
+    ZemDocSeams() = saved;
 }

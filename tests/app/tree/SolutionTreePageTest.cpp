@@ -7,6 +7,7 @@
 #include "app/AppTestSupport.h"
 #include "app/FrameTestSupport.h"
 #include "app/doc/ChangeCodes.h"
+#include "app/doc/DocSeams.h"
 #include "app/tree/DragItem.h"
 #include "app/tree/FrmLeftView.h"
 #include "app/tree/LeftTreeCtrl.h"
@@ -46,10 +47,31 @@ CZemNode* Add(CZemNode* parent, const std::string& name, int kind)
     return node;
 }
 
+// One run of a sheet: its mode (-1 the Schedule sheet) and parent window; each is cancelled.
+struct SheetRun {
+    int mode;
+    QWidget* parent;
+    bool operator==(const SheetRun& other) const { return mode == other.mode && parent == other.parent; }
+};
+
+void ScriptSheets(std::vector<SheetRun>& runs)
+{
+    ZemDocSeams().wizardSheet = [&runs](CZemItem&, CZemNode*, int mode, QWidget* parent, int*,
+                                    CDBScheduleObj&) {
+        runs.push_back({mode, parent});
+        return 2;
+    };
+    ZemDocSeams().scheduleSheet = [&runs](CDBScheduleObj&, QWidget* parent) {
+        runs.push_back({-1, parent});
+        return 2;
+    };
+}
+
 // The real document with the tree page as its left page and a recording page on the right.
 struct Fixture {
     explicit Fixture(CSQLiteDatabase* database = nullptr) : doc(database)
     {
+        ScriptSheets(sheets);
         host.resize(300, 400);
         page = new CFrmLeftView(&doc, &host);
         doc.GetRightPages().AddPage(9, new CRecordingPage(log, "right"), &host);
@@ -61,6 +83,7 @@ struct Fixture {
     }
     ~Fixture()
     {
+        ZemDocSeams() = CZemDocSeams();
         doc.SetModifiedFlag(false);
         if (doc.GetRoot())
             doc.GetRoot()->ClearModifiedTree();
@@ -125,6 +148,7 @@ struct Fixture {
         return seen;
     }
 
+    std::vector<SheetRun> sheets;
     HeardLog log;
     QWidget host;
     CZemDoc doc;
@@ -419,6 +443,34 @@ void SolutionTreePageTest::deletingSelectsTheParent()
         QCOMPARE(f.doc.GetSelectedNode(), f.t1);
         QCOMPARE(f.doc.GetCurrentItem(), nullptr);
         QCOMPARE(f.doc.GetItems().GetCount(), size_t(1));
+    }
+    // Through the document's Delete commands: the selected node, the Transactions list's item
+    // whose Source holds the selection, and the root.
+    {
+        Fixture f;
+        f.OpenSmall();
+        f.Select(f.d2);
+        ui.answers = {quillon::kIdYes};
+        QVERIFY(f.doc.DeleteNode(f.d2));
+        QCOMPARE(f.doc.GetSelectedNode(), f.s1);
+        QCOMPARE(f.Current(), f.s1);
+        QCOMPARE(f.ItemCount(), 9);
+
+        f.Select(f.d1);
+        f.doc.ShowItem(f.doc.GetItems().GetHead());
+        ui.answers = {quillon::kIdYes};
+        QVERIFY(f.doc.DeleteItem(f.doc.GetCurrentItem()));
+        QCOMPARE(f.doc.GetSelectedNode(), f.t1);
+        QCOMPARE(f.Current(), f.t1);
+        QCOMPARE(f.ItemCount(), 7);
+        QCOMPARE(f.doc.GetItems().GetCount(), size_t(1));
+
+        ui.answers = {quillon::kIdYes};
+        QVERIFY(f.doc.DeleteNode(f.doc.GetRoot()));
+        QCOMPARE(f.doc.GetRoot(), nullptr);
+        QCOMPARE(f.doc.GetSelectedNode(), nullptr);
+        QCOMPARE(f.Tree()->topLevelItemCount(), 0);
+        QCOMPARE(f.page->GetLockCount(), 0);
     }
     // Code 1 without a node changes nothing.
     {
@@ -776,65 +828,89 @@ void SolutionTreePageTest::keyboardContextMenuOpensInsideThePage()
 void SolutionTreePageTest::buttonsAndDoubleClickGoThroughTheRouter()
 {
     quillon::CRecordingUi ui;
+    std::vector<SheetRun> sheets;
     apptest::Window window;
     RegisterSolutionTreePage();
+    ScriptSheets(sheets);
     QVERIFY(window.Open());
     CZemDoc* doc = window.Doc();
     auto* page = dynamic_cast<CFrmLeftView*>(doc->GetLeftPages().FindPage(5));
     QVERIFY(page);
     QVERIFY(doc->GetRoot());
     QVERIFY(page->GetTree()->topLevelItemCount() == 1);
-    std::vector<int> ran;
     using P = CFrmLeftView;
-    for (int id : {P::kCmdAdd, P::kCmdDelete, P::kCmdProperties, P::kCmdDuplicate, P::kCmdRun,
-             P::kCmdSchedule})
-        doc->AddCommand(id, [&ran, id] { ran.push_back(id); });
     // The Transactions page's commands of the same ids stay with the right view.
-    window.pages[2]->AddCommand(P::kCmdDelete, [&ran] { ran.push_back(-1); });
+    bool rightRan = false;
+    window.pages[2]->AddCommand(P::kCmdDelete, [&rightRan] { rightRan = true; });
 
     CZemNode* source = doc->GetRoot()->FindFirstSource();
     QVERIFY(source);
     page->GetTree()->setCurrentItem(page->GetTreeControl().GetItem(source->GetTreeItem()));
     QCOMPARE(doc->GetSelectedNode(), source);
+    // Delete asks first (No keeps the node); Add and Prop open their sheets over the page.
+    ui.answers = {quillon::kIdNo};
     QTest::mouseClick(page->GetDelButton(), Qt::LeftButton);
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.boxes[0].caption, std::string("Delete"));
+    QVERIFY(ui.boxes[0].text.find("'" + source->GetName() + "'") != std::string::npos);
+    QVERIFY(!rightRan);
     QTest::mouseClick(page->GetAddButton(), Qt::LeftButton);
     QTest::mouseClick(page->GetPropButton(), Qt::LeftButton);
-    QCOMPARE(ran, (std::vector<int>{P::kCmdDelete, P::kCmdAdd, P::kCmdProperties}));
+    QCOMPARE(sheets, (std::vector<SheetRun>{{0, page}, {1, page}}));
 
     // The router asks the page while the left view is active.
     page->GetTree()->setFocus();
     quillon::CCommandRouter& router = window.Frame()->GetRouter();
     if (window.Frame()->GetActiveView() == window.Frame()->GetLeftView()) {
-        CZemNode* destination = dynamic_cast<CZemNode*>(source->GetChildren().GetHead());
+        auto* destination = dynamic_cast<CZemNode*>(source->GetChildren().GetHead());
         page->GetTree()->setCurrentItem(page->GetTreeControl().GetItem(destination->GetTreeItem()));
         QVERIFY(!router.Query(P::kCmdAdd).IsEnabled());
         QVERIFY(!router.Query(P::kCmdSchedule).IsEnabled());
         QVERIFY(router.Query(P::kCmdDelete).IsEnabled());
         page->GetTree()->setCurrentItem(page->GetTreeControl().GetItem(source->GetTreeItem()));
         QVERIFY(router.Query(P::kCmdSchedule).IsEnabled());
+        sheets.clear();
+        QVERIFY(router.Route(P::kCmdSchedule));
+        QCOMPARE(sheets, (std::vector<SheetRun>{{-1, page}}));
     }
 
     // A double-click opens the properties and folds nothing.
-    ran.clear();
+    sheets.clear();
     QTreeWidgetItem* item = page->GetTreeControl().GetItem(source->GetTreeItem());
     QVERIFY(item->isExpanded());
-    const QPoint at = LabelPoint(page->GetTree(), item);
-    DoubleClick(page->GetTree()->viewport(), at);
-    QCOMPARE(ran, (std::vector<int>{P::kCmdProperties}));
+    DoubleClick(page->GetTree()->viewport(), LabelPoint(page->GetTree(), item));
+    QCOMPARE(sheets, (std::vector<SheetRun>{{1, page}}));
     QVERIFY(item->isExpanded());
     // On a destination's icon the first click toggles it, the second opens the properties.
     auto* destination = dynamic_cast<CZemNode*>(source->GetChildren().GetHead());
-    ran.clear();
+    sheets.clear();
     DoubleClick(page->GetTree()->viewport(),
         IconPoint(page->GetTree(), page->GetTreeControl().GetItem(destination->GetTreeItem())));
     QVERIFY(destination->IsDisabled());
-    QCOMPARE(ran, (std::vector<int>{P::kCmdProperties}));
+    QCOMPARE(sheets, (std::vector<SheetRun>{{1, page}}));
+
+    // Without the wizard sheet Add and Prop are off, whatever the selection.
+    ZemDocSeams().wizardSheet = nullptr;
+    page->UpdateData(false);
+    QVERIFY(!page->GetAddButton()->isEnabled());
+    QVERIFY(!page->GetPropButton()->isEnabled());
+    QVERIFY(page->GetDelButton()->isEnabled());
+
+    // Delete with Yes removes the node through the page, which selects the parent.
+    CZemNode* parent = dynamic_cast<CZemNode*>(source->GetParent());
+    page->GetTree()->setCurrentItem(page->GetTreeControl().GetItem(source->GetTreeItem()));
+    ui.answers = {quillon::kIdYes};
+    QTest::mouseClick(page->GetDelButton(), Qt::LeftButton);
+    QCOMPARE(doc->GetSelectedNode(), parent);
+    QCOMPARE(page->GetTree()->currentItem(), page->GetTreeControl().GetItem(parent->GetTreeItem()));
+    QCOMPARE(parent->GetChildren().GetCount(), size_t(1));
 
     // A disabled button's command does not run.
     page->GetTree()->setCurrentItem(page->GetTreeControl().GetItem(doc->GetRoot()->GetTreeItem()));
-    ran.clear();
+    const size_t boxes = ui.boxes.size();
     page->Dispatch(P::kCmdDelete);
-    QVERIFY(ran.empty());
+    QCOMPARE(ui.boxes.size(), boxes);
+    ZemDocSeams() = CZemDocSeams();
     SetViewPage(5, nullptr);
 }
 
