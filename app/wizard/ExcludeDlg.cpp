@@ -22,7 +22,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-
 namespace {
 
 QString Text(const std::string& text)
