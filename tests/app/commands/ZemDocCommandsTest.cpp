@@ -373,7 +373,7 @@ void ZemDocCommandsTest::addNodeSavesAndKeepsAFailedSaveModified()
         f.Node("Proj")->SetModified(1);
         f.doc.AddNode(nullptr);
         QCOMPARE(sheets.modes, (std::vector<int>{0}));
-        QCOMPARE(*sheets.pageIndexes[0], 0);
+        QCOMPARE(sheets.pageStarts, (std::vector<int>{0}));
         CZemNode* added = f.Node("SrcNew");
         QVERIFY(added);
         QVERIFY(added->FindByName("DstNew"));
