@@ -10,8 +10,11 @@
 #include "app/wizard/ScheduleSheet.h"
 #include "app/wizard/WizardSheet.h"
 #include "app/doc/ZemDoc.h"
+#include "app/ftp/FrmFtpBrowse.h"
+#include "app/shell/FrmShellBrowse.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
+#include "app/tree/FrmLeftView.h"
 #include "database/setup/DatabaseSetup.h"
 #include "model/app/AppSettings.h"
 #include "model/app/CheckInstance.h"
@@ -90,9 +93,12 @@ void CZemApp::InstallDialogs()
         CNetworkBrowseDlg dialog;
         dialog.DoModal();
     };
+    RegisterSolutionTreePage();
     InstallDocumentSheets();
     SetViewPage(kPageTransactions,
         [](CZemDoc* document, QWidget* parent) { return new CFrmFromTo(parent, document); });
+    CFrmFtpBrowse::Register();
+    CFrmShellBrowse::Register();
 }
 
 void InstallDocumentSheets()

@@ -16,7 +16,11 @@ struct ShotTaker {
 
 // Parvelle's windows, built when its library is.
 void ParvelleShots(const ShotTaker& shots);
+// The solution tree page.
+void SolutionTreeShots(const ShotTaker& shots);
 // Parvelle's main window, its boxes, the About box and the small controls.
 void MainWindowShots(const ShotTaker& shots);
 // The Transactions page, the "Schedule" sheet and the boxes of the editing commands.
 void CommandShots(const ShotTaker& shots);
+// Parvelle's main window with the "Folder" and the "Ftp Site" page.
+void BrowsePageShots(const ShotTaker& shots);

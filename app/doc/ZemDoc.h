@@ -64,6 +64,10 @@ public:
     void DropSchedules(CZemNode* node);
     bool IsDatabaseOpen() const;
 
+    // Drops in the solution tree: a copy of dragged's subtree (new GUIDs), or dragged itself,
+    // becomes target's last child. Null when either is null or target cannot hold dragged.
+    CZemNode* DropCopy(CZemNode* dragged, CZemNode* target);
+    CZemNode* DropMove(CZemNode* dragged, CZemNode* target);
     // Editing, run and schedule commands; their sheets run through ZemDocSeams().
     // Add below the selected node (nothing without one).
     void AddNode(QWidget* parent);

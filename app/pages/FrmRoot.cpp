@@ -21,3 +21,19 @@ void CFrmRoot::keyPressEvent(QKeyEvent* event)
     }
     CMFCPageDlg::keyPressEvent(event);
 }
+
+void CFrmRoot::PassCommands(std::initializer_list<int> ids,
+    std::function<quillon::CCommandTarget*()> target)
+{
+    for (int id : ids) {
+        AddCommand(id, [target, id] {
+            if (quillon::CCommandTarget* to = target())
+                to->RunCommand(id);
+        });
+        AddCommandUpdate(id, [target, id](quillon::CCommandState& state) {
+            quillon::CCommandTarget* to = target();
+            if (!to || !to->RunCommandUpdate(id, state))
+                state.Enable(false);
+        });
+    }
+}

@@ -8,6 +8,9 @@
 #include "app/pages/MFCPageDlg.h"
 #include "model/bus/LockDialog.h"
 
+#include <functional>
+#include <initializer_list>
+
 class CZemDoc;
 class QKeyEvent;
 
@@ -24,6 +27,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The commands of the ids, and their update handlers, go to the target the function gives at
+    // the time: a page hands on what the window it hosts takes. Without a target the command does
+    // nothing and shows disabled.
+    void PassCommands(std::initializer_list<int> ids, std::function<quillon::CCommandTarget*()> target);
 
     CZemDoc* m_pDocument;
     TDropTarget<CFrmRoot> m_dropTarget;

@@ -2,6 +2,7 @@
 // the boxes of its start and its document, the About box and the small controls.
 
 #include "screenshots/Shots.h"
+#include "screenshots/parvelle/ShotWindow.h"
 
 #include "app/controls/ColorButtonX.h"
 #include "app/controls/HyperLink.h"
@@ -80,17 +81,9 @@ void MainWindowShots(const ShotTaker& shots)
         std::fprintf(stderr, "screenshots: %s\n", error.c_str());
     CAppSettings::LoadSettings();
     QApplication::setWindowIcon(ProgramIcon());
-    CRecentFileList recent(4);
-    CSingleDocTemplate docTemplate([] { return std::make_unique<CZemDoc>(nullptr); },
-        [&recent](CDocument* document) -> CFrameWnd* {
-            return new CMainFrame(static_cast<CZemDoc*>(document), nullptr, &recent);
-        },
-        &recent);
-    docTemplate.OpenDocumentFile(std::string());
-    auto* frame = static_cast<CMainFrame*>(docTemplate.GetFrame());
-    auto* doc = static_cast<CZemDoc*>(docTemplate.GetDocument());
-    frame->resize(900, 620);
-    frame->show();
+    ShotWindow window;
+    CMainFrame* frame = window.Frame();
+    CZemDoc* doc = window.Doc();
     doc->SelectNode(static_cast<CZemNode*>(doc->GetRoot()->FindByName("FromMy SourceFiles")));
     shots.save("parvelle-SampleProject - Parvelle.png", frame);
     shots.grabBox("parvelle-Save data.png", [doc] { doc->SaveModified(); });

@@ -123,6 +123,8 @@ void ParvelleShots(const ShotTaker& shots)
     SolutionShots(shots);
     LogShots(shots);
     FolderPageShots(shots);
+    SolutionTreeShots(shots);
     MainWindowShots(shots);
     CommandShots(shots);
+    BrowsePageShots(shots);
 }

@@ -36,13 +36,18 @@ public:
     int MessageBox(void* owner, const std::string& text, const std::string& caption,
         BoxButtons buttons, BoxIcon icon) override;
     bool PumpMessages() override { ++pumps; return !quitRequested; }
-    void BeginWaitCursor() override { ++waitCursorDepth; }
+    void BeginWaitCursor() override
+    {
+        ++waitCursorDepth;
+        ++waitCursorsBegun;
+    }
     void EndWaitCursor() override { --waitCursorDepth; }
 
     std::vector<Box> boxes;
     std::vector<int> answers;
     int pumps = 0;
     int waitCursorDepth = 0;
+    int waitCursorsBegun = 0;
     bool quitRequested = false;
 
 private:

@@ -43,17 +43,6 @@ QTreeWidgetItem* Child(const QTreeWidgetItem* item, const QString& text)
     return nullptr;
 }
 
-// Counts the wait cursors begun, besides their depth.
-class CountingUi : public quillon::CRecordingUi {
-public:
-    void BeginWaitCursor() override
-    {
-        ++begun;
-        CRecordingUi::BeginWaitCursor();
-    }
-    int begun = 0;
-};
-
 // A page-sized browse view, shown.
 struct Page {
     Page(int width = 240)
@@ -169,17 +158,17 @@ private slots:
 
     void collapseForgetsAndTheNextOpeningListsAfresh()
     {
-        CountingUi ui;
+        quillon::CRecordingUi ui;
         TempDir t;
         fs::create_directories(t.Path() / "a" / "one");
         Page page;
         page.view.ShowFolder(QString::fromStdString(t.Str()));
         QTreeWidgetItem* a = Child(page.Root(), "a");
-        const int begun = ui.begun;
+        const int begun = ui.waitCursorsBegun;
         a->setExpanded(true);
         QCOMPARE(ChildTexts(a), QStringList{"one"});
         // Listing shows the wait cursor, and takes it away again.
-        QCOMPARE(ui.begun, begun + 1);
+        QCOMPARE(ui.waitCursorsBegun, begun + 1);
         QCOMPARE(ui.waitCursorDepth, 0);
         a->setExpanded(false);
         QCOMPARE(a->childCount(), 0);
