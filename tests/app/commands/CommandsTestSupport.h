@@ -29,6 +29,7 @@ struct ScriptedSheets {
             modes.push_back(mode);
             nodes.push_back(node);
             pageIndexes.push_back(pageIndex);
+            pageStarts.push_back(pageIndex ? *pageIndex : -1);
             rows.push_back(row);
             return wizard ? wizard(item, row) : 1;
         };
@@ -36,6 +37,7 @@ struct ScriptedSheets {
             modes.push_back(-1);
             nodes.push_back(nullptr);
             pageIndexes.push_back(nullptr);
+            pageStarts.push_back(-1);
             rows.push_back(row);
             return schedule ? schedule(row) : 1;
         };
@@ -48,7 +50,9 @@ struct ScriptedSheets {
     std::function<int(CDBScheduleObj& row)> schedule;
     std::vector<int> modes;
     std::vector<CZemNode*> nodes;
+    // Where the page index was kept (the call's own for Add), and the page it named.
     std::vector<int*> pageIndexes;
+    std::vector<int> pageStarts;
     // The rows as the sheets received them.
     std::vector<CDBScheduleObj> rows;
 };

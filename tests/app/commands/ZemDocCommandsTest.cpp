@@ -6,10 +6,14 @@
 
 #include "CommandsTestSupport.h"
 #include "app/doc/AppCommands.h"
+#include "app/tree/FrmLeftView.h"
+#include "app/tree/LeftTreeCtrl.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "support/DatabaseFixture.h"
 #include "ui/commands/CommandIds.h"
+
+#include <QTreeWidgetItemIterator>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -87,6 +91,7 @@ private slots:
     void storeFailures();
     void deletingDropsSchedules();
     void deleteAnswersAndTheRoot();
+    void deletingWithTheTreePage();
     void duplicate();
     void addNodeSavesAndKeepsAFailedSaveModified();
     void enablingBySelection();
@@ -324,6 +329,38 @@ void ZemDocCommandsTest::deleteAnswersAndTheRoot()
     QVERIFY(f.doc.IsModified());
 }
 
+void ZemDocCommandsTest::deletingWithTheTreePage()
+{
+    // The solution tree page destroys what code 1 names; the document frees nothing twice.
+    Fixture f;
+    QWidget host;
+    host.resize(300, 400);
+    auto* page = new CFrmLeftView(&f.doc, &host);
+    f.doc.GetLeftPages().AddPage(5, page, &host);
+    f.doc.GetLeftPages().ShowPage(5);
+    host.show();
+    f.doc.NotifyAll(nullptr, kChangeSolutionLoaded);
+    auto items = [&] {
+        int count = 0;
+        for (QTreeWidgetItemIterator it(page->GetTree()); *it; ++it)
+            ++count;
+        return count;
+    };
+    QCOMPARE(items(), 7);
+    f.doc.SelectNode(f.Node("DstA"));
+    f.ui.answers = {quillon::kIdYes, quillon::kIdYes, quillon::kIdYes};
+    QVERIFY(f.doc.DeleteItem(f.doc.GetItems().GetHead()));
+    QVERIFY(!f.Node("SrcA"));
+    QCOMPARE(f.doc.GetSelectedNode(), f.Node("Task"));
+    QCOMPARE(items(), 5);
+    QVERIFY(f.doc.DeleteNode(f.Node("Task")));
+    QCOMPARE(f.doc.GetSelectedNode(), f.Node("Proj"));
+    QCOMPARE(items(), 2);
+    QVERIFY(f.doc.DeleteNode(f.doc.GetRoot()));
+    QCOMPARE(f.doc.GetRoot(), nullptr);
+    QCOMPARE(items(), 0);
+}
+
 void ZemDocCommandsTest::duplicate()
 {
     Fixture f;
@@ -373,7 +410,7 @@ void ZemDocCommandsTest::addNodeSavesAndKeepsAFailedSaveModified()
         f.Node("Proj")->SetModified(1);
         f.doc.AddNode(nullptr);
         QCOMPARE(sheets.modes, (std::vector<int>{0}));
-        QCOMPARE(*sheets.pageIndexes[0], 0);
+        QCOMPARE(sheets.pageStarts, (std::vector<int>{0}));
         CZemNode* added = f.Node("SrcNew");
         QVERIFY(added);
         QVERIFY(added->FindByName("DstNew"));
