@@ -134,6 +134,9 @@ protected:
 
 private:
     void AddCommands();
+    // A deep copy of the node with new GUIDs, no tree items and no selection mark; null when the
+    // copy is not a document node.
+    static CZemNode* MakeCopy(const CZemNode* node);
     void AddEditCommands();
     // Code 1 with the node, and the subtree destroyed (by the solution tree page, else here); the
     // root goes with code 4 instead and leaves the document without a tree.

@@ -235,9 +235,10 @@ bool CZemDoc::DuplicateNode(CZemNode* node)
     m_pCurItem = nullptr;
     m_items.DeleteAll();
     m_operations.DeleteAll();
-    auto* clone = static_cast<CZemNode*>(node->CloneTree());
+    CZemNode* clone = MakeCopy(node);
+    if (!clone)
+        return false;
     clone->SetName(node->GetName() + "(Copy)");
-    clone->RegenerateGuids(true);
     AttachChildNode(parent, clone);
     NotifyNodeChanged(clone);
     return true;

@@ -28,14 +28,22 @@ CZemNode* CZemDoc::DropCopy(CZemNode* dragged, CZemNode* target)
     m_pCurItem = nullptr;
     m_items.DeleteAll();
     m_operations.DeleteAll();
-    auto* clone = dynamic_cast<CZemNode*>(dragged->CloneTree());
+    CZemNode* clone = MakeCopy(dragged);
+    if (!clone)
+        return nullptr;
+    AttachChildNode(target, clone);
+    NotifyNodeChanged(clone);
+    return clone;
+}
+
+CZemNode* CZemDoc::MakeCopy(const CZemNode* node)
+{
+    auto* clone = dynamic_cast<CZemNode*>(node->CloneTree());
     if (!clone)
         return nullptr;
     clone->RegenerateGuids(true);
     clone->ClearTreeItems();
     ClearMarks(clone);
-    AttachChildNode(target, clone);
-    NotifyNodeChanged(clone);
     return clone;
 }
 

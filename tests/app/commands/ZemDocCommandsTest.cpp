@@ -368,6 +368,7 @@ void ZemDocCommandsTest::duplicate()
     CObjNode* parent = source->GetParent();
     std::vector<std::string> before;
     source->ForEach([&](CObjNode* node, void*) { before.push_back(node->GetGuid()); }, nullptr);
+    f.doc.SelectNode(source);
     f.log.clear();
     QVERIFY(f.doc.DuplicateNode(source));
     auto* copy = dynamic_cast<CZemNode*>(f.doc.GetRoot()->FindByName("SrcA(Copy)"));
@@ -378,7 +379,10 @@ void ZemDocCommandsTest::duplicate()
     copy->ForEach([&](CObjNode* node, void*) {
         QVERIFY(!node->GetGuid().empty());
         QVERIFY(std::find(before.begin(), before.end(), node->GetGuid()) == before.end());
+        // The copy is not a second selection.
+        QVERIFY(!(node->GetState() & CObjNode::kStateMarked));
     }, nullptr);
+    QVERIFY(source->GetState() & CObjNode::kStateMarked);
     QCOMPARE(f.Codes(), (std::vector<int>{kChangeNode}));
     QVERIFY(f.doc.IsModified());
     // The root has no parent: nothing.
