@@ -455,10 +455,10 @@ bool CCurlFtpTransport::ReadFile(void* buffer, size_t size, size_t& bytesRead)
     if (count) {
         std::memcpy(buffer, m_inbox.data() + m_inboxPos, count);
         m_inboxPos += count;
-        if (m_inboxPos == m_inbox.size()) {
-            m_inbox.clear();
-            m_inboxPos = 0;
-        }
+        // Drop what was handed out. Waiting until the inbox is empty is not enough: a remainder
+        // that never comes out at zero would keep the whole file in memory.
+        m_inbox.erase(0, m_inboxPos);
+        m_inboxPos = 0;
     }
     bytesRead = count;
     return true;

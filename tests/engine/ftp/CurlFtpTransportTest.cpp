@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <random>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -371,6 +372,41 @@ TEST_F(CurlFtpTransportTest, PausesLongerThanTheStallTimeDoNotFailATransfer)
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ASSERT_TRUE(transport.CloseFile()) << transport.GetErrorText();
     EXPECT_TRUE(ReadTextFile(server.UserHome() / "slow copy.bin") == data);
+}
+
+// A long download in blocks that do not divide libcurl's deliveries: what has been handed out
+// must not stay in memory.
+TEST_F(CurlFtpTransportTest, ALongDownloadKeepsNoMoreThanABlockInMemory)
+{
+    FtpServerFixture& server = StartServer();
+    const off_t size = 96 * 1024 * 1024;
+    {
+        const std::string path = (server.UserHome() / "long.bin").string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ASSERT_EQ(::close(fd), 0);
+    }
+    CCurlFtpTransport& transport = Connected();
+    const auto peakKiB = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKiB();
+    ASSERT_TRUE(transport.OpenFile("long.bin", FtpFileMode::Read)) << transport.GetErrorText();
+    std::string block(51200, '\0');
+    off_t total = 0;
+    for (;;) {
+        size_t got = 0;
+        ASSERT_TRUE(transport.ReadFile(block.data(), block.size(), got)) << transport.GetErrorText();
+        if (got == 0)
+            break;
+        total += static_cast<off_t>(got);
+    }
+    EXPECT_TRUE(transport.CloseFile()) << transport.GetErrorText();
+    EXPECT_EQ(total, size);
+    EXPECT_LT(peakKiB() - before, 32 * 1024) << "KiB of peak memory gained by the download";
 }
 
 TEST_F(CurlFtpTransportTest, ADownloadClosedEarlyLeavesTheTransportUsable)
