@@ -7,7 +7,11 @@
 #include "app/controls/ColorButtonX.h"
 #include "app/controls/HyperLink.h"
 #include "app/controls/PreviewWnd.h"
+#include "app/ZemApp.h"
+#include "app/doc/DocSeams.h"
 #include "app/doc/ZemDoc.h"
+#include "app/pages/FrmFromTo.h"
+#include "app/views/ViewPages.h"
 #include "app/frame/AboutDlg.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/ProgramIcon.h"
@@ -81,6 +85,11 @@ void MainWindowShots(const ShotTaker& shots)
         std::fprintf(stderr, "screenshots: %s\n", error.c_str());
     CAppSettings::LoadSettings();
     QApplication::setWindowIcon(ProgramIcon());
+    // The pages and sheets the program installs at start, for this window only.
+    const CZemDocSeams seams = ZemDocSeams();
+    InstallDocumentSheets();
+    SetViewPage(kPageTransactions,
+        [](CZemDoc* document, QWidget* parent) { return new CFrmFromTo(parent, document); });
     ShotWindow window;
     CMainFrame* frame = window.Frame();
     CZemDoc* doc = window.Doc();
@@ -153,4 +162,6 @@ void MainWindowShots(const ShotTaker& shots)
     if (doc->GetRoot())
         doc->GetRoot()->ClearModifiedTree();
     QFile::remove(QString::fromStdString(broken));
+    SetViewPage(kPageTransactions, nullptr);
+    ZemDocSeams() = seams;
 }
