@@ -448,7 +448,7 @@ private:
     int m_port = 0;
 };
 
-// One file down from and up to the FTP server, against curl.
+// Files down from and up to the FTP server, against curl.
 void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root, bool quick)
 {
     const size_t bytes = quick ? (size_t(4) << 20) : (size_t(256) << 20);
@@ -481,6 +481,51 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     up.peer = server.Curl({"-T", file.string()}, "up-out/peer.dat");
     up.peerName = "curl";
     scenarios.push_back(up);
+
+    // Many small files, where the round trips per file count; curl moves them over one connection,
+    // naming each file by its full path as the engine does.
+    const int count = quick ? 50 : 1000;
+    const std::string many = std::to_string(count) + " files of 4 KiB";
+    const std::string range = quick ? "f[0000-0049]" : "f[0000-0999]";
+    const fs::path remoteFiles = server.Root() / "many";
+    const fs::path localFiles = root / "ftp-many-local";
+    Scenario manyDown;
+    manyDown.name = many + ", FTP download";
+    manyDown.goal = 1.2;
+    manyDown.source = remoteFiles;
+    manyDown.target = root / "ftp-many-down";
+    manyDown.make = [remoteFiles, localFiles, count] {
+        fs::create_directories(remoteFiles);
+        fs::create_directories(localFiles);
+        std::mt19937_64 random(13);
+        char name[16];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, "f%04d", i);
+            WriteFile(remoteFiles / name, 4096, random);
+            WriteFile(localFiles / name, 4096, random);
+        }
+    };
+    manyDown.from = server.Site("/many/");
+    manyDown.to = Point(CTansPoint::kFolder, (manyDown.target / "ours").string() + "/");
+    manyDown.peer = server.Curl({"--ftp-method", "nocwd", "--create-dirs", "-o",
+                                    (manyDown.target / "peer" / "f#1").string()},
+        "many/" + range);
+    manyDown.peerName = "curl";
+    scenarios.push_back(manyDown);
+
+    Scenario manyUp;
+    manyUp.name = many + ", FTP upload";
+    manyUp.goal = 1.2;
+    manyUp.source = localFiles;
+    manyUp.target = server.Root() / "up-many";
+    manyUp.make = [] {};
+    manyUp.from = Point(CTansPoint::kFolder, localFiles.string() + "/");
+    manyUp.to = server.Site("/up-many/ours/");
+    manyUp.peer = server.Curl({"--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
+                                  (localFiles / range).string()},
+        "up-many/"); // the round's fresh folder: without CWD curl makes no folders
+    manyUp.peerName = "curl";
+    scenarios.push_back(manyUp);
 }
 
 struct Row {
