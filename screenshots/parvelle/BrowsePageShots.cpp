@@ -80,7 +80,10 @@ void Shots(const ShotTaker& shots)
     site->GetPoint().GetLogin() = ftptest::SiteLogin(server, "/home/alice/");
     site->GetPoint().GetLogin().SetHostName("Backup server");
     site->GetPoint().SetName("ToBackup server");
-    doc->SelectNode(site);
+    // As after the wizard: the tree inserts the new node and selects it, and the document follows.
+    doc->NotifyNodeChanged(site);
+    if (doc->GetSelectedNode() != site)
+        doc->SelectNode(site);
     tabs->setCurrentIndex(1);
     if (auto* page = dynamic_cast<CFrmFtpBrowse*>(doc->GetRightPages().GetCurrentPage())) {
         QTreeWidget* tree = page->GetTreeDlg()->GetTree();
