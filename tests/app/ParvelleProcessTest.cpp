@@ -9,6 +9,7 @@
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -36,18 +37,32 @@ std::string LogText()
     return fs::exists(path) ? ReadTextFile(path) : std::string();
 }
 
-// Starts the program and waits until its log shows the start (or, without a log, a moment).
+// Whether the process catches SIGTERM yet: before that, the signal would kill it outright.
+bool CatchesTerminate(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+// Starts the program and waits until its log shows the start (when it has a log) and it has
+// taken over SIGTERM.
 bool Start(QProcess& process, bool withLog)
 {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(kProgram, {});
     if (!process.waitForStarted(10000))
         return false;
-    if (withLog)
-        return quillon::test::WaitFor(
-            [] { return LogText().find("==Start App") != std::string::npos; }, 20000);
-    QTest::qWait(1500);
-    return process.state() == QProcess::Running;
+    if (withLog && !quillon::test::WaitFor(
+                       [] { return LogText().find("==Start App") != std::string::npos; }, 20000))
+        return false;
+    const qint64 pid = process.processId();
+    return quillon::test::WaitFor([pid] { return CatchesTerminate(pid); }, 20000) &&
+           process.state() == QProcess::Running;
 }
 
 bool Terminate(QProcess& process)
