@@ -378,6 +378,9 @@ TEST_F(CurlFtpTransportTest, PausesLongerThanTheStallTimeDoNotFailATransfer)
 // must not stay in memory.
 TEST_F(CurlFtpTransportTest, ALongDownloadKeepsNoMoreThanABlockInMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: peak memory says nothing here";
+#endif
     FtpServerFixture& server = StartServer();
     const off_t size = 96 * 1024 * 1024;
     {
