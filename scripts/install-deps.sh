@@ -9,11 +9,13 @@ packages=(
   qt6-base-dev
   clang-16 libclang-rt-16-dev
   python3 python3-pyftpdlib unzip xdg-utils
+  # a second FTP server that lists differently (LIST only), and two more archive readers for the tests
+  vsftpd p7zip-full libarchive-tools
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer fonts-dejavu-core
   # the tools the benchmark sets the engine against
-  coreutils zip curl
+  coreutils zip curl rsync
 )
 
 missing=()
