@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
+  # libarchive-dev: the fuzz target of the archive writer reads its archives back with it
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
   clang-16 libclang-rt-16-dev

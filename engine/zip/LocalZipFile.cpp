@@ -69,6 +69,7 @@ bool CLocalZipFile::Open(int)
         header.SetFileName(m_strEntryName);
         header.SetTime(quillon::Now());
         header.SetSystemAttr(EntryMode(m_location));
+        header.SetExpectedSize(GetSize());
         m_pArchive->OpenNewFile(header);
         m_bEntryOpen = true;
         return true;

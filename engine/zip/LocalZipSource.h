@@ -2,8 +2,8 @@
 // The ZIP archive a compress step packs a source into: a local end whose destination root names
 // the archive. Opening the destination starts the archive (with the transform's password when it
 // asks for one), every file put becomes one entry, and the close puts the finished archive in
-// place. A failure of the archive loses it: nothing is left at its path, so no later step can
-// copy a stale or broken archive as the backup.
+// place. A failure of the archive loses the new one (the old one at its path stays) and stops the
+// run with code 7, so no later step copies an old archive as the new backup.
 
 #include "engine/local/LocalSource.h"
 #include "engine/zip/ZipArchive.h"
@@ -34,7 +34,7 @@ public:
     virtual bool PutFileLogged(CDataFile* file);
     virtual bool PutFileQuiet(CDataFile* file);
 
-    // Gives the archive up: nothing at its path, no temporary file.
+    // Gives the new archive up: no temporary file; the target stays as it was.
     void AbandonArchive();
     // TRUE once Close has put a complete archive in place.
     bool IsArchiveWritten() const { return m_bArchiveWritten; }

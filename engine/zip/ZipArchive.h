@@ -1,20 +1,22 @@
 #pragma once
 // A ZIP archive being written: deflate at the fastest level, CRC-32, optionally the traditional
-// PKWARE encryption, entries streamed in one pass, zip64 where an entry needs it. The archive is
+// PKWARE encryption, Zip64 records only where a value needs them. Entries are deflated ahead by a
+// pool of threads and written in the order they were opened (quillon::CZipPacker). The archive is
 // written beside its target under a temporary name and takes the target's place only when it is
-// closed whole. Any failure (raised as CZipException) loses the archive: the temporary file is
-// removed, and so is an old archive at the target, so that no stale or broken archive can be
-// taken for the new one.
+// closed whole. Any failure (raised as CZipException) loses the new archive: the temporary file is
+// removed, and whatever stood at the target stays as it was.
 
 #include "engine/zip/ZipFileHeader.h"
 #include "platform/ReplacementFile.h"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/types.h>
 
-struct archive;
+namespace quillon {
+class CZipPacker;
+}
 
 class CZipArchive {
 public:
@@ -32,13 +34,13 @@ public:
     // Starts a new entry; one still open is closed first.
     void OpenNewFile(const CZipFileHeader& header);
     void WriteNewFile(const void* data, size_t size);
-    // Finishes the open entry: the rest of its compressed data, its CRC and sizes. Nothing to do
-    // without an open entry; raised when the archive is no longer open.
+    // Hands the open entry over to be finished: the rest of its compressed data, its CRC and
+    // sizes. Nothing to do without an open entry; raised when the archive is no longer open.
     void CloseNewFile();
-    // Writes the central directory and puts the archive in the target's place. Closed afterwards,
-    // whether it succeeded or not.
+    // Waits for every entry, writes the central directory and puts the archive in the target's
+    // place. Closed afterwards, whether it succeeded or not.
     void Close();
-    // Gives the archive up: no archive at the target, no temporary file.
+    // Gives the new archive up: no temporary file; the target stays as it was.
     void Abandon() noexcept;
 
     // TRUE when no archive is being written.
@@ -51,31 +53,20 @@ public:
     static constexpr int kCompressionLevel = 1;
 
 private:
-    struct ArchiveFree {
-        void operator()(archive* handle) const;
-    };
-
-    // Writes the archive's first bytes into the temporary file, at the first entry or the close.
-    void StartWriting();
-    // Gives the archive up and throws what went wrong, with the library's reason.
+    // Gives the archive up and throws what went wrong.
     [[noreturn]] void Fail(const std::string& what, const std::string& reason);
-    [[noreturn]] void FailWithLibraryError(const std::string& what);
-    // Raises a failed write seen during the library's call, or the call's own failure.
-    void Check(int result, const std::string& what);
-
-    // The library hands its output here.
-    static ssize_t WriteCallback(archive*, void* self, const void* data, size_t size);
+    // Runs a step of the packer; a failure it raises gives the archive up before it goes on.
+    template <typename Step>
+    void Guarded(Step step);
+    quillon::CZipPacker& Packer();
 
     quillon::CReplacementFile m_file;
-    // Declared after the file: freeing a handle still open flushes into the file.
-    std::unique_ptr<archive, ArchiveFree> m_archive;
+    // Declared after the file: it writes into it until it is stopped.
+    std::unique_ptr<quillon::CZipPacker> m_packer;
+    std::optional<std::string> m_password;
     std::string m_strPath;
     std::string m_strEntryName;
     // From Create until the archive is in place or given up.
     bool m_bOpen = false;
-    // The library has begun writing: options can no longer change.
-    bool m_bStarted = false;
     bool m_bEntryOpen = false;
-    bool m_bWriteFailed = false;
-    std::string m_strWriteError;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // A failure of the archive being written: it could not be created, an entry could not be opened,
-// written or finished, or the archive could not be completed. The message carries the library's
-// own reason. After one, the archive is lost: nothing is left at its path.
+// written or finished, or the archive could not be completed. The message carries the system's
+// reason. After one, the new archive is lost; whatever stood at its path stays as it was.
 
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,10 @@
 #pragma once
 // What an archive entry says about its file: the name inside the archive, the time and the Unix
-// file type and permission bits.
+// file type and permission bits, and the size the file is expected to have.
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 class CZipFileHeader {
@@ -18,11 +19,16 @@ public:
     // Type and permission bits as stat gives them (S_IFREG | 0644).
     void SetSystemAttr(uint32_t mode) { m_nSystemAttr = mode; }
     uint32_t GetSystemAttr() const { return m_nSystemAttr; }
+    // The size the file had when it was listed, when known: an entry announced small gets no
+    // 64-bit size fields.
+    void SetExpectedSize(uint64_t size) { m_expectedSize = size; }
+    std::optional<uint64_t> GetExpectedSize() const { return m_expectedSize; }
 
 private:
     std::string m_strFileName;
     time_t m_time = 0;
     uint32_t m_nSystemAttr = 0;
+    std::optional<uint64_t> m_expectedSize;
 };
 
 // TRUE for a name that unpacks inside the folder it is unpacked into: not empty, no leading "/",

@@ -154,8 +154,9 @@ TEST_F(CompressStepTest, SecondOfThreeUnreadable)
             "entry 3.txt size=5 crc=ok content=same encrypted=0 mode=100644 utf8=0 level1=yes"}));
 }
 
-// Failures of the archive itself: code 7 once, the step ends after that file and answers FALSE,
-// and neither an archive nor a temporary file is left in the Zip folder.
+// Failures of the archive itself: code 7 once, the step answers FALSE, the archive of the last run
+// stays as it was and no temporary file is left in the Zip folder. Entries are written behind the
+// reading, so the full disk in the second entry of three is seen when the archive is closed.
 TEST_F(CompressStepTest, ArchiveFailuresEndTheStep)
 {
     for (const char* name : {"1.bin", "2.bin", "3.bin"})
@@ -173,7 +174,7 @@ TEST_F(CompressStepTest, ArchiveFailuresEndTheStep)
             },
             "record ERROR Sys ERROR: | Exception error:  Cannot write 2.bin into the archive " + Archive()
                 + ": No space left on device",
-            {"bar 1 range 4", "bar 1 at 1", "bar 1 at 2", "bar 1 at 3"}},
+            {"bar 1 range 4", "bar 1 at 1", "bar 1 at 2", "bar 1 at 3", "bar 1 at 4"}},
         {"the finished archive cannot take its place",
             [] {
                 quillon::SetBeforeRenameHookForTesting([](const std::string&, const std::string&) { return false; });
@@ -196,9 +197,69 @@ TEST_F(CompressStepTest, ArchiveFailuresEndTheStep)
         EXPECT_EQ(RunState::ErrorCount, 1);
         EXPECT_FALSE(CanContinueRun());
         EXPECT_EQ(bus.Only("bar 1"), c.bar);
-        EXPECT_EQ(FolderEntries(zip), Lines{});
+        EXPECT_EQ(FolderEntries(zip), Lines{"x.zip"});
+        EXPECT_EQ(ReadTextFile(zip / "x.zip"), "the archive of the last run");
         EXPECT_EQ(GetLogDepth(), 0);
     }
+}
+
+// A tree with empty files and empty folders, packed with and without a password: every reader
+// opens the archive and finds each file whole; an encrypted empty entry carries its 12-byte header
+// like any other.
+TEST_F(CompressStepTest, EmptyFilesAndFoldersOpenInEveryReader)
+{
+    const std::map<std::string, std::string> files = {
+        {"empty", ""}, {"a.txt", "alpha\n"}, {"sub/also empty", ""}, {"sub/deeper/b.bin", Bytes(70000, 2)}};
+    std::map<std::string, fs::path> contents;
+    for (const auto& [name, bytes] : files) {
+        contents[name] = dir.Path() / "src" / "data" / name;
+        WriteTextFile(contents[name], bytes);
+    }
+    fs::create_directories(dir.Path() / "src" / "data" / "empty folder");
+    fs::create_directories(dir.Path() / "src" / "data" / "sub" / "empty too");
+    for (const std::string password : {"", "Sommer 2024!"}) {
+        SCOPED_TRACE(password.empty() ? "plain" : "with a password");
+        RunState::ResetForRun();
+        CZemItem item = DataToArchive(password.empty() ? 0 : CTansform::kPasswordProtected);
+        if (!password.empty())
+            item.GetTransform().SetZipPassword(password);
+        CLocalSource from(item);
+        CLocalZipSource to(item);
+        CBusRecorder bus;
+        ASSERT_TRUE(runner.CompressFiles(&from, &to));
+        EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record ERROR"));
+        const CommandResult unzip = UnzipTest(zip / "x.zip", password);
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+        EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
+        const CommandResult sevenZip = SevenZipTest(zip / "x.zip", password);
+        EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+        if (password.empty()) {
+            const CommandResult bsdtar = BsdtarList(zip / "x.zip");
+            EXPECT_EQ(bsdtar.exitCode, 0) << bsdtar.output;
+            EXPECT_EQ(quillon::SplitLines(bsdtar.output).size(), files.size()) << bsdtar.output;
+        }
+        const CommandResult python = PythonZipCheck(zip / "x.zip", password, contents);
+        EXPECT_EQ(LinesStartingWith(python.output, "summary "),
+            Lines{"summary entries=4 same=4 crc_ok=4 level1=4 refused=0"}) << python.output;
+    }
+}
+
+// A stop while the files are packed: the file being read is reported as aborted, the new archive
+// is given up with the entries still being packed, and the archive of the last run stays.
+TEST_F(CompressStepTest, StopInTheMiddleKeepsTheOldArchive)
+{
+    for (int i = 0; i < 300; ++i)
+        WriteTextFile(dir.Path() / "src" / "data" / ("f" + std::to_string(100 + i)), Bytes(60000 + i, i));
+    WriteTextFile(zip / "x.zip", "the archive of the last run");
+    CLocalSource from(DataToArchive());
+    CLocalZipSource to(DataToArchive());
+    CActOnce bus("record OK Sys + | file " + Src("data/f250"), [] { RunState::StopRequested.store(true); });
+    EXPECT_FALSE(runner.CompressFiles(&from, &to));
+    EXPECT_EQ(bus.Only("record OK Sys + | file ").size(), 151u);
+    EXPECT_EQ(bus.Only("record ERROR"), Lines{"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"})
+        << ::testing::PrintToString(bus.Only("record"));
+    EXPECT_EQ(FolderEntries(zip), Lines{"x.zip"});
+    EXPECT_EQ(ReadTextFile(zip / "x.zip"), "the archive of the last run");
 }
 
 // More than 20 files that cannot be read stop the run: the archive, which lacks them, is given up.

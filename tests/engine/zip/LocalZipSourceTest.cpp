@@ -250,7 +250,8 @@ TEST_F(LocalZipSourceTest, NoArchiveWithoutTheUsersPassword)
         EXPECT_EQ(bus.Only("record ERROR"), Lines{c.record});
         EXPECT_EQ(RunState::LastErrorCode, kErrException);
         EXPECT_FALSE(CanContinueRun());
-        EXPECT_EQ(FolderEntries(zip), Lines{});
+        EXPECT_EQ(FolderEntries(zip), Lines{"x.zip"});
+        EXPECT_EQ(ReadTextFile(zip / "x.zip"), "the old archive");
     }
 }
 
@@ -347,8 +348,9 @@ TEST_F(LocalZipSourceTest, LoggedPutWritesTheOpenRecords)
 }
 
 // A write that fails in the middle of an entry, or while the archive is finished: code 7 once,
-// the run stops, and no archive and no temporary file are left.
-TEST_F(LocalZipSourceTest, ArchiveFailuresStopTheRunAndLeaveNothing)
+// the run stops, the archive of the last run stays as it was and no temporary file is left. The
+// entries are written behind the reading: a failed write of a small archive is seen at its close.
+TEST_F(LocalZipSourceTest, ArchiveFailuresStopTheRunAndKeepTheOldArchive)
 {
     WriteTextFile(src / "data" / "a.bin", Bytes(400000, 5));
     WriteTextFile(src / "data" / "b.txt", "b");
@@ -366,11 +368,11 @@ TEST_F(LocalZipSourceTest, ArchiveFailuresStopTheRunAndLeaveNothing)
             },
             "record ERROR Sys ERROR: | Exception error:  Cannot write a.bin into the archive " + Archive()
                 + ": No space left on device",
-            0},
+            2},
         {"a file size limit in the middle of an entry", [&] { limit.emplace(150000); },
             "record ERROR Sys ERROR: | Exception error:  Cannot write a.bin into the archive " + Archive()
                 + ": File too large",
-            0},
+            2},
         {"the finished archive cannot take its place",
             [] {
                 quillon::SetBeforeRenameHookForTesting([](const std::string&, const std::string&) { return false; });
@@ -396,7 +398,8 @@ TEST_F(LocalZipSourceTest, ArchiveFailuresStopTheRunAndLeaveNothing)
         EXPECT_EQ(RunState::LastErrorCode, kErrException);
         EXPECT_FALSE(CanContinueRun());
         EXPECT_EQ(RunState::ProcessedCount, c.processed);
-        EXPECT_EQ(FolderEntries(zip), Lines{});
+        EXPECT_EQ(FolderEntries(zip), Lines{"x.zip"});
+        EXPECT_EQ(ReadTextFile(zip / "x.zip"), "the old archive");
     }
 }
 

@@ -203,7 +203,8 @@ TEST_F(ZipArchiveTest, UnsafeNamesAreRefused)
     zip.Create(Target().string());
     EXPECT_THROW(zip.OpenNewFile(Header("../evil")), CZipException);
     EXPECT_TRUE(zip.IsClosed());
-    EXPECT_EQ(ZipFolder(), Lines{}) << "the archive is lost, the old one too";
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"}) << "the new archive is lost, the old one stays";
+    EXPECT_EQ(ReadTextFile(Target()), "the old archive");
 }
 
 TEST_F(ZipArchiveTest, EmptyPasswordIsRefused)
@@ -218,7 +219,8 @@ TEST_F(ZipArchiveTest, EmptyPasswordIsRefused)
         EXPECT_NE(std::string(error.what()).find("Empty passphrase"), std::string::npos) << error.what();
     }
     EXPECT_TRUE(zip.IsClosed());
-    EXPECT_EQ(ZipFolder(), Lines{});
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
+    EXPECT_EQ(ReadTextFile(Target()), "the old archive");
 }
 
 TEST_F(ZipArchiveTest, PasswordAfterTheFirstEntryIsRefused)
@@ -245,11 +247,13 @@ TEST_F(ZipArchiveTest, ArchiveInAMissingFolderIsNotCreated)
     EXPECT_FALSE(fs::exists(dir.Path() / "nowhere"));
 }
 
-// A failure anywhere loses the archive: nothing at the target (the old archive goes too), no
-// temporary file, the archive closed, and the reason in the exception.
-TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
+// A failure anywhere loses the new archive: the old one stays at the target as it was, no
+// temporary file is left, the archive is closed, and the reason is in the exception. Entries are
+// written behind the reading, so a failed write may surface only when the archive is closed.
+TEST_F(ZipArchiveTest, WriteFailuresKeepTheOldArchive)
 {
-    const std::string bytes = Bytes(600000, 11); // random: deflate cannot shrink it
+    // Random, so deflate cannot shrink it, and large enough to stream through the packer.
+    const std::string bytes = Bytes(3 << 20, 11);
     struct Case {
         const char* name;
         // Sets the fault up; `closing` turns true just before the archive is closed.
@@ -267,6 +271,9 @@ TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
             false, "No space left on device"},
         {"file size limit in the middle of an entry", [&](const bool&) { limit.emplace(300000); }, false,
             "File too large"},
+        {"full disk at the first byte",
+            [](const bool&) { quillon::SetWriteFaultForTesting([](uint64_t, size_t) { return ENOSPC; }); }, false,
+            "No space left on device"},
         {"full disk while the archive is closed",
             [](const bool& closing) {
                 quillon::SetWriteFaultForTesting([&closing](uint64_t, size_t) { return closing ? ENOSPC : 0; });
@@ -291,7 +298,6 @@ TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
             for (size_t at = 0; at < bytes.size(); at += kCopyBlockBytes)
                 zip.WriteNewFile(bytes.data() + at, std::min(kCopyBlockBytes, bytes.size() - at));
             zip.CloseNewFile();
-            EXPECT_TRUE(c.atClose) << "the writes did not fail";
             closing = true;
             zip.Close();
             ADD_FAILURE() << "no failure seen";
@@ -301,18 +307,24 @@ TEST_F(ZipArchiveTest, WriteFailuresLeaveNoArchive)
         limit.reset();
         quillon::SetWriteFaultForTesting(nullptr);
         quillon::SetBeforeRenameHookForTesting(nullptr);
-        EXPECT_EQ(closing, c.atClose) << message;
+        if (c.atClose) {
+            EXPECT_TRUE(closing) << message;
+        }
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         EXPECT_NE(message.find(Target().string()), std::string::npos) << message;
+        if (!c.atClose) {
+            EXPECT_NE(message.find("Cannot write a.bin into the archive"), std::string::npos) << message;
+        }
         EXPECT_TRUE(zip.IsClosed());
-        EXPECT_EQ(ZipFolder(), Lines{});
+        EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
+        EXPECT_EQ(ReadTextFile(Target()), "the old archive");
         // A closed archive takes no more entries.
         EXPECT_THROW(zip.OpenNewFile(Header("b.bin")), CZipException);
-        EXPECT_EQ(ZipFolder(), Lines{});
+        EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
     }
 }
 
-TEST_F(ZipArchiveTest, DestroyedBeforeCloseLeavesNoArchive)
+TEST_F(ZipArchiveTest, DestroyedBeforeCloseKeepsTheOldArchive)
 {
     for (const bool entryOpen : {false, true}) {
         WriteTextFile(Target(), "the old archive");
@@ -325,7 +337,8 @@ TEST_F(ZipArchiveTest, DestroyedBeforeCloseLeavesNoArchive)
                 zip.WriteNewFile("beta", 4);
             }
         }
-        EXPECT_EQ(ZipFolder(), Lines{}) << entryOpen;
+        EXPECT_EQ(ZipFolder(), Lines{"x.zip"}) << entryOpen;
+        EXPECT_EQ(ReadTextFile(Target()), "the old archive");
     }
 }
 

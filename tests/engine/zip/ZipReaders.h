@@ -1,6 +1,6 @@
 #pragma once
 // Independent readers of the archives the tests write: Info-ZIP's `unzip -t` and `zipinfo -v`,
-// and Python's zipfile through zipcheck.py. Each is started without a shell and its output kept.
+// 7-Zip's `7z t`, libarchive's `bsdtar -tf` and Python's zipfile through zipcheck.py. Each is started without a shell and its output kept.
 
 #include "platform/StrUtil.h"
 
@@ -70,6 +70,18 @@ inline CommandResult UnzipTest(const std::filesystem::path& archive, const std::
     return RunCommand(args);
 }
 
+// `7z t`; the password is always given, so that 7-Zip never waits for one on its input.
+inline CommandResult SevenZipTest(const std::filesystem::path& archive, const std::string& password = "")
+{
+    return RunCommand({"7z", "t", "-p" + password, archive.string()});
+}
+
+// `bsdtar -tf`: lists the entries, reading every header.
+inline CommandResult BsdtarList(const std::filesystem::path& archive)
+{
+    return RunCommand({"bsdtar", "-tf", archive.string()});
+}
+
 inline CommandResult ZipInfo(const std::filesystem::path& archive)
 {
     return RunCommand({"zipinfo", "-v", archive.string()});
@@ -77,7 +89,7 @@ inline CommandResult ZipInfo(const std::filesystem::path& archive)
 
 // zipfile's view of the archive; contents are compared with the files named for the entries.
 inline CommandResult PythonZipCheck(const std::filesystem::path& archive, const std::string& password,
-    const std::map<std::string, std::filesystem::path>& contents = {})
+    const std::map<std::string, std::filesystem::path>& contents = {}, const std::vector<std::string>& flags = {})
 {
     std::vector<std::string> args = {"/usr/bin/python3", QUILLON_SOURCE_DIR "/tests/engine/zip/zipcheck.py",
         archive.string()};
@@ -85,6 +97,7 @@ inline CommandResult PythonZipCheck(const std::filesystem::path& archive, const 
         args.push_back("--password");
         args.push_back(password);
     }
+    args.insert(args.end(), flags.begin(), flags.end());
     for (const auto& [name, path] : contents)
         args.push_back(name + "=" + path.string());
     return RunCommand(args);

@@ -1,10 +1,12 @@
 """Reads a ZIP archive back with Python's zipfile and prints one line per entry.
 
-usage: zipcheck.py ARCHIVE [--password PW] [NAME=PATH ...]
+usage: zipcheck.py ARCHIVE [--password PW] [--content-is-name] [--quiet] [NAME=PATH ...]
 
 Each entry gives "entry NAME size=N crc=ok|bad content=same|differs|unread encrypted=0|1 mode=OCT
 utf8=0|1 level1=yes|no"; the content is compared with the file at PATH given for that name, and the CRC is
-computed again from the bytes read. A password that the archive refuses prints "refused NAME".
+computed again from the bytes read; with --content-is-name every entry must hold its own name. A
+password that the archive refuses prints "refused NAME". The last line counts the entries:
+"summary entries=N same=N crc_ok=N level1=N refused=N"; --quiet prints only it (and refusals).
 """
 import sys
 import zipfile
@@ -15,14 +17,21 @@ def main(argv):
     archive = argv[1]
     password = None
     expected = {}
+    content_is_name = False
+    quiet = False
     rest = argv[2:]
     while rest:
         arg = rest.pop(0)
         if arg == "--password":
             password = rest.pop(0).encode("utf-8")
+        elif arg == "--content-is-name":
+            content_is_name = True
+        elif arg == "--quiet":
+            quiet = True
         else:
             name, path = arg.split("=", 1)
             expected[name] = path
+    counts = {"entries": 0, "same": 0, "crc_ok": 0, "level1": 0, "refused": 0}
     with zipfile.ZipFile(archive) as zf:
         print("comment=%r entries=%d" % (zf.comment, len(zf.infolist())))
         for info in zf.infolist():
@@ -32,21 +41,30 @@ def main(argv):
             except (RuntimeError, zipfile.BadZipFile, zlib.error) as error:
                 # A wrong password passes the one check byte once in 256 tries; the data then fails.
                 print("refused %s (%s)" % (info.filename, error))
+                counts["refused"] += 1
                 continue
             crc = "ok" if zlib.crc32(data) == info.CRC and len(data) == info.file_size else "bad"
             if info.filename in expected:
                 with open(expected[info.filename], "rb") as source:
                     content = "same" if source.read() == data else "differs"
+            elif content_is_name:
+                content = "same" if data == info.filename.encode("utf-8") else "differs"
             else:
                 content = "unread"
             # zlib's fastest level gives exactly this many bytes (plus the 12-byte encryption header).
             packer = zlib.compressobj(1, zlib.DEFLATED, -15)
             fastest = len(packer.compress(data) + packer.flush()) + (12 if encrypted else 0)
-            print("entry %s size=%d crc=%s content=%s encrypted=%d mode=%o utf8=%d level1=%s"
-                  % (info.filename, info.file_size, crc, content, encrypted,
-                     info.external_attr >> 16, 1 if info.flag_bits & 0x800 else 0,
-                     "yes" if info.compress_type == zipfile.ZIP_DEFLATED
-                     and info.compress_size == fastest else "no"))
+            level1 = info.compress_type == zipfile.ZIP_DEFLATED and info.compress_size == fastest
+            counts["entries"] += 1
+            counts["same"] += content == "same"
+            counts["crc_ok"] += crc == "ok"
+            counts["level1"] += level1
+            if not quiet:
+                print("entry %s size=%d crc=%s content=%s encrypted=%d mode=%o utf8=%d level1=%s"
+                      % (info.filename, info.file_size, crc, content, encrypted,
+                         info.external_attr >> 16, 1 if info.flag_bits & 0x800 else 0,
+                         "yes" if level1 else "no"))
+    print("summary " + " ".join("%s=%d" % (key, value) for key, value in counts.items()))
     return 0
 
 
