@@ -418,9 +418,13 @@ TEST_F(LocalZipSourceTest, ArchiveThatCannotBeCreated)
 }
 
 // A file past 4 GiB (sparse, so it takes no disk space) packs through the block copy and tests
-// clean; the entry carries 64-bit sizes.
-TEST_F(LocalZipSourceTest, EntryLargerThanFourGiB)
+// clean, with or without a password; only that entry carries 64-bit sizes. Each case is a test of
+// its own: reading the entry back takes a while.
+class LargeEntryTest : public LocalZipSourceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeEntryTest, EntryLargerThanFourGiB)
 {
+    const std::string password = GetParam();
     const uint64_t size = (uint64_t{4} << 30) + 4096;
     // On tmpfs the holes read as the shared zero page; a disk file system would first fill the
     // page cache with 4 GiB of zeros, which takes longer than the packing.
@@ -437,17 +441,37 @@ TEST_F(LocalZipSourceTest, EntryLargerThanFourGiB)
         ASSERT_EQ(::ftruncate(fd.Get(), static_cast<off_t>(size - 4)), 0);
         ASSERT_EQ(::pwrite(fd.Get(), "tail", 4, static_cast<off_t>(size - 4)), 4);
     }
-    const PackOutcome outcome = PackAll(CompressItem(CTansPoint::kFile, sparse.string(), Archive()));
+    WriteTextFile(folder / "small.txt", "small");
+    const PackOutcome outcome = PackAll(CompressItem(CTansPoint::kFolder, folder.string() + "/", Archive(),
+        [&password](CTansform& transform) {
+            if (!password.empty()) {
+                transform.SetBits(CTansform::kPasswordProtected);
+                transform.SetZipPassword(password);
+            }
+        }));
     ASSERT_TRUE(outcome.written);
     EXPECT_EQ(RunState::ErrorCount, 0);
-    const CommandResult tested = UnzipTest(zip / "x.zip");
+    const CommandResult tested = UnzipTest(zip / "x.zip", password);
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
     EXPECT_NE(tested.output.find("testing: sparse.bin"), std::string::npos) << tested.output;
     EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
     const CommandResult info = ZipInfo(zip / "x.zip");
     EXPECT_NE(info.output.find("  uncompressed size:                              4294971392 bytes"), std::string::npos)
         << info.output;
-    EXPECT_NE(info.output.find("PKWARE 64-bit sizes"), std::string::npos) << info.output;
+    // zipinfo's part for each entry: 64-bit sizes for the large one only.
+    std::map<std::string, bool> sixtyFour;
+    const std::string mark = "Central directory entry #";
+    for (size_t at = info.output.find(mark); at != std::string::npos;) {
+        const size_t next = info.output.find(mark, at + 1);
+        const std::string part = info.output.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const std::string name = part.find("sparse.bin") != std::string::npos ? "sparse.bin" : "small.txt";
+        sixtyFour[name] = part.find("PKWARE 64-bit sizes") != std::string::npos;
+        at = next;
+    }
+    EXPECT_EQ(sixtyFour, (std::map<std::string, bool>{{"small.txt", false}, {"sparse.bin", true}})) << info.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Passwords, LargeEntryTest, ::testing::Values("", "Gross 4 GiB"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param).empty() ? "Plain" : "Encrypted"; });
 
 } // namespace
