@@ -240,7 +240,7 @@ TEST_F(CompressStepTest, EmptyFilesAndFoldersOpenInEveryReader)
         }
         const CommandResult python = PythonZipCheck(zip / "x.zip", password, contents);
         EXPECT_EQ(LinesStartingWith(python.output, "summary "),
-            Lines{"summary entries=4 same=4 crc_ok=4 level1=4 refused=0"}) << python.output;
+            Lines{"summary entries=4 same=4 crc_ok=4 level1=4 refused=0 zip64=0"}) << python.output;
     }
 }
 

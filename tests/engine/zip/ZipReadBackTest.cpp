@@ -83,7 +83,7 @@ protected:
         const CommandResult python = PythonZipCheck(Target(), password, contents, pythonFlags);
         EXPECT_EQ(python.exitCode, 0) << python.output.substr(0, 4000);
         EXPECT_EQ(Summary(python),
-            "summary entries=" + count + " same=" + count + " crc_ok=" + count + " level1=" + count + " refused=0");
+            "summary entries=" + count + " same=" + count + " crc_ok=" + count + " level1=" + count + " refused=0 zip64=0");
 
         // Small entries carry no Zip64 field and need no more than version 2.0 of a reader.
         const CommandResult info = withInfo ? ZipInfo(Target()) : CommandResult {};

@@ -6,11 +6,30 @@ Each entry gives "entry NAME size=N crc=ok|bad content=same|differs|unread encry
 utf8=0|1 level1=yes|no"; the content is compared with the file at PATH given for that name, and the CRC is
 computed again from the bytes read; with --content-is-name every entry must hold its own name. A
 password that the archive refuses prints "refused NAME". The last line counts the entries:
-"summary entries=N same=N crc_ok=N level1=N refused=N"; --quiet prints only it (and refusals).
+"summary entries=N same=N crc_ok=N level1=N refused=N zip64=N", the last counting the entries
+with a Zip64 field in their local header or central record; --quiet prints only it (and refusals).
 """
+import struct
 import sys
 import zipfile
 import zlib
+
+
+def extra_ids(extra):
+    ids = set()
+    while len(extra) >= 4:
+        kind, size = struct.unpack("<HH", extra[:4])
+        ids.add(kind)
+        extra = extra[4 + size:]
+    return ids
+
+
+def local_extra(fp, offset):
+    fp.seek(offset)
+    header = fp.read(30)
+    name_size, extra_size = struct.unpack("<HH", header[26:30])
+    fp.seek(offset + 30 + name_size)
+    return fp.read(extra_size)
 
 
 def main(argv):
@@ -31,11 +50,12 @@ def main(argv):
         else:
             name, path = arg.split("=", 1)
             expected[name] = path
-    counts = {"entries": 0, "same": 0, "crc_ok": 0, "level1": 0, "refused": 0}
-    with zipfile.ZipFile(archive) as zf:
+    counts = {"entries": 0, "same": 0, "crc_ok": 0, "level1": 0, "refused": 0, "zip64": 0}
+    with zipfile.ZipFile(archive) as zf, open(archive, "rb") as raw:
         print("comment=%r entries=%d" % (zf.comment, len(zf.infolist())))
         for info in zf.infolist():
             encrypted = info.flag_bits & 0x1
+            counts["zip64"] += 1 in extra_ids(info.extra) | extra_ids(local_extra(raw, info.header_offset))
             try:
                 data = zf.read(info, pwd=password)
             except (RuntimeError, zipfile.BadZipFile, zlib.error) as error:
