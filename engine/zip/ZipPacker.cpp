@@ -181,6 +181,13 @@ void CZipPacker::Write(const void* data, size_t size)
             }
             Chunk chunk;
             chunk.swap(m_buffer);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_spare.empty()) {
+                    m_buffer = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
             m_buffer.reserve(kChunkBytes);
             Submit(std::move(chunk), false);
         }
@@ -222,6 +229,7 @@ void CZipPacker::Submit(Chunk chunk, bool last)
 void CZipPacker::WorkerLoop()
 {
     Deflater reusable;
+    Chunk scratch;
     std::vector<Chunk> output;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -242,12 +250,18 @@ void CZipPacker::WorkerLoop()
                 lock.unlock();
                 std::string failure;
                 try {
-                    Pack(entry, input, last, reusable, output);
+                    Pack(entry, input, last, reusable, scratch, output);
                 } catch (const std::exception& error) {
                     failure = error.what();
                 }
-                input = Chunk();
                 lock.lock();
+                // A full chunk's buffer is used again for the next one: a fresh megabyte costs
+                // the system a page fault per page.
+                if (input.capacity() == kChunkBytes && m_spare.size() < kSpareChunks) {
+                    input.clear();
+                    m_spare.push_back(std::move(input));
+                }
+                input = Chunk();
                 if (!failure.empty())
                     Fail(entry.index, "Cannot write " + entry.record.name + " into the archive " + m_strPath + ": " + failure);
             }
@@ -267,7 +281,7 @@ void CZipPacker::WorkerLoop()
     }
 }
 
-void CZipPacker::Pack(Entry& entry, Chunk& input, bool last, Deflater& reusable, std::vector<Chunk>& output)
+void CZipPacker::Pack(Entry& entry, Chunk& input, bool last, Deflater& reusable, Chunk& scratch, std::vector<Chunk>& output)
 {
     ZipEntryRecord& record = entry.record;
     if (!entry.streaming) {
@@ -324,15 +338,18 @@ void CZipPacker::Pack(Entry& entry, Chunk& input, bool last, Deflater& reusable,
     z.next_in = input.data();
     z.avail_in = static_cast<uInt>(input.size());
     const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+    scratch.resize(kStreamOutBytes);
     for (;;) {
-        Chunk piece(kStreamOutBytes);
-        z.next_out = piece.data();
-        z.avail_out = static_cast<uInt>(piece.size());
+        z.next_out = scratch.data();
+        z.avail_out = static_cast<uInt>(scratch.size());
         const int result = deflate(&z, flush);
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
             throw std::runtime_error("the compressor failed");
-        piece.resize(piece.size() - z.avail_out);
-        if (!piece.empty()) {
+        // Only what was made is kept: data that packs well leaves most of the scratch unused.
+        const size_t made = scratch.size() - z.avail_out;
+        if (made > 0) {
+            Chunk piece(made);
+            std::memcpy(piece.data(), scratch.data(), made);
             if (entry.crypto)
                 entry.crypto->Encrypt(piece.data(), piece.size());
             record.compressedSize += piece.size();
@@ -407,14 +424,20 @@ void CZipPacker::WriterLoop()
                 entry.started = true;
                 entry.record.offset = m_offset;
             }
-            for (const Chunk& piece : pieces) {
-                if (!Put(piece.data(), piece.size(), reason)) {
-                    written = false;
-                    break;
+            // Nothing may leave the thread: memory running out fails the archive like a full disk.
+            try {
+                for (const Chunk& piece : pieces) {
+                    if (!Put(piece.data(), piece.size(), reason)) {
+                        written = false;
+                        break;
+                    }
                 }
+                if (written && finished)
+                    m_central += CentralRecord(entry.record);
+            } catch (const std::exception& error) {
+                written = false;
+                reason = error.what();
             }
-            if (written && finished)
-                m_central += CentralRecord(entry.record);
         }
         pieces.clear();
         lock.lock();

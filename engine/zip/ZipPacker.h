@@ -36,6 +36,8 @@ public:
     // Bytes read but not yet written (before and after deflating), at most: the reading thread
     // waits beyond it.
     static constexpr size_t kBytesInFlight = size_t(64) << 20;
+    // Emptied chunk buffers kept for reuse, at most.
+    static constexpr size_t kSpareChunks = 8;
 
     // Writes into the file (which the caller commits or discards once this is finished or
     // stopped), encrypting every entry when there is a password. The path names the archive in
@@ -67,7 +69,8 @@ private:
     void WorkerLoop();
     void WriterLoop();
     // Deflates (and encrypts) one chunk of the entry into output chunks; the last finishes it.
-    void Pack(Entry& entry, Chunk& input, bool last, Deflater& reusable, std::vector<Chunk>& output);
+    // The reusable stream deflates whole entries, the scratch takes a streaming call's output.
+    void Pack(Entry& entry, Chunk& input, bool last, Deflater& reusable, Chunk& scratch, std::vector<Chunk>& output);
     // Appends bytes to the archive, gathering small pieces into larger writes. FALSE with the
     // reason when the file refuses them.
     bool Put(const uint8_t* data, size_t size, std::string& reason);
@@ -85,6 +88,7 @@ private:
     std::deque<Entry*> m_ready; // closed or streaming entries with input for a worker
     std::shared_ptr<Entry> m_current; // the entry being read
     Chunk m_buffer; // the current entry's bytes not yet handed over
+    std::vector<Chunk> m_spare; // emptied chunk buffers, kept for the next chunks
     size_t m_inFlight = 0;
     uint64_t m_nextIndex = 0;
     uint64_t m_entriesDone = 0;

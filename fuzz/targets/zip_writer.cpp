@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -72,7 +73,7 @@ std::vector<Entry> Tree(CInput& in)
         // Now and then an entry large enough to stream through the packer in several chunks.
         size_t size = seed.size();
         if (shape & 0x80)
-            size = static_cast<size_t>(in.Byte()) * 16411 + (shape & 0x40 ? 1 << 20 : 0);
+            size = static_cast<size_t>(in.Byte()) * 8209 + (shape & 0x40 ? 1 << 20 : 0);
         entry.bytes.reserve(size);
         for (size_t i = 0; entry.bytes.size() < size; ++i)
             entry.bytes += seed.empty() ? std::string(size, char(i)) : seed;
@@ -168,6 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(safe, "an unsafe name or password was taken");
 
+    // libarchive does not take an archive without entries for a ZIP: it is the end record alone.
+    if (tree.empty()) {
+        struct stat written {};
+        FUZZ_CHECK(::stat(path.c_str(), &written) == 0 && written.st_size == 22, "an empty archive");
+        return 0;
+    }
     std::string error;
     const std::vector<Entry> back = ReadBack(path, password, error);
     FUZZ_CHECK(error.empty(), "read back: " + Printable(error));
@@ -176,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < tree.size(); ++i) {
         const Entry& want = tree[i];
         const Entry& got = back[i];
-        FUZZ_CHECK(got.name == want.name, "name " + Printable(got.name) + " for " + Printable(want.name));
+        // libarchive reads a backslash in a name as the separator other systems take it for.
+        std::string name = want.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        FUZZ_CHECK(got.name == name, "name " + Printable(got.name) + " for " + Printable(want.name));
         FUZZ_CHECK(got.bytes == want.bytes, "bytes of " + Printable(want.name) + ": "
             + std::to_string(got.bytes.size()) + " of " + std::to_string(want.bytes.size()));
         FUZZ_CHECK(got.mode == want.mode, "mode of " + Printable(want.name));
