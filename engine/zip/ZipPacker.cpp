@@ -148,7 +148,14 @@ void CZipPacker::OpenEntry(const ZipEntryRecord& record, std::optional<uint64_t>
 
     std::unique_lock<std::mutex> lock(m_mutex);
     const uint64_t index = m_nextIndex;
-    m_readCv.wait(lock, [&] { return m_bStopping || index - m_entriesDone < kEntriesAhead; });
+    const auto roomAhead = [&] { return m_bStopping || index - m_entriesDone < kEntriesAhead; };
+    if (!roomAhead()) {
+        // The entries held back for a batch must go before this thread waits for them.
+        lock.unlock();
+        HandOverBatch();
+        lock.lock();
+        m_readCv.wait(lock, roomAhead);
+    }
     // Raised only once the failed entry is this far behind, whatever the speed of the threads.
     if (m_bFailed && m_failedIndex + kEntriesAhead <= index)
         RaiseFailure();
@@ -175,6 +182,7 @@ void CZipPacker::Write(const void* data, size_t size)
         size -= take;
         if (m_buffer.size() == kChunkBytes) {
             if (!m_current->streaming) {
+                HandOverBatch();
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_current->streaming = true;
                 m_current->record.flags |= kZipFlagDescriptor;
@@ -200,8 +208,44 @@ void CZipPacker::CloseEntry()
         return;
     Chunk chunk;
     chunk.swap(m_buffer);
-    Submit(std::move(chunk), true);
+    if (m_current->streaming) {
+        Submit(std::move(chunk), true);
+    } else {
+        // No thread sees the entry before its batch is handed over.
+        m_batchBytes += chunk.size();
+        m_current->input.push_back(std::move(chunk));
+        m_current->closed = true;
+        m_batch.push_back(m_current.get());
+        if (m_batchBytes >= kBatchBytes || m_batch.size() >= kBatchEntries)
+            HandOverBatch();
+    }
     m_current.reset();
+}
+
+void CZipPacker::WaitForRoom(std::unique_lock<std::mutex>& lock, size_t bytes)
+{
+    m_readCv.wait(lock, [&] { return m_bStopping || m_bFailed || m_inFlight == 0 || m_inFlight + bytes <= kBytesInFlight; });
+    if (m_bStopping)
+        throw CZipException("Cannot write into the archive " + m_strPath + ": it was given up");
+}
+
+void CZipPacker::HandOverBatch()
+{
+    if (m_batch.empty())
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitForRoom(lock, m_batchBytes);
+    for (Entry* entry : m_batch) {
+        // After a failure nothing more is packed; the entries only pass through to be counted.
+        if (m_bFailed)
+            entry->input.front().clear();
+        m_inFlight += entry->input.front().size();
+        entry->queued = true;
+        m_ready.push_back(entry);
+    }
+    m_batch.clear();
+    m_batchBytes = 0;
+    m_workCv.notify_all();
 }
 
 void CZipPacker::Submit(Chunk chunk, bool last)
@@ -209,11 +253,9 @@ void CZipPacker::Submit(Chunk chunk, bool last)
     std::unique_lock<std::mutex> lock(m_mutex);
     Entry& entry = *m_current;
     // A large entry is read for long: it need not go on after the archive failed.
-    if (m_bFailed && entry.streaming && !last)
+    if (m_bFailed && !last)
         RaiseFailure();
-    m_readCv.wait(lock, [&] { return m_bStopping || m_bFailed || m_inFlight == 0 || m_inFlight + chunk.size() <= kBytesInFlight; });
-    if (m_bStopping)
-        throw CZipException("Cannot write into the archive " + m_strPath + ": it was given up");
+    WaitForRoom(lock, chunk.size());
     if (m_bFailed)
         chunk.clear();
     m_inFlight += chunk.size();
@@ -221,63 +263,90 @@ void CZipPacker::Submit(Chunk chunk, bool last)
     entry.closed = last;
     if (!entry.busy && !entry.queued) {
         entry.queued = true;
-        m_ready.push_back(&entry);
+        // The earliest entries first: the writer waits for them.
+        m_ready.push_front(&entry);
         m_workCv.notify_one();
     }
 }
 
 void CZipPacker::WorkerLoop()
 {
+    struct Job {
+        Entry* entry;
+        Chunk input;
+        bool last;
+        std::vector<Chunk> output;
+        std::string failure;
+    };
     Deflater reusable;
     Chunk scratch;
-    std::vector<Chunk> output;
+    std::vector<Job> jobs;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_workCv.wait(lock, [&] { return m_bStopping || !m_ready.empty(); });
         if (m_bStopping)
             return;
-        Entry& entry = *m_ready.front();
-        m_ready.pop_front();
-        entry.queued = false;
-        entry.busy = true;
-        while (!entry.input.empty() && !m_bStopping) {
+        // The next chunk of a streaming entry, or a run of small entries: one hand-over of the
+        // lock for many small files.
+        jobs.clear();
+        size_t bytes = 0;
+        while (!m_ready.empty() && bytes < kWorkerBatchBytes && jobs.size() < kWorkerBatchEntries) {
+            Entry& entry = *m_ready.front();
+            if (!jobs.empty() && entry.streaming)
+                break;
+            m_ready.pop_front();
+            entry.queued = false;
+            entry.busy = true;
             Chunk input = std::move(entry.input.front());
             entry.input.pop_front();
+            bytes += input.size();
             const bool last = entry.closed && entry.input.empty();
-            const size_t inputSize = input.size();
-            output.clear();
-            if (!m_bFailed) {
-                lock.unlock();
-                std::string failure;
-                try {
-                    Pack(entry, input, last, reusable, scratch, output);
-                } catch (const std::exception& error) {
-                    failure = error.what();
-                }
-                lock.lock();
-                // A full chunk's buffer is used again for the next one: a fresh megabyte costs
-                // the system a page fault per page.
-                if (input.capacity() == kChunkBytes && m_spare.size() < kSpareChunks) {
-                    input.clear();
-                    m_spare.push_back(std::move(input));
-                }
-                input = Chunk();
-                if (!failure.empty())
-                    Fail(entry.index, "Cannot write " + entry.record.name + " into the archive " + m_strPath + ": " + failure);
-            }
-            m_inFlight -= inputSize;
-            if (m_bFailed)
-                output.clear();
-            for (Chunk& piece : output) {
-                m_inFlight += piece.size();
-                entry.output.push_back(std::move(piece));
-            }
-            if (last)
-                entry.finished = true;
-            m_readCv.notify_all();
-            m_writeCv.notify_one();
+            jobs.push_back(Job {&entry, std::move(input), last, {}, {}});
+            if (entry.streaming)
+                break;
         }
-        entry.busy = false;
+        if (!m_bFailed) {
+            lock.unlock();
+            for (Job& job : jobs) {
+                try {
+                    Pack(*job.entry, job.input, job.last, reusable, scratch, job.output);
+                } catch (const std::exception& error) {
+                    job.failure = error.what();
+                    job.output.clear();
+                }
+            }
+            lock.lock();
+        }
+        for (Job& job : jobs) {
+            Entry& entry = *job.entry;
+            if (!job.failure.empty())
+                Fail(entry.index, "Cannot write " + entry.record.name + " into the archive " + m_strPath + ": " + job.failure);
+            m_inFlight -= job.input.size();
+            // A full chunk's buffer is used again for the next one: a fresh megabyte costs the
+            // system a page fault per page.
+            if (job.input.capacity() == kChunkBytes && m_spare.size() < kSpareChunks) {
+                job.input.clear();
+                m_spare.push_back(std::move(job.input));
+            }
+            if (!m_bFailed) {
+                for (Chunk& piece : job.output) {
+                    m_inFlight += piece.size();
+                    entry.output.push_back(std::move(piece));
+                }
+            }
+            if (job.last)
+                entry.finished = true;
+            entry.busy = false;
+            // A streaming entry whose next chunk came meanwhile goes back in line, first.
+            if (!entry.input.empty() && !entry.queued) {
+                entry.queued = true;
+                m_ready.push_front(&entry);
+                m_workCv.notify_one();
+            }
+        }
+        jobs.clear();
+        m_readCv.notify_all();
+        m_writeCv.notify_one();
     }
 }
 
@@ -398,7 +467,12 @@ bool CZipPacker::Put(const uint8_t* data, size_t size, std::string& reason)
 
 void CZipPacker::WriterLoop()
 {
-    std::vector<Chunk> pieces;
+    struct Taken {
+        Entry* entry;
+        std::vector<Chunk> pieces;
+        bool finished;
+    };
+    std::vector<Taken> taken;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_writeCv.wait(lock, [&] {
@@ -406,45 +480,59 @@ void CZipPacker::WriterLoop()
         });
         if (m_bStopping)
             return;
-        Entry& entry = *m_order.front();
+        // Every entry ready from the front, up to the first one still being packed.
+        taken.clear();
         size_t bytes = 0;
-        pieces.clear();
-        while (!entry.output.empty()) {
-            bytes += entry.output.front().size();
-            pieces.push_back(std::move(entry.output.front()));
-            entry.output.pop_front();
+        size_t finished = 0;
+        for (const std::shared_ptr<Entry>& entry : m_order) {
+            if ((entry->output.empty() && !entry->finished) || taken.size() >= kEntriesAhead)
+                break;
+            Taken item {entry.get(), {}, entry->finished};
+            for (Chunk& piece : entry->output) {
+                bytes += piece.size();
+                item.pieces.push_back(std::move(piece));
+            }
+            entry->output.clear();
+            taken.push_back(std::move(item));
+            if (!entry->finished)
+                break;
+            ++finished;
         }
-        const bool finished = entry.finished;
-        const bool failed = m_bFailed;
+        bool failed = m_bFailed;
         lock.unlock();
         std::string reason;
-        bool written = true;
-        if (!failed) {
+        const Entry* refused = nullptr;
+        for (Taken& item : taken) {
+            if (failed)
+                break;
+            Entry& entry = *item.entry;
             if (!entry.started) {
                 entry.started = true;
                 entry.record.offset = m_offset;
             }
             // Nothing may leave the thread: memory running out fails the archive like a full disk.
             try {
-                for (const Chunk& piece : pieces) {
+                for (const Chunk& piece : item.pieces) {
                     if (!Put(piece.data(), piece.size(), reason)) {
-                        written = false;
+                        failed = true;
                         break;
                     }
                 }
-                if (written && finished)
+                if (!failed && item.finished)
                     m_central += CentralRecord(entry.record);
             } catch (const std::exception& error) {
-                written = false;
+                failed = true;
                 reason = error.what();
             }
+            if (failed)
+                refused = &entry;
         }
-        pieces.clear();
+        taken.clear();
         lock.lock();
-        if (!written)
-            Fail(entry.index, "Cannot write " + entry.record.name + " into the archive " + m_strPath + ": " + reason);
+        if (refused)
+            Fail(refused->index, "Cannot write " + refused->record.name + " into the archive " + m_strPath + ": " + reason);
         m_inFlight -= bytes;
-        if (finished) {
+        for (; finished > 0; --finished) {
             ++m_entriesDone;
             if (!m_bFailed)
                 ++m_entriesWritten;
@@ -457,6 +545,7 @@ void CZipPacker::WriterLoop()
 void CZipPacker::Finish()
 {
     CloseEntry();
+    HandOverBatch();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_readCv.wait(lock, [&] { return m_bStopping || m_order.empty(); });

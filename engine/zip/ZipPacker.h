@@ -38,6 +38,12 @@ public:
     static constexpr size_t kBytesInFlight = size_t(64) << 20;
     // Emptied chunk buffers kept for reuse, at most.
     static constexpr size_t kSpareChunks = 8;
+    // Small entries are handed to the workers in batches, and a worker takes a run of them at
+    // once: with a hand-over per file, waking the threads costs more than deflating 4 KiB.
+    static constexpr size_t kBatchBytes = 256 * 1024;
+    static constexpr size_t kBatchEntries = 64;
+    static constexpr size_t kWorkerBatchBytes = 64 * 1024;
+    static constexpr size_t kWorkerBatchEntries = 16;
 
     // Writes into the file (which the caller commits or discards once this is finished or
     // stopped), encrypting every entry when there is a password. The path names the archive in
@@ -64,6 +70,10 @@ private:
     void Start();
     void Stop() noexcept;
     void Submit(Chunk chunk, bool last);
+    // Hands the small entries closed since the last batch to the workers.
+    void HandOverBatch();
+    // Waits while the bytes would pass the limit of bytes in flight (with the lock held).
+    void WaitForRoom(std::unique_lock<std::mutex>& lock, size_t bytes);
     [[noreturn]] void RaiseFailure();
     void Fail(uint64_t index, const std::string& message);
     void WorkerLoop();
@@ -89,6 +99,8 @@ private:
     std::shared_ptr<Entry> m_current; // the entry being read
     Chunk m_buffer; // the current entry's bytes not yet handed over
     std::vector<Chunk> m_spare; // emptied chunk buffers, kept for the next chunks
+    std::vector<Entry*> m_batch; // closed small entries not yet handed over (the reading thread's)
+    size_t m_batchBytes = 0;
     size_t m_inFlight = 0;
     uint64_t m_nextIndex = 0;
     uint64_t m_entriesDone = 0;
