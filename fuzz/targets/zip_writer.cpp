@@ -183,10 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < tree.size(); ++i) {
         const Entry& want = tree[i];
         const Entry& got = back[i];
-        // libarchive reads a backslash in a name as the separator other systems take it for.
+        // libarchive reads a backslash in a name flagged UTF-8 as the separator other systems
+        // take it for.
         std::string name = want.name;
         std::replace(name.begin(), name.end(), '\\', '/');
-        FUZZ_CHECK(got.name == name, "name " + Printable(got.name) + " for " + Printable(want.name));
+        FUZZ_CHECK(got.name == want.name || got.name == name, "name " + Printable(got.name) + " for " + Printable(want.name));
         FUZZ_CHECK(got.bytes == want.bytes, "bytes of " + Printable(want.name) + ": "
             + std::to_string(got.bytes.size()) + " of " + std::to_string(want.bytes.size()));
         FUZZ_CHECK(got.mode == want.mode, "mode of " + Printable(want.name));

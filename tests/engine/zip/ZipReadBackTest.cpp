@@ -153,30 +153,34 @@ TEST_F(ZipReadBackTest, EveryShapeOpensInEveryReader)
 }
 
 // More entries than the classic end record counts: the archive ends with Zip64 end records, its
-// entries have none of their own.
-TEST_F(ZipReadBackTest, SeventyThousandEntries)
+// entries have none of their own. Plain and encrypted are tests of their own: each reads 70,000
+// entries several times.
+class ManyEntriesTest : public ZipReadBackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ManyEntriesTest, SeventyThousandEntries)
 {
+    const std::string password = GetParam();
     std::map<std::string, std::string> files;
     for (int i = 0; i < 70000; ++i) {
         const std::string name = "d" + std::to_string(i / 1000) + "/f" + std::to_string(i) + ".txt";
         files[name] = name;
     }
-    for (const std::string password : kPasswords) {
-        SCOPED_TRACE(password.empty() ? "plain" : "with a password");
-        CZipArchive zip;
-        zip.Create(Target().string());
-        if (!password.empty())
-            zip.SetPassword(password);
-        for (const auto& [name, bytes] : files)
-            AddEntry(zip, name, bytes);
-        zip.Close();
-        std::ifstream in(Target(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(bytes.find(std::string("PK\x06\x06", 4)), std::string::npos) << "the Zip64 end record";
-        EXPECT_NE(bytes.find(std::string("PK\x06\x07", 4)), std::string::npos) << "its locator";
-        // zipinfo -v would print some hundred megabytes here.
-        ExpectReadBack(password, files, {"--content-is-name", "--quiet"}, {}, false);
-    }
+    CZipArchive zip;
+    zip.Create(Target().string());
+    if (!password.empty())
+        zip.SetPassword(password);
+    for (const auto& [name, bytes] : files)
+        AddEntry(zip, name, bytes);
+    zip.Close();
+    std::ifstream in(Target(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(std::string("PK\x06\x06", 4)), std::string::npos) << "the Zip64 end record";
+    EXPECT_NE(bytes.find(std::string("PK\x06\x07", 4)), std::string::npos) << "its locator";
+    // zipinfo -v would print some hundred megabytes here.
+    ExpectReadBack(password, files, {"--content-is-name", "--quiet"}, {}, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Passwords, ManyEntriesTest, ::testing::ValuesIn(kPasswords),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param).empty() ? "Plain" : "Encrypted"; });
 
 } // namespace
