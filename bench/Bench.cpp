@@ -283,6 +283,19 @@ CTansPoint Point(int kind, const std::string& path)
     return point;
 }
 
+// A manual run of the operations, as Parvelle's Run makes it, timed; a run that reported errors
+// is no measurement.
+Measured TimeManualRun(const CZemItems& items)
+{
+    const Measured measured = TimeIt([&] {
+        CMover mover(items);
+        mover.RunItems();
+    });
+    if (RunState::ErrorCount != 0)
+        throw std::runtime_error("the run reported " + std::to_string(RunState::ErrorCount) + " errors");
+    return measured;
+}
+
 // A manual run of one operation, as a job's run would make it, in a child.
 Measured RunOperation(const CTansPoint& from, const CTansPoint& to, const std::function<void(CTansform&)>& adjust)
 {
@@ -293,13 +306,7 @@ Measured RunOperation(const CTansPoint& from, const CTansPoint& to, const std::f
             adjust(transform);
         CZemItems items;
         items.AddTail(new CZemItem(from, transform, to));
-        const Measured measured = TimeIt([&] {
-            CMover mover(items);
-            mover.RunItems();
-        });
-        if (RunState::ErrorCount != 0)
-            throw std::runtime_error("the run reported " + std::to_string(RunState::ErrorCount) + " errors");
-        return measured;
+        return TimeManualRun(items);
     });
 }
 
@@ -317,13 +324,7 @@ Measured RunJobManually(const BenchJob& job, const fs::path& home)
         CVrexEngine engine;
         if (!engine.LoadJobNode(file, guid))
             throw std::runtime_error("the job file has no source");
-        const Measured measured = TimeIt([&] {
-            CMover mover(engine.GetOperations());
-            mover.RunItems();
-        });
-        if (RunState::ErrorCount != 0)
-            throw std::runtime_error("the run reported " + std::to_string(RunState::ErrorCount) + " errors");
-        return measured;
+        return TimeManualRun(engine.GetOperations());
     });
 }
 
@@ -754,18 +755,23 @@ void Prepare(const Scenario& s)
 void Measure(Scenario& s, int rounds, bool quick)
 {
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
-    const auto oursOnce = [&](bool timed) {
+    // One run of a side and the check of what it left; either failing names the side.
+    const auto once = [&s](const std::function<Measured()>& run, const std::function<void()>& check,
+                          const fs::path& copy, const std::string& side) {
         Prepare(s);
-        Measured round;
         try {
-            round = s.ours();
-            if (s.checkOurs)
-                s.checkOurs();
-            else
-                CheckCopy(s.source, s.target / "ours");
+            const Measured round = run();
+            if (check)
+                check();
+            else if (!copy.empty())
+                CheckCopy(s.source, copy);
+            return round;
         } catch (const std::exception& error) {
-            throw std::runtime_error(std::string("ours: ") + error.what());
+            throw std::runtime_error(side + ": " + error.what());
         }
+    };
+    const auto oursOnce = [&](bool timed) {
+        const Measured round = once(s.ours, s.checkOurs, s.target / "ours", "ours");
         if (timed) {
             ours.push_back(round.seconds);
             oursCpu.push_back(round.cpuSeconds);
@@ -776,17 +782,7 @@ void Measure(Scenario& s, int rounds, bool quick)
     const auto peerOnce = [&](bool timed) {
         if (!s.peer)
             return;
-        Prepare(s);
-        Measured round;
-        try {
-            round = s.peer();
-            if (s.checkPeer)
-                s.checkPeer();
-            else if (!s.peerOut.empty())
-                CheckCopy(s.source, s.peerOut);
-        } catch (const std::exception& error) {
-            throw std::runtime_error(s.peerName + ": " + error.what());
-        }
+        const Measured round = once(s.peer, s.checkPeer, s.peerOut, s.peerName);
         if (timed) {
             theirs.push_back(round.seconds);
             theirsCpu.push_back(round.cpuSeconds);
