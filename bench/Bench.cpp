@@ -1,36 +1,46 @@
 // The engine's transfers side by side with the tools a user would pick instead, on the same data in
 // the same run. Each scenario alternates our run and the peer's for several rounds and keeps the
-// medians; only their ratio means anything on a shared machine. Our side runs in a forked child so
-// that the peak resident size wait4 reports belongs to that scenario alone.
+// medians; only their ratio means anything on a shared machine. Our side runs in a forked child (or
+// its own program) so that the peak resident size wait4 reports belongs to that scenario alone. A
+// row whose either side failed, or left output that is missing or wrong, is refused with the
+// reason instead of a ratio.
 //
-//   parvelle-bench [--quick] [--rounds N] [--dir FOLDER] [--only TEXT]...
+//   parvelle-bench [--quick] [--big] [--rounds N] [--dir FOLDER] [--only TEXT]...
 
+#include "BenchFtpServer.h"
+#include "BenchJob.h"
+#include "BenchProcess.h"
+
+#include "database/setup/DatabaseSetup.h"
+#include "database/sqlite/SQLiteDatabase.h"
+#include "database/tables/DBLaunchOrderSet.h"
+#include "database/tables/DBScheduleObjSet.h"
+#include "engine/db/VrexEngine.h"
 #include "engine/job/TansPoint.h"
 #include "engine/job/Tansform.h"
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemItems.h"
 #include "engine/run/Mover.h"
 #include "engine/run/RunState.h"
-#include "model/app/FtpLoginInfo.h"
+#include "model/app/AppSettings.h"
+#include "platform/Clock.h"
+#include "scheduler/ScheduleExecuter.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -39,18 +49,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const size_t half = values.size() / 2;
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+void WriteBytes(const fs::path& path, const void* data, size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    const bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
+    if (::close(fd) != 0 || !written)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 void WriteFile(const fs::path& path, size_t bytes, std::mt19937_64& random)
@@ -77,20 +90,48 @@ void WriteFile(const fs::path& path, size_t bytes, std::mt19937_64& random)
         throw std::runtime_error("cannot close " + path.string());
 }
 
-// files spread evenly over folders f0..f<folders-1> under root.
+// The relative path of file i of a tree that MakeTree made.
+fs::path TreeFile(int i, int folders)
+{
+    return fs::path("f" + std::to_string(i % folders)) / ("file" + std::to_string(i) + ".dat");
+}
+
+// files spread evenly over folders f0..f<folders-1> under root; made once, shared by the rows.
 void MakeTree(const fs::path& root, int files, int folders, size_t bytes)
 {
+    if (fs::exists(root))
+        return;
+    const fs::path part = root.string() + ".part";
+    fs::remove_all(part);
     std::mt19937_64 random(static_cast<uint64_t>(files) * 31 + bytes);
     for (int f = 0; f < folders; ++f)
-        fs::create_directories(root / ("f" + std::to_string(f)));
+        fs::create_directories(part / ("f" + std::to_string(f)));
     for (int i = 0; i < files; ++i)
-        WriteFile(root / ("f" + std::to_string(i % folders)) / ("file" + std::to_string(i) + ".dat"), bytes, random);
+        WriteFile(part / TreeFile(i, folders), bytes, random);
+    fs::rename(part, root);
+}
+
+// A chain of depth folders, one inside the other, the files spread evenly over them.
+void MakeChain(const fs::path& root, int files, int depth, size_t bytes)
+{
+    std::mt19937_64 random(static_cast<uint64_t>(files) * 37 + bytes);
+    std::vector<fs::path> levels;
+    fs::path level = root;
+    for (int d = 0; d < depth; ++d) {
+        level /= "d" + std::to_string(d);
+        levels.push_back(level);
+    }
+    fs::create_directories(level);
+    for (int i = 0; i < files; ++i)
+        WriteFile(levels[static_cast<size_t>(i % depth)] / ("file" + std::to_string(i) + ".dat"), bytes, random);
 }
 
 // Files of about the given size over ten folders, every other one text (words drawn from a small
-// vocabulary, as compressible as prose) and the rest random bytes.
+// vocabulary, as compressible as prose) and the rest random bytes; made once, shared by the rows.
 void MakeMixedTree(const fs::path& root, int files, size_t bytes)
 {
+    if (fs::exists(root))
+        return;
     static const char* const kWords[] = {"backup", "the", "file", "of", "a", "folder", "is", "copied", "to",
         "archive", "and", "every", "night", "server", "share", "with", "password", "log", "job", "run"};
     std::mt19937_64 random(static_cast<uint64_t>(files) * 17 + bytes);
@@ -109,14 +150,53 @@ void MakeMixedTree(const fs::path& root, int files, size_t bytes)
             text += random() % 12 ? ' ' : '\n';
         }
         text.resize(bytes);
-        const fs::path name = path / ("text" + std::to_string(i) + ".txt");
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("cannot create " + name.string() + ": " + std::strerror(errno));
-        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        if (::close(fd) != 0 || !written)
-            throw std::runtime_error("cannot write " + name.string());
+        WriteBytes(path / ("text" + std::to_string(i) + ".txt"), text.data(), text.size());
     }
+}
+
+// The small FTP file set: count files of 4 KiB named f0000.. in one folder.
+void MakeNumbered(const fs::path& folder, int count, uint64_t seed)
+{
+    if (fs::exists(folder))
+        return;
+    fs::create_directories(folder);
+    std::mt19937_64 random(seed);
+    char name[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "f%04d", i);
+        WriteFile(folder / name, 4096, random);
+    }
+}
+
+// Gives the files new contents of the same size and a newer last-write time, whole seconds apart
+// from any earlier one, so that a size-and-time check sees the change as surely as a byte compare.
+void ChangeFiles(const fs::path& root, const std::vector<fs::path>& files)
+{
+    static uint64_t seed = 1;
+    static time_t stamp = std::time(nullptr);
+    stamp += 2;
+    std::mt19937_64 random(++seed);
+    const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    for (const fs::path& file : files) {
+        const fs::path path = root / file;
+        WriteFile(path, fs::file_size(path), random);
+        if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+            throw std::runtime_error("cannot set the time of " + path.string());
+    }
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("missing " + path.string());
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return text;
 }
 
 // Reads every file under the path once, so both sides start from the same page cache.
@@ -135,6 +215,8 @@ void Warm(const fs::path& path)
         read(path);
         return;
     }
+    if (!fs::exists(path))
+        return;
     for (const auto& entry : fs::recursive_directory_iterator(path))
         if (entry.is_regular_file())
             read(entry.path());
@@ -147,6 +229,8 @@ std::pair<long, uintmax_t> Count(const fs::path& path)
         return {1, fs::file_size(path)};
     long files = 0;
     uintmax_t bytes = 0;
+    if (!fs::exists(path))
+        return {0, 0};
     for (const auto& entry : fs::recursive_directory_iterator(path))
         if (entry.is_regular_file()) {
             ++files;
@@ -155,139 +239,32 @@ std::pair<long, uintmax_t> Count(const fs::path& path)
     return {files, bytes};
 }
 
-// The processor time (user and system) a finished child used, from its rusage.
-double CpuSeconds(const rusage& usage)
+// The copy of the source holds as many files and bytes as the source, and the named files (relative
+// to the source) with the source's bytes. A folder copied by a job lands under its own name in the
+// destination, a folder copied by an operation of its own straight in it: either is found.
+void CheckCopy(const fs::path& source, const fs::path& copy, const std::vector<fs::path>& compare = {})
 {
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    const auto [files, bytes] = Count(copy);
+    const auto [want, wantBytes] = Count(source);
+    if (files != want || bytes != wantBytes)
+        throw std::runtime_error("the copy holds " + std::to_string(files) + " files of " + std::to_string(bytes)
+            + " bytes, not " + std::to_string(want) + " of " + std::to_string(wantBytes));
+    if (compare.empty())
+        return;
+    const fs::path top = fs::exists(copy / compare.front()) ? copy : copy / source.filename();
+    for (const fs::path& file : compare)
+        if (ReadAll(top / file) != ReadAll(source / file))
+            throw std::runtime_error("the copy of " + file.string() + " differs from the source");
 }
 
-struct OurRound {
-    double seconds = 0;
-    double cpuSeconds = 0; // the child's own, set-up included
-    long baseKiB = 0; // peak resident size of the child before the run
-    long peakKiB = 0; // peak resident size of the child at its end
-};
-
-// A manual run of one operation, as a job's run would make it, in a child process.
-OurRound RunOurs(const CTansPoint& from, const CTansPoint& to, const std::function<void(CTansform&)>& adjust)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        CTansform transform;
-        transform.SetDefaults();
-        if (adjust)
-            adjust(transform);
-        CZemItems items;
-        items.AddTail(new CZemItem(from, transform, to));
-        rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        double result[3] = {0, static_cast<double>(usage.ru_maxrss), 0};
-        const auto start = Clock::now();
-        {
-            CMover mover(items);
-            mover.RunItems();
-        }
-        result[0] = Since(start);
-        result[2] = RunState::ErrorCount;
-        const bool sent = ::write(pipeFds[1], result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    double result[3] = {};
-    const ssize_t got = ::read(pipeFds[0], result, sizeof result);
-    ::close(pipeFds[0]);
-    int status = 0;
-    rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || got != static_cast<ssize_t>(sizeof result))
-        throw std::runtime_error("our run did not finish");
-    if (result[2] != 0)
-        throw std::runtime_error("our run reported " + std::to_string(static_cast<int>(result[2])) + " errors");
-    return {result[0], CpuSeconds(usage), static_cast<long>(result[1]), usage.ru_maxrss};
-}
-
-// Runs the command to its end; its standard output goes to outputFd when one is given. FALSE when
-// it fails. cpuSeconds, when given, gets the processor time it used.
-bool Spawn(const std::vector<std::string>& command, int outputFd = -1, double* cpuSeconds = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    if (::posix_spawn_file_actions_init(&actions) != 0)
-        throw std::runtime_error("posix_spawn_file_actions_init failed");
-    if (outputFd >= 0)
-        ::posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + command[0]);
-    int status = 0;
-    rusage usage {};
-    const bool ended = ::wait4(child, &status, 0, &usage) == child;
-    if (cpuSeconds)
-        *cpuSeconds = CpuSeconds(usage);
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The wall-clock and processor seconds of one run of the command.
-std::pair<double, double> RunPeer(const std::vector<std::string>& command)
-{
-    const auto start = Clock::now();
-    double cpu = 0;
-    if (!Spawn(command, -1, &cpu))
-        throw std::runtime_error(command[0] + " failed");
-    return {Since(start), cpu};
-}
-
-// What the command writes to its standard output; throws when it fails.
-std::string Capture(const std::vector<std::string>& command)
-{
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    std::string output;
-    bool done = false;
-    // The reader runs while the command writes, so a long listing cannot fill the pipe.
-    std::thread reader([&] {
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(got));
-    });
-    try {
-        done = Spawn(command, pipeFds[1]);
-    } catch (...) {
-        ::close(pipeFds[1]);
-        reader.join();
-        ::close(pipeFds[0]);
-        throw;
-    }
-    ::close(pipeFds[1]);
-    reader.join();
-    ::close(pipeFds[0]);
-    if (!done)
-        throw std::runtime_error(command[0] + " failed");
-    return output;
-}
-
-// The archive is whole (unzip -t) and holds one entry for each file of the source.
-void CheckArchive(const fs::path& archive, const fs::path& source, const std::string& password)
+// The archive is whole (unzip -t) and holds one entry for each file of the source; its size.
+uintmax_t CheckArchive(const fs::path& archive, const fs::path& source, const std::string& password)
 {
     std::vector<std::string> test{"unzip", "-tq"};
     if (!password.empty())
         test.insert(test.end(), {"-P", password});
     test.push_back(archive.string());
-    Capture(test);
+    Capture(test, true);
     const std::string names = Capture({"unzip", "-Z1", archive.string()});
     long entries = 0;
     for (size_t at = 0; at < names.size(); ++at)
@@ -295,32 +272,8 @@ void CheckArchive(const fs::path& archive, const fs::path& source, const std::st
             ++entries;
     if (entries != Count(source).first)
         throw std::runtime_error(archive.string() + " holds " + std::to_string(entries) + " files");
+    return fs::file_size(archive);
 }
-
-// One row of the table. A row either has a peer command run on the same data, or compares with a
-// figure of an earlier row (its reference, already scaled).
-struct Scenario {
-    std::string name;
-    double goal = 0;
-    std::function<void()> make;              // makes the source once
-    fs::path source;                         // what is warmed before each round
-    fs::path target;                         // removed and made anew before each round
-    CTansPoint from, to;
-    std::function<void(CTansform&)> adjust;  // the operation's settings beyond the defaults
-    std::function<void()> check;             // checks our result; by default the copy's files
-    std::vector<std::string> peer;           // empty: compared with reference instead
-    std::string peerName;
-    std::function<std::pair<double, double>()> reference; // wall-clock and processor seconds
-    long filesForMemory = 0;                 // non-zero: also a row of peak memory per file
-    double ourMedian = 0;
-    double ourCpuMedian = 0;
-    double peerMedian = 0;
-    double peerCpuMedian = 0;
-    // With a reference: the peer is run too, and a row shows its own growth against the first
-    // row's peer, so that what the file system adds is seen apart from what we add.
-    std::string peerGrowthName;
-    double peerGrowthScale = 0;
-};
 
 CTansPoint Point(int kind, const std::string& path)
 {
@@ -330,126 +283,292 @@ CTansPoint Point(int kind, const std::string& path)
     return point;
 }
 
-// A folder-to-folder copy of files spread over 100 folders; the caller names its peer.
-Scenario TreeScenario(const fs::path& root, const std::string& folder, int files, size_t bytes,
-    const std::string& what, double goal)
+// A manual run of the operations, as Parvelle's Run makes it, timed; a run that reported errors
+// is no measurement.
+Measured TimeManualRun(const CZemItems& items)
+{
+    const Measured measured = TimeIt([&] {
+        CMover mover(items);
+        mover.RunItems();
+    });
+    if (RunState::ErrorCount != 0)
+        throw std::runtime_error("the run reported " + std::to_string(RunState::ErrorCount) + " errors");
+    return measured;
+}
+
+// A manual run of one operation, as a job's run would make it, in a child.
+Measured RunOperation(const CTansPoint& from, const CTansPoint& to, const std::function<void(CTansform&)>& adjust)
+{
+    return InChild([&] {
+        CTansform transform;
+        transform.SetDefaults();
+        if (adjust)
+            adjust(transform);
+        CZemItems items;
+        items.AddTail(new CZemItem(from, transform, to));
+        return TimeManualRun(items);
+    });
+}
+
+// The job's manual run, in a child with a home of its own: its operations run as Parvelle's Run
+// runs them, without the windows.
+Measured RunJobManually(const BenchJob& job, const fs::path& home)
+{
+    return InChild([&] {
+        UseHome(home);
+        std::string error;
+        const std::string file = (home / "Bench.dat").string();
+        const std::string guid = WriteBenchJob(job, file, nullptr, error);
+        if (guid.empty())
+            throw std::runtime_error("cannot write the job: " + error);
+        CVrexEngine engine;
+        if (!engine.LoadJobNode(file, guid))
+            throw std::runtime_error("the job file has no source");
+        return TimeManualRun(engine.GetOperations());
+    });
+}
+
+// The job as Korvath runs it, in a child with a home of its own: the database file made from the
+// schema, the job file and its schedule stored as the schedule command stores them, and the
+// executer's schedule check timed: it plans the due launch order and runs it.
+Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
+{
+    return InChild([&] {
+        UseHome(home);
+        std::string error;
+        if (!PrepareUserData(error))
+            throw std::runtime_error(error);
+        CDBScheduleObj row;
+        row.m_strName = "Bench";
+        row.m_strDescription = "Bench.Backup";
+        row.m_nRepeat = CDBScheduleObj::RepeatOnce;
+        row.m_tStartDateTime = quillon::Now();
+        row.m_nEnabled = 1;
+        row.m_strTargetFile = CAppSettings::GetDatabaseFolder() + "Bench.job";
+        row.m_strTargetGUID = WriteBenchJob(job, row.m_strTargetFile, &row, error);
+        if (row.m_strTargetGUID.empty())
+            throw std::runtime_error("cannot write the job: " + error);
+        int scheduleID = 0;
+        {
+            CSQLiteDatabase db(CAppSettings::GetDatabaseFile());
+            CDBScheduleObjSet set(&db);
+            const CDBScheduleObj* added = set.Add(row);
+            if (!added)
+                throw std::runtime_error("cannot store the schedule: " + set.GetErrorText());
+            scheduleID = added->m_nID;
+        }
+        CVrexEngine engine;
+        CScheduleExecuter executer(&engine);
+        const Measured measured = TimeIt([&] { executer.CheckSchedules(); });
+
+        CSQLiteDatabase db(CAppSettings::GetDatabaseFile());
+        CDBLaunchOrderSet launches(&db);
+        if (!launches.Load("ID_Schedule = " + std::to_string(scheduleID) + " ORDER BY ID"))
+            throw std::runtime_error("cannot read the launch orders: " + launches.GetErrorText());
+        std::string statuses;
+        for (const CDBObj* launch : launches) {
+            const auto* order = static_cast<const CDBLaunchOrder*>(launch);
+            if (order->m_nStatus != CDBLaunchOrder::StatusProcessed)
+                statuses += (statuses.empty() ? "" : ", ") + order->m_strStatusDescription;
+        }
+        if (launches.GetCount() != 1 || !statuses.empty())
+            throw std::runtime_error(std::to_string(launches.GetCount()) + " launch orders, not processed: " + statuses
+                + " " + engine.GetError());
+        return measured;
+    });
+}
+
+// The window program next to this one.
+std::string WindowProgram()
+{
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        throw std::runtime_error("cannot find the bench program");
+    return (fs::path(std::string(self, static_cast<size_t>(length))).parent_path() / "parvelle-bench-window").string();
+}
+
+// The job run from Parvelle's window on the offscreen platform, in its own process and home.
+Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
+{
+    fs::remove_all(home);
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+    std::vector<std::string> environment = HomeVariables(home);
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    if (job.ftpPort)
+        environment.push_back("PARVELLE_BENCH_FTP_PASSWORD=" + job.ftpPassword);
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(),
+            [&name](const std::string& mine) { return mine.compare(0, name.size(), name) == 0; });
+        if (!replaced && name != "XDG_DOCUMENTS_DIR=" && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=")
+            environment.push_back(text);
+    }
+    std::vector<std::string> command = {WindowProgram(), job.source, job.destination};
+    if (job.ftpPort)
+        command.insert(command.end(), {std::to_string(job.ftpPort), job.ftpUser});
+    Measured process;
+    const std::string output = Capture(command, true, environment, &process);
+    // Qt may write warnings before it; the figures are the last line.
+    std::string last = output.substr(0, output.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    Measured measured;
+    if (std::sscanf(last.c_str(), "%lf %lf %ld", &measured.seconds, &measured.cpuSeconds, &measured.baseKiB) != 3)
+        throw std::runtime_error("no measurement: " + last);
+    measured.peakKiB = process.peakKiB;
+    return measured;
+}
+
+// One row of the table: our side and a peer on the same data, or our side against a figure of an
+// earlier row (its reference, already scaled).
+struct Scenario {
+    std::string name;
+    std::string peerName;
+    double goal = 0;                           // 0: shown for comparison only
+    std::function<void()> make;                // makes the source (once for rows that share it)
+    fs::path source;                           // what is warmed before each round
+    fs::path target;                           // emptied before each round, unless keepTarget
+    std::vector<std::string> madeFolders{"ours"}; // made in the target before each round
+    bool keepTarget = false;                   // a re-run: each side's copy of the previous round stays
+    std::function<void()> beforeEach;          // run before each side's round, after the target is ready
+    std::function<Measured()> ours;
+    std::function<void()> checkOurs;           // by default the copy in target/ours
+    std::function<Measured()> peer;            // none: compared with reference instead
+    std::function<void()> checkPeer;           // by default the copy at peerOut
+    fs::path peerOut;
+    std::function<std::pair<double, double>()> reference; // wall-clock and processor seconds
+    int rounds = 0;                            // 0: the bench's number
+    long filesForMemory = 0;                   // non-zero: also a row of peak memory per file
+    // ZIP rows: the sizes of our archive and the peer's, and a row of their ratio.
+    std::shared_ptr<std::pair<uintmax_t, uintmax_t>> sizes;
+    // With a reference: the peer is run too, and a row shows its own growth against the first
+    // row's peer, so that what the file system adds is seen apart from what we add.
+    std::string peerGrowthName;
+    double peerGrowthScale = 0;
+
+    std::string refused;
+    double ourMedian = 0, ourCpuMedian = 0, peerMedian = 0, peerCpuMedian = 0;
+    long peakKiB = 0, baseKiB = 0;
+};
+
+std::string Thousands(long n)
+{
+    std::string text = std::to_string(n);
+    for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
+        text.insert(static_cast<size_t>(at), ",");
+    return text;
+}
+
+std::vector<std::string> Rsync(const fs::path& source, const fs::path& copy)
+{
+    return {"rsync", "-a", source.string() + "/", copy.string() + "/"};
+}
+
+// A folder-to-folder operation of files spread over 100 folders against cp -r.
+Scenario CopyScenario(const std::string& name, double goal, const fs::path& source, const fs::path& target,
+    std::function<void()> make)
 {
     Scenario s;
-    s.name = what + ", folder to folder";
+    s.name = name;
     s.goal = goal;
-    s.source = root / folder;
-    s.target = root / (folder + "-out");
-    s.make = [src = s.source, files, bytes] { MakeTree(src, files, 100, bytes); };
-    s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
-    s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+    s.source = source;
+    s.target = target;
+    s.make = std::move(make);
+    const CTansPoint from = Point(CTansPoint::kFolder, source.string() + "/");
+    const CTansPoint to = Point(CTansPoint::kFolder, (target / "ours").string() + "/");
+    s.ours = [from, to] { return RunOperation(from, to, nullptr); };
+    s.peerOut = target / "peer";
+    s.peer = [command = std::vector<std::string>{"cp", "-r", source.string(), s.peerOut.string()}] {
+        return RunCommand(command);
+    };
+    s.peerName = "cp -r";
     return s;
 }
 
-void Fresh(const fs::path& target)
+// The re-run of a backup that a first run made: nothing changed, or 1 % of the files given new
+// contents before each side's run; against rsync -a keeping its own copy the same way.
+Scenario RerunScenario(const std::string& what, bool changed, const fs::path& source, const fs::path& target,
+    std::function<void()> make, int files, int folders)
 {
-    fs::remove_all(target);
-    // Our run copies into an existing folder, the way a job's destination is; the peer makes its own.
-    fs::create_directories(target / "ours");
-    // The previous round's writes must not land in this round's time.
-    ::sync();
+    Scenario s = CopyScenario("re-run of " + what + ", " + (changed ? "1 % of the files changed" : "nothing changed"),
+        1.0, source, target, std::move(make));
+    s.keepTarget = true;
+    s.madeFolders = {"ours", "peer"};
+    std::vector<fs::path> touched;
+    if (changed)
+        for (int i = 0; i < files; i += 100)
+            touched.push_back(TreeFile(i, folders));
+    if (changed)
+        s.beforeEach = [source, touched] { ChangeFiles(source, touched); };
+    s.checkOurs = [source, target, touched] { CheckCopy(source, target / "ours", touched); };
+    s.checkPeer = [source, target, touched] { CheckCopy(source, target / "peer", touched); };
+    s.peer = [command = Rsync(source, target / "peer")] { return RunCommand(command); };
+    s.peerName = "rsync -a";
+    return s;
 }
 
-// The pyftpdlib server of the tests on 127.0.0.1, serving a folder for the FTP rows; it ends when
-// its standard input closes. Its password is made for the run and reaches curl through a netrc file
-// that only the user can read.
-class BenchFtpServer {
-public:
-    explicit BenchFtpServer(const fs::path& root) : m_root(root)
-    {
-        fs::create_directories(root / "home" / "bench");
-        fs::create_directories(root.parent_path() / "ftp-anonymous");
-        std::random_device seed;
-        for (int i = 0; i < 4; ++i)
-            m_password += std::to_string(seed());
-        m_netrc = root.parent_path() / "netrc";
-        const int fd = ::open(m_netrc.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const std::string netrc = "machine 127.0.0.1 login bench password " + m_password + "\n";
-        const bool written = fd >= 0 && ::write(fd, netrc.data(), netrc.size()) == static_cast<ssize_t>(netrc.size());
-        if (fd < 0 || ::close(fd) != 0 || !written)
-            throw std::runtime_error("cannot write " + m_netrc.string());
+// Our archive of the folder against zip's on the same data; a second row compares their sizes.
+Scenario ZipScenario(const std::string& what, double goal, const std::string& secret, const fs::path& source,
+    const fs::path& target, std::function<void()> make)
+{
+    Scenario s;
+    s.name = what + " into a ZIP at level 1" + (secret.empty() ? "" : ", with a password");
+    s.goal = goal;
+    s.source = source;
+    s.target = target;
+    s.make = std::move(make);
+    const fs::path archive = target / "ours.zip";
+    const fs::path peerArchive = target / "peer.zip";
+    const CTansPoint from = Point(CTansPoint::kFolder, source.string() + "/");
+    const CTansPoint to = Point(CTansPoint::kFolder, archive.string());
+    s.ours = [from, to, secret] {
+        return RunOperation(from, to, [secret](CTansform& transform) {
+            transform.SetBits(CTansform::kCompress);
+            transform.ClearBits(CTansform::kSimpleCopy);
+            if (!secret.empty()) {
+                transform.SetBits(CTansform::kPasswordProtected);
+                transform.SetZipPassword(secret);
+            }
+        });
+    };
+    s.sizes = std::make_shared<std::pair<uintmax_t, uintmax_t>>();
+    s.checkOurs = [archive, source, secret, sizes = s.sizes] { sizes->first = CheckArchive(archive, source, secret); };
+    s.checkPeer = [peerArchive, source, secret, sizes = s.sizes] {
+        sizes->second = CheckArchive(peerArchive, source, secret);
+    };
+    std::vector<std::string> command = {"zip", "-1", "-r", "-q"};
+    if (!secret.empty())
+        command.insert(command.end(), {"-P", secret});
+    command.insert(command.end(), {peerArchive.string(), source.string()});
+    s.peer = [command] { return RunCommand(command); };
+    s.peerName = secret.empty() ? "zip -1 -r -q" : "zip -1 -r -q -P";
+    return s;
+}
 
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        std::vector<std::string> args = {"/usr/bin/python3", QUILLON_SOURCE_DIR "/tests/support/ftp_test_server.py",
-            "--root", root.string(), "--user", "bench", "--password", m_password, "--user-home",
-            (root / "home" / "bench").string(), "--anonymous-home", (root.parent_path() / "ftp-anonymous").string()};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        std::string line;
-        char c = 0;
-        while (spawned == 0 && ::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        if (spawned != 0 || line.rfind("PORT ", 0) != 0) {
-            Stop();
-            throw std::runtime_error("the FTP server did not start");
-        }
-        m_port = std::atoi(line.c_str() + 5);
-    }
-    ~BenchFtpServer() { Stop(); }
-    BenchFtpServer(const BenchFtpServer&) = delete;
-    BenchFtpServer& operator=(const BenchFtpServer&) = delete;
+// A job over the folder to a destination below target: ours run one way, the peer the manual run.
+Scenario JobScenario(const std::string& name, double goal, const fs::path& source, const fs::path& target,
+    const BenchJob& oursJob, const BenchJob& manualJob, const fs::path& home,
+    Measured (*run)(const BenchJob&, const fs::path&))
+{
+    Scenario s;
+    s.name = name;
+    s.goal = goal;
+    s.source = source;
+    s.target = target;
+    s.make = [] {};
+    s.madeFolders = {"ours", "peer"};
+    s.ours = [oursJob, home, run] { return run(oursJob, home); };
+    s.peer = [manualJob, home] { return RunJobManually(manualJob, home); };
+    s.peerOut = target / "peer";
+    s.peerName = "manual run of the job";
+    return s;
+}
 
-    CTansPoint Site(const std::string& remote) const
-    {
-        CTansPoint point;
-        point.SetType(CTansPoint::kFtpSite);
-        CFtpLoginInfo& login = point.GetLogin();
-        login.SetHostAddress("127.0.0.1");
-        login.SetPort(m_port);
-        login.SetLoginName("bench");
-        login.SetPassword(m_password);
-        login.SetRemotePath(CFtpPath(remote));
-        return point;
-    }
-    // curl on the same server, the path taken from the server's top folder.
-    std::vector<std::string> Curl(const std::vector<std::string>& what, const std::string& remote) const
-    {
-        std::vector<std::string> command = {"curl", "-s", "-S", "--netrc-file", m_netrc.string()};
-        command.insert(command.end(), what.begin(), what.end());
-        command.push_back("ftp://127.0.0.1:" + std::to_string(m_port) + "/%2F" + remote);
-        return command;
-    }
-    const fs::path& Root() const { return m_root; }
-
-private:
-    void Stop()
-    {
-        if (m_stdin >= 0)
-            ::close(m_stdin);
-        m_stdin = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-    fs::path m_root;
-    fs::path m_netrc;
-    std::string m_password;
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_port = 0;
-};
-
-// Files down from and up to the FTP server, against curl.
-void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root, bool quick)
+// Files down from and up to the FTP server, against curl and the job's manual run.
+void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root,
+    bool quick)
 {
     const size_t bytes = quick ? (size_t(4) << 20) : (size_t(256) << 20);
     const std::string size = quick ? "one 4 MiB" : "one 256 MiB";
@@ -460,13 +579,17 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     down.source = file.parent_path();
     down.target = root / "ftp-down-out";
     down.make = [file, bytes] {
+        if (fs::exists(file))
+            return;
         fs::create_directories(file.parent_path());
         std::mt19937_64 random(11);
         WriteFile(file, bytes, random);
     };
-    down.from = server.Site("/pub/");
-    down.to = Point(CTansPoint::kFolder, (down.target / "ours").string() + "/");
-    down.peer = server.Curl({"-o", (down.target / "peer.dat").string()}, "pub/big.dat");
+    const CTansPoint downFrom = server.Site("/pub/");
+    const CTansPoint downTo = Point(CTansPoint::kFolder, (down.target / "ours").string() + "/");
+    down.ours = [downFrom, downTo] { return RunOperation(downFrom, downTo, nullptr); };
+    down.peerOut = down.target / "peer.dat";
+    down.peer = [command = server.Curl({"-o", down.peerOut.string()}, "pub/big.dat")] { return RunCommand(command); };
     down.peerName = "curl";
     scenarios.push_back(down);
 
@@ -475,18 +598,20 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     up.goal = 1.3;
     up.source = file;
     up.target = server.Root() / "up-out";
-    up.make = [] {};
-    up.from = Point(CTansPoint::kFile, file.string());
-    up.to = server.Site("/up-out/ours/");
-    up.peer = server.Curl({"-T", file.string()}, "up-out/peer.dat");
+    up.make = down.make; // the same file, made by whichever row runs first
+    const CTansPoint upFrom = Point(CTansPoint::kFile, file.string());
+    const CTansPoint upTo = server.Site("/up-out/ours/");
+    up.ours = [upFrom, upTo] { return RunOperation(upFrom, upTo, nullptr); };
+    up.peerOut = up.target / "peer.dat";
+    up.peer = [command = server.Curl({"-T", file.string()}, "up-out/peer.dat")] { return RunCommand(command); };
     up.peerName = "curl";
     scenarios.push_back(up);
 
     // Many small files, where the round trips per file count; curl moves them over one connection,
     // naming each file by its full path as the engine does.
-    const int count = quick ? 50 : 1000;
-    const std::string many = std::to_string(count) + " files of 4 KiB";
-    const std::string range = quick ? "f[0000-0049]" : "f[0000-0999]";
+    const int count = quick ? 20 : 1000;
+    const std::string many = Thousands(count) + " files of 4 KiB";
+    const std::string range = quick ? "f[0000-0019]" : "f[0000-0999]";
     const fs::path remoteFiles = server.Root() / "many";
     const fs::path localFiles = root / "ftp-many-local";
     Scenario manyDown;
@@ -494,55 +619,214 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     manyDown.goal = 1.2;
     manyDown.source = remoteFiles;
     manyDown.target = root / "ftp-many-down";
-    manyDown.make = [remoteFiles, localFiles, count] {
-        fs::create_directories(remoteFiles);
-        fs::create_directories(localFiles);
-        std::mt19937_64 random(13);
-        char name[16];
-        for (int i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof name, "f%04d", i);
-            WriteFile(remoteFiles / name, 4096, random);
-            WriteFile(localFiles / name, 4096, random);
-        }
-    };
-    manyDown.from = server.Site("/many/");
-    manyDown.to = Point(CTansPoint::kFolder, (manyDown.target / "ours").string() + "/");
-    manyDown.peer = server.Curl({"--ftp-method", "nocwd", "--create-dirs", "-o",
-                                    (manyDown.target / "peer" / "f#1").string()},
-        "many/" + range);
+    manyDown.make = [remoteFiles, count] { MakeNumbered(remoteFiles, count, 13); };
+    const CTansPoint manyDownFrom = server.Site("/many/");
+    const CTansPoint manyDownTo = Point(CTansPoint::kFolder, (manyDown.target / "ours").string() + "/");
+    manyDown.ours = [manyDownFrom, manyDownTo] { return RunOperation(manyDownFrom, manyDownTo, nullptr); };
+    manyDown.peerOut = manyDown.target / "peer";
+    manyDown.peer = [command = server.Curl({"--ftp-method", "nocwd", "--create-dirs", "-o",
+                                               (manyDown.peerOut / "f#1").string()},
+                         "many/" + range)] { return RunCommand(command); };
     manyDown.peerName = "curl";
     scenarios.push_back(manyDown);
 
+    // Uploads of the local set; curl writes into the round's fresh folder (without CWD it makes none).
+    const auto curlUp = [&server, localFiles, range](const std::string& folder) {
+        return [command = server.Curl({"--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
+                                          (localFiles / range).string()},
+                    folder + "/")] { return RunCommand(command); };
+    };
     Scenario manyUp;
     manyUp.name = many + ", FTP upload";
     manyUp.goal = 1.2;
     manyUp.source = localFiles;
     manyUp.target = server.Root() / "up-many";
-    manyUp.make = [] {};
-    manyUp.from = Point(CTansPoint::kFolder, localFiles.string() + "/");
-    manyUp.to = server.Site("/up-many/ours/");
-    manyUp.peer = server.Curl({"--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
-                                  (localFiles / range).string()},
-        "up-many/"); // the round's fresh folder: without CWD curl makes no folders
+    manyUp.make = [localFiles, count] { MakeNumbered(localFiles, count, 14); };
+    const CTansPoint manyUpFrom = Point(CTansPoint::kFolder, localFiles.string() + "/");
+    const CTansPoint manyUpTo = server.Site("/up-many/ours/");
+    manyUp.ours = [manyUpFrom, manyUpTo] { return RunOperation(manyUpFrom, manyUpTo, nullptr); };
+    // curl's files land beside our (emptied) folder.
+    manyUp.checkPeer = [localFiles, target = manyUp.target] {
+        CheckCopy(localFiles, target);
+    };
+    manyUp.peer = curlUp("up-many");
     manyUp.peerName = "curl";
     scenarios.push_back(manyUp);
+
+    const auto ftpJob = [&server, localFiles](const std::string& remote) {
+        BenchJob job;
+        job.source = localFiles.string() + "/";
+        job.destination = remote;
+        job.ftpPort = server.Port();
+        job.ftpUser = server.User();
+        job.ftpPassword = server.Password();
+        return job;
+    };
+    Scenario scheduled = JobScenario(many + ", uploaded by Korvath's scheduled run", 1.3, localFiles,
+        server.Root() / "sched-up", ftpJob("/sched-up/ours/"), BenchJob(), root / "home", RunJobScheduled);
+    scheduled.make = manyUp.make;
+    scheduled.madeFolders = {"ours"};
+    scheduled.peer = curlUp("sched-up");
+    scheduled.peerOut.clear();
+    scheduled.checkPeer = [localFiles, target = scheduled.target] { CheckCopy(localFiles, target); };
+    scheduled.peerName = "curl, one connection";
+    scenarios.push_back(scheduled);
+
+    Scenario window = JobScenario(many + ", uploaded by Parvelle's Run in its window", 1.2, localFiles,
+        server.Root() / "win-up", ftpJob("/win-up/ours/"), ftpJob("/win-up/peer/"), root / "home", RunJobInWindow);
+    window.make = manyUp.make;
+    scenarios.push_back(window);
 }
 
 struct Row {
     std::string scenario, peer;
     double ours = 0, theirs = 0, goal = 0;
     double oursCpu = 0, theirsCpu = 0;
-    bool informative = false; // no goal: shown for comparison
+    std::string refused;
+    bool informative = false; // the peer's own growth
     long peakKiB = 0;
-    bool memoryRow = false;
-    double perFileKiB = 0;
+    std::string unit;         // a row of a figure other than time: its text and no times
+    double figure = 0;
 };
+
+std::string GoalText(double goal, const std::string& unit = std::string())
+{
+    if (goal <= 0)
+        return "(none)";
+    char text[64];
+    std::snprintf(text, sizeof text, unit.empty() ? "<= %.1f%s" : "<= %.2f%s", goal, unit.c_str());
+    return text;
+}
+
+void PrintRow(const Row& row)
+{
+    char rss[32] = "";
+    if (row.peakKiB)
+        std::snprintf(rss, sizeof rss, "%.1f MiB", row.peakKiB / 1024.0);
+    if (!row.refused.empty()) {
+        std::printf("| %s | %s | | | refused: %s | %s | | |\n", row.scenario.c_str(), row.peer.c_str(),
+            row.refused.c_str(), GoalText(row.goal).c_str());
+        return;
+    }
+    if (!row.unit.empty()) {
+        const bool met = row.goal <= 0 || row.figure <= row.goal;
+        std::printf("| %s | %s | | | %.3f%s%s | %s | | %s |\n", row.scenario.c_str(), row.peer.c_str(), row.figure,
+            row.unit.c_str(), met ? "" : " (missed)", GoalText(row.goal, row.unit).c_str(), rss);
+        return;
+    }
+    const double ratio = row.ours / row.theirs;
+    const double cpuRatio = row.theirsCpu > 0 ? row.oursCpu / row.theirsCpu : 0;
+    if (row.informative) {
+        std::printf("| %s | %s | %.3f | %.3f | %.2f | (the peer's own) | %.2f | |\n", row.scenario.c_str(),
+            row.peer.c_str(), row.ours, row.theirs, ratio, cpuRatio);
+        return;
+    }
+    std::printf("| %s | %s | %.3f | %.3f | %.2f%s | %s | %.2f | %s |\n", row.scenario.c_str(), row.peer.c_str(),
+        row.ours, row.theirs, ratio, row.goal <= 0 || ratio <= row.goal ? "" : " (missed)",
+        GoalText(row.goal).c_str(), cpuRatio, rss);
+}
+
+void PrintRows(const std::vector<Row>& rows)
+{
+    std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | CPU ratio | our peak RSS |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& row : rows)
+        PrintRow(row);
+}
+
+// Empties (or, for a re-run, keeps) the target, warms the source the same way for both sides and
+// lets the previous round's writes land outside this round's time.
+void Prepare(const Scenario& s)
+{
+    if (!s.keepTarget)
+        fs::remove_all(s.target);
+    for (const std::string& folder : s.madeFolders)
+        fs::create_directories(s.target / folder);
+    if (s.beforeEach)
+        s.beforeEach();
+    ::sync();
+    Warm(s.source);
+    if (s.keepTarget)
+        Warm(s.target);
+}
+
+// Runs the scenario's rounds; a failure of either side refuses the row with its reason. The quick
+// form skips the untimed first round where no first backup is needed.
+void Measure(Scenario& s, int rounds, bool quick)
+{
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
+    // One run of a side and the check of what it left; either failing names the side.
+    const auto once = [&s](const std::function<Measured()>& run, const std::function<void()>& check,
+                          const fs::path& copy, const std::string& side) {
+        Prepare(s);
+        try {
+            const Measured round = run();
+            if (check)
+                check();
+            else if (!copy.empty())
+                CheckCopy(s.source, copy);
+            return round;
+        } catch (const std::exception& error) {
+            throw std::runtime_error(side + ": " + error.what());
+        }
+    };
+    const auto oursOnce = [&](bool timed) {
+        const Measured round = once(s.ours, s.checkOurs, s.target / "ours", "ours");
+        if (timed) {
+            ours.push_back(round.seconds);
+            oursCpu.push_back(round.cpuSeconds);
+            s.peakKiB = std::max(s.peakKiB, round.peakKiB);
+            s.baseKiB = s.baseKiB ? std::min(s.baseKiB, round.baseKiB) : round.baseKiB;
+        }
+    };
+    const auto peerOnce = [&](bool timed) {
+        if (!s.peer)
+            return;
+        const Measured round = once(s.peer, s.checkPeer, s.peerOut, s.peerName);
+        if (timed) {
+            theirs.push_back(round.seconds);
+            theirsCpu.push_back(round.cpuSeconds);
+        }
+    };
+    try {
+        // An untimed round of each first: the same start for both (and a re-run's first backup).
+        if (!quick || s.keepTarget) {
+            oursOnce(false);
+            peerOnce(false);
+        }
+        for (int r = 0; r < rounds; ++r) {
+            // Alternate which side goes first, so neither always follows the other's writes.
+            if (r % 2 == 0) {
+                oursOnce(true);
+                peerOnce(true);
+            } else {
+                peerOnce(true);
+                oursOnce(true);
+            }
+        }
+    } catch (const std::exception& error) {
+        s.refused = error.what();
+        std::replace(s.refused.begin(), s.refused.end(), '\n', ' ');
+        std::replace(s.refused.begin(), s.refused.end(), '|', '/');
+    }
+    std::error_code ignored;
+    fs::remove_all(s.target, ignored);
+    if (!s.refused.empty())
+        return;
+    s.ourMedian = Median(ours);
+    s.ourCpuMedian = Median(oursCpu);
+    if (!theirs.empty()) {
+        s.peerMedian = Median(theirs);
+        s.peerCpuMedian = Median(theirsCpu);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     bool quick = false;
+    bool big = false;
     int rounds = 5;
     std::vector<std::string> only;
     fs::path base = fs::temp_directory_path();
@@ -550,6 +834,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         if (arg == "--quick")
             quick = true;
+        else if (arg == "--big")
+            big = true;
         else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--dir" && i + 1 < argc)
@@ -557,7 +843,7 @@ int main(int argc, char** argv)
         else if (arg == "--only" && i + 1 < argc)
             only.push_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--quick] [--rounds N] [--dir FOLDER] [--only TEXT]...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--quick] [--big] [--rounds N] [--dir FOLDER] [--only TEXT]...\n", argv[0]);
             return 2;
         }
     }
@@ -572,20 +858,27 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     int exitCode = 0;
     try {
-        const int smallFiles = quick ? 200 : 10000;
-        const int manyFiles = quick ? 1000 : 100000;
+        const int smallFiles = quick ? 100 : 10000;
+        const int manyFiles = quick ? 500 : 100000;
+        const int bigFiles = quick ? 10000 : 1000000;
         const size_t bigBytes = quick ? (size_t(4) << 20) : (size_t(1) << 30);
-        const auto count = [](int n) {
-            std::string text = std::to_string(n);
-            for (int at = static_cast<int>(text.size()) - 3; at > 0; at -= 3)
-                text.insert(static_cast<size_t>(at), ",");
-            return text;
-        };
+        const std::string small = Thousands(smallFiles) + " files of 4 KiB";
+        const std::string many = Thousands(manyFiles) + " files of 1 KiB";
+        const fs::path smallTree = root / "small";
+        const fs::path manyTree = root / "many";
+        const auto makeSmall = [smallTree, smallFiles] { MakeTree(smallTree, smallFiles, 100, 4096); };
+        const auto makeMany = [manyTree, manyFiles] { MakeTree(manyTree, manyFiles, 100, 1024); };
 
         std::vector<Scenario> scenarios;
-        scenarios.push_back(TreeScenario(root, "small", smallFiles, 4096, count(smallFiles) + " files of 4 KiB", 1.3));
-        scenarios.back().peer = {"cp", "-r", scenarios.back().source.string(), (scenarios.back().target / "peer").string()};
-        scenarios.back().peerName = "cp -r";
+        scenarios.push_back(CopyScenario(small + ", folder to folder", 0.6, smallTree, root / "small-out", makeSmall));
+        {
+            const fs::path chain = root / "chain";
+            scenarios.push_back(CopyScenario(small + " in a tree 50 folders deep", 0.8, chain, root / "chain-out",
+                [chain, smallFiles] { MakeChain(chain, smallFiles, 50, 4096); }));
+            const fs::path flat = root / "flat";
+            scenarios.push_back(CopyScenario(many + " in one folder", 1.0, flat, root / "flat-out",
+                [flat, manyFiles] { MakeTree(flat, manyFiles, 1, 1024); }));
+        }
         {
             Scenario s;
             s.name = std::string(quick ? "one 4 MiB" : "one 1 GiB") + " file, local to local";
@@ -597,56 +890,74 @@ int main(int argc, char** argv)
                 std::mt19937_64 random(7);
                 WriteFile(src, bigBytes, random);
             };
-            s.from = Point(CTansPoint::kFile, s.source.string());
-            s.to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
-            s.peer = {"cp", s.source.string(), (s.target / "peer.dat").string()};
+            const CTansPoint from = Point(CTansPoint::kFile, s.source.string());
+            const CTansPoint to = Point(CTansPoint::kFolder, (s.target / "ours").string() + "/");
+            s.ours = [from, to] { return RunOperation(from, to, nullptr); };
+            s.peerOut = s.target / "peer.dat";
+            s.peer = [command = std::vector<std::string>{"cp", s.source.string(), s.peerOut.string()}] {
+                return RunCommand(command);
+            };
             s.peerName = "cp";
             scenarios.push_back(s);
         }
-        for (const bool password : {false, true}) {
-            Scenario s;
-            s.name = std::string(quick ? "4 MB" : "200 MB") + " mixed text and random data into a ZIP at level 1"
-                + (password ? ", with a password" : "");
-            s.goal = 1.0;
-            s.source = root / "mixed";
-            s.target = root / (password ? "mixed-zip-pw" : "mixed-zip");
-            const fs::path archive = s.target / "ours.zip";
-            // Both rows read the same data, made by whichever runs first.
-            s.make = [src = s.source, quick] {
-                if (!fs::exists(src))
-                    MakeMixedTree(src, quick ? 20 : 300, quick ? 200000 : 666667);
-            };
-            s.from = Point(CTansPoint::kFolder, s.source.string() + "/");
-            s.to = Point(CTansPoint::kFolder, archive.string());
-            const std::string secret = password ? "bench-Pa55word" : "";
-            s.adjust = [secret](CTansform& transform) {
-                transform.SetBits(CTansform::kCompress);
-                transform.ClearBits(CTansform::kSimpleCopy);
-                if (!secret.empty()) {
-                    transform.SetBits(CTansform::kPasswordProtected);
-                    transform.SetZipPassword(secret);
-                }
-            };
-            s.check = [archive, src = s.source, secret] { CheckArchive(archive, src, secret); };
-            s.peer = {"zip", "-1", "-r", "-q"};
-            if (password)
-                s.peer.insert(s.peer.end(), {"-P", secret});
-            s.peer.insert(s.peer.end(), {(s.target / "peer.zip").string(), s.source.string()});
-            s.peerName = password ? "zip -1 -r -q -P" : "zip -1 -r -q";
-            scenarios.push_back(s);
-        }
         {
-            Scenario s = TreeScenario(root, "many", manyFiles, 1024, count(manyFiles) + " files of 1 KiB", 1.1);
-            s.peerName = "ours, " + count(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
+            Scenario s = CopyScenario(many + ", folder to folder", 1.1, manyTree, root / "many-out", makeMany);
+            s.peerName = "ours, " + Thousands(smallFiles) + " x " + std::to_string(manyFiles / smallFiles);
             const double scale = static_cast<double>(manyFiles) / smallFiles;
             s.reference = [&scenarios, scale] {
                 return std::make_pair(scenarios[0].ourMedian * scale, scenarios[0].ourCpuMedian * scale);
             };
-            s.peer = {"cp", "-r", s.source.string(), (s.target / "peer").string()};
-            s.peerGrowthName = "cp -r on the same " + count(manyFiles) + " files";
+            s.peerGrowthName = "cp -r on the same " + Thousands(manyFiles) + " files";
             s.peerGrowthScale = scale;
             s.filesForMemory = manyFiles;
             scenarios.push_back(s);
+        }
+        if (big) {
+            // Opt-in: a million files take most of an hour to make and copy on a shared disk.
+            const fs::path huge = root / "huge";
+            Scenario s = CopyScenario(Thousands(bigFiles) + " files of 1 KiB, folder to folder", 0, huge,
+                root / "huge-out", [huge, bigFiles] { MakeTree(huge, bigFiles, 1000, 1024); });
+            s.filesForMemory = bigFiles;
+            s.rounds = 1;
+            scenarios.push_back(s);
+        }
+        for (const bool changed : {false, true})
+            scenarios.push_back(RerunScenario(small, changed, smallTree,
+                root / (changed ? "rerun-small-changed" : "rerun-small"), makeSmall, smallFiles, 100));
+        for (const bool changed : {false, true})
+            scenarios.push_back(RerunScenario(many, changed, manyTree,
+                root / (changed ? "rerun-many-changed" : "rerun-many"), makeMany, manyFiles, 100));
+        {
+            const auto localJob = [&smallTree](const fs::path& destination) {
+                BenchJob job;
+                job.source = smallTree.string() + "/";
+                job.destination = destination.string() + "/";
+                return job;
+            };
+            const fs::path scheduled = root / "sched-out";
+            Scenario s = JobScenario(small + ", Korvath's scheduled run", 1.3, smallTree, scheduled,
+                localJob(scheduled / "ours"), localJob(scheduled / "peer"), root / "home", RunJobScheduled);
+            s.make = makeSmall;
+            scenarios.push_back(s);
+            const fs::path window = root / "window-out";
+            Scenario w = JobScenario(small + ", Parvelle's Run in its window", 1.2, smallTree, window,
+                localJob(window / "ours"), localJob(window / "peer"), root / "home", RunJobInWindow);
+            w.make = makeSmall;
+            scenarios.push_back(w);
+        }
+        for (const bool password : {false, true}) {
+            const std::string secret = password ? "bench-Pa55word" : "";
+            const fs::path mixed = root / "mixed";
+            scenarios.push_back(ZipScenario(std::string(quick ? "4 MB" : "200 MB") + " mixed text and random data",
+                password ? 0.6 : 0.5, secret, mixed, root / (password ? "mixed-zip-pw" : "mixed-zip"),
+                [mixed, quick] { MakeMixedTree(mixed, quick ? 20 : 300, quick ? 200000 : 666667); }));
+        }
+        for (const bool password : {false, true}) {
+            const std::string secret = password ? "bench-Pa55word" : "";
+            const fs::path mixed = root / "mixed-small";
+            scenarios.push_back(ZipScenario(small + ", half of them text", password ? 0.6 : 0.5, secret, mixed,
+                root / (password ? "small-zip-pw" : "small-zip"),
+                [mixed, smallFiles] { MakeMixedTree(mixed, smallFiles, 4096); }));
         }
 
         const BenchFtpServer ftp(root / "ftp");
@@ -674,74 +985,31 @@ int main(int argc, char** argv)
             s.make();
 
         std::vector<Row> rows;
+        const Scenario* memoryBase = nullptr; // the first row of memory per file, for the growth row
         for (Scenario& s : scenarios) {
-            std::printf("%s: %d rounds ...\n", s.name.c_str(), rounds);
+            const int sRounds = s.rounds ? std::min(s.rounds, rounds) : rounds;
+            std::printf("%s: %d rounds ...\n", s.name.c_str(), sRounds);
             std::fflush(stdout);
-            std::vector<double> ours, theirs, oursCpu, theirsCpu;
-            long peak = 0, base = 0;
-            const auto oursOnce = [&](bool timed) {
-                Fresh(s.target);
-                Warm(s.source);
-                const OurRound round = RunOurs(s.from, s.to, s.adjust);
-                if (s.check) {
-                    s.check();
-                } else {
-                    const auto [files, bytes] = Count(s.target / "ours");
-                    const auto [want, wantBytes] = Count(s.source);
-                    if (files != want || bytes != wantBytes)
-                        throw std::runtime_error(s.name + ": our copy has " + std::to_string(files) + " files");
-                }
-                if (timed) {
-                    ours.push_back(round.seconds);
-                    oursCpu.push_back(round.cpuSeconds);
-                    peak = std::max(peak, round.peakKiB);
-                    base = base ? std::min(base, round.baseKiB) : round.baseKiB;
-                }
-            };
-            const auto peerOnce = [&](bool timed) {
-                if (s.peer.empty())
-                    return;
-                Fresh(s.target);
-                Warm(s.source);
-                const auto [seconds, cpu] = RunPeer(s.peer);
-                if (timed) {
-                    theirs.push_back(seconds);
-                    theirsCpu.push_back(cpu);
-                }
-            };
-            // An untimed round of each first: the same start for both.
-            oursOnce(false);
-            peerOnce(false);
-            for (int r = 0; r < rounds; ++r) {
-                // Alternate which side goes first, so neither always follows the other's writes.
-                if (r % 2 == 0) {
-                    oursOnce(true);
-                    peerOnce(true);
-                } else {
-                    peerOnce(true);
-                    oursOnce(true);
-                }
-            }
-            fs::remove_all(s.target);
-            s.ourMedian = Median(ours);
-            s.ourCpuMedian = Median(oursCpu);
-            if (!theirs.empty()) {
-                s.peerMedian = Median(theirs);
-                s.peerCpuMedian = Median(theirsCpu);
-            }
+            Measure(s, sRounds, quick);
+            const size_t firstNew = rows.size();
             Row row;
             row.scenario = s.name;
             row.peer = s.peerName;
+            row.goal = s.goal;
+            row.refused = s.refused;
+            if (!s.reference)
+                std::tie(row.theirs, row.theirsCpu) = std::make_pair(s.peerMedian, s.peerCpuMedian);
+            else if (row.refused.empty() && !scenarios[0].refused.empty())
+                row.refused = "its reference row was refused";
+            else if (row.refused.empty())
+                std::tie(row.theirs, row.theirsCpu) = s.reference();
             row.ours = s.ourMedian;
             row.oursCpu = s.ourCpuMedian;
-            if (s.reference)
-                std::tie(row.theirs, row.theirsCpu) = s.reference();
-            else
-                std::tie(row.theirs, row.theirsCpu) = std::make_pair(s.peerMedian, s.peerCpuMedian);
-            row.goal = s.goal;
-            row.peakKiB = peak;
+            row.peakKiB = s.peakKiB;
             rows.push_back(row);
-            if (!s.peerGrowthName.empty() && !theirs.empty()) {
+            if (!s.refused.empty())
+                exitCode = 1;
+            if (!s.peerGrowthName.empty() && s.refused.empty() && scenarios[0].refused.empty()) {
                 Row growth;
                 growth.scenario = s.peerGrowthName;
                 growth.peer = scenarios[0].peerName + ", " + scenarios[0].name.substr(0, scenarios[0].name.find(" files"))
@@ -753,38 +1021,49 @@ int main(int argc, char** argv)
                 growth.informative = true;
                 rows.push_back(growth);
             }
-            if (s.filesForMemory) {
+            if (s.filesForMemory && s.refused.empty()) {
                 Row memory;
-                memory.scenario = "peak memory of the " + count(static_cast<int>(s.filesForMemory)) + "-file copy";
-                memory.memoryRow = true;
-                memory.peakKiB = peak;
-                memory.perFileKiB = static_cast<double>(peak - base) / static_cast<double>(s.filesForMemory);
-                memory.goal = 1.0;
+                memory.scenario = "peak memory of the " + Thousands(s.filesForMemory) + "-file copy";
+                memory.peer = "above the run's start";
+                memory.unit = " KiB/file";
+                memory.figure = static_cast<double>(s.peakKiB - s.baseKiB) / static_cast<double>(s.filesForMemory);
+                memory.goal = 0.5;
+                memory.peakKiB = s.peakKiB;
                 rows.push_back(memory);
+                // Growth is linear when the memory per file stays the same at ten times the files.
+                if (memoryBase) {
+                    Row growth;
+                    growth.scenario = "memory per file at " + Thousands(s.filesForMemory) + " files against "
+                        + Thousands(memoryBase->filesForMemory);
+                    growth.peer = "the " + Thousands(memoryBase->filesForMemory) + "-file copy";
+                    growth.unit = " x";
+                    const double before = static_cast<double>(memoryBase->peakKiB - memoryBase->baseKiB)
+                        / static_cast<double>(memoryBase->filesForMemory);
+                    growth.figure = before > 0 ? memory.figure / before : 0;
+                    growth.goal = 1.1;
+                    rows.push_back(growth);
+                } else {
+                    memoryBase = &s;
+                }
             }
+            if (s.sizes && s.refused.empty()) {
+                Row size;
+                size.scenario = "size of the archive: " + s.name;
+                size.peer = s.peerName;
+                size.unit = " x";
+                size.figure = static_cast<double>(s.sizes->first) / static_cast<double>(s.sizes->second);
+                size.goal = 1.02;
+                rows.push_back(size);
+            }
+            // Each row as soon as it is measured, so a long run that is cut short still tells.
+            for (size_t i = firstNew; i < rows.size(); ++i)
+                PrintRow(rows[i]);
+            std::fflush(stdout);
         }
 
         // The processor-time ratio is shown beside the wall-clock one the goals are about: on a busy
         // machine it says more of the work each side does.
-        std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | CPU ratio | our peak RSS |\n");
-        std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
-        for (const Row& row : rows) {
-            if (row.memoryRow) {
-                std::printf("| %s | base RSS | | | %.3f KiB/file | <= %.1f KiB/file | | %.1f MiB |\n",
-                    row.scenario.c_str(), row.perFileKiB, row.goal, row.peakKiB / 1024.0);
-                continue;
-            }
-            const double ratio = row.ours / row.theirs;
-            const double cpuRatio = row.theirsCpu > 0 ? row.oursCpu / row.theirsCpu : 0;
-            if (row.informative) {
-                std::printf("| %s | %s | %.3f | %.3f | %.2f | (the peer's own) | %.2f | |\n", row.scenario.c_str(),
-                    row.peer.c_str(), row.ours, row.theirs, row.ours / row.theirs, cpuRatio);
-                continue;
-            }
-            std::printf("| %s | %s | %.3f | %.3f | %.2f%s | <= %.1f | %.2f | %.1f MiB |\n", row.scenario.c_str(),
-                row.peer.c_str(), row.ours, row.theirs, ratio, ratio <= row.goal ? "" : " (missed)", row.goal,
-                cpuRatio, row.peakKiB / 1024.0);
-        }
+        PrintRows(rows);
         std::printf("\n%ld cores, %d rounds each, medians%s\n", ::sysconf(_SC_NPROCESSORS_ONLN), rounds,
             quick ? " (quick sizes: the figures mean nothing)" : "");
         std::fflush(stdout);

@@ -1,0 +1,153 @@
+// Parvelle's Run as a user makes it, for the bench: the whole program (application, document, main
+// window and its views) on Qt's offscreen platform, a job written as the programs write it, its
+// source selected and "Run transaction" sent through the main window's command router. The run's
+// confirmation is answered Yes; any other box counts as a failure. Prints the run's wall-clock
+// and processor seconds and the peak resident size before it, for the bench to compare.
+//
+//   parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]
+// The FTP password comes in the environment (PARVELLE_BENCH_FTP_PASSWORD), not on the command line.
+
+#include "BenchJob.h"
+
+#include "app/ZemApp.h"
+#include "app/doc/AppCommands.h"
+#include "app/doc/ZemDoc.h"
+#include "app/frame/MainFrame.h"
+#include "database/setup/DatabaseSetup.h"
+#include "engine/run/RunState.h"
+#include "model/app/AppSettings.h"
+#include "platform/TextViewer.h"
+#include "ui/app/GuiStartup.h"
+#include "ui/app/QtUiService.h"
+#include "ui/commands/CommandRouter.h"
+
+#include <QApplication>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The Qt service for everything but the boxes: the run's question is answered Yes, and any other
+// box is remembered (and answered as no one would) instead of waiting for a click that never comes.
+class CAnsweringUi : public quillon::IUiService {
+public:
+    explicit CAnsweringUi(quillon::CQtUiService& qt) : m_qt(qt) {}
+
+    void ErrorBox(const std::string& text, const std::string&) override { Note(text); }
+    int ConfirmBox(const std::string& text, const std::string&) override
+    {
+        if (text == "Are you sure you want to run the transaction?")
+            return quillon::kIdYes;
+        Note(text);
+        return quillon::kIdCancel;
+    }
+    void WarningBox(void*, const std::string& text, const std::string&) override { Note(text); }
+    void InfoBox(void*, const std::string& text, const std::string&) override { Note(text); }
+    void ErrorBox(void*, const std::string& text, const std::string&) override { Note(text); }
+    int MessageBox(void*, const std::string& text, const std::string&, quillon::BoxButtons buttons,
+        quillon::BoxIcon) override
+    {
+        Note(text);
+        return quillon::UnattendedAnswer(buttons);
+    }
+    bool PumpMessages() override { return m_qt.PumpMessages(); }
+    void BeginWaitCursor() override { m_qt.BeginWaitCursor(); }
+    void EndWaitCursor() override { m_qt.EndWaitCursor(); }
+
+    const std::string& Boxes() const { return m_boxes; }
+
+private:
+    void Note(const std::string& text) { m_boxes += (m_boxes.empty() ? "" : "; ") + text; }
+
+    quillon::CQtUiService& m_qt;
+    std::string m_boxes;
+};
+
+double CpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long PeakKiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "parvelle-bench-window: %s\n", text.c_str());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 && argc != 5)
+        return Fail("usage: parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]");
+    BenchJob job;
+    job.source = argv[1];
+    job.destination = argv[2];
+    if (argc == 5) {
+        job.ftpPort = std::atoi(argv[3]);
+        job.ftpUser = argv[4];
+        const char* password = std::getenv("PARVELLE_BENCH_FTP_PASSWORD");
+        job.ftpPassword = password ? password : "";
+    }
+
+    QApplication application(argc, argv);
+    quillon::CQtUiService& qt = quillon::StartGui(application, "Parvelle", QString());
+    CAnsweringUi ui(qt);
+    quillon::SetUiService(&ui);
+    // A failed run hands its log to the desktop's viewer; nothing is to be started here.
+    quillon::SetViewerLauncher([](const std::string&) { return true; });
+
+    int status = 0;
+    {
+        CZemApp app;
+        std::string error;
+        if (!PrepareUserData(error))
+            return Fail(error);
+        const std::string file = CAppSettings::GetProjectsFolder() + "Bench.dat";
+        const std::string guid = WriteBenchJob(job, file, nullptr, error);
+        if (guid.empty())
+            return Fail("cannot write the job: " + error);
+        if (!app.InitInstance({"parvelle", QString::fromStdString(file)}))
+            return Fail("Parvelle did not start: " + ui.Boxes());
+        CZemDoc* doc = app.GetDocument();
+        CZemNode* node = doc && doc->GetRoot() ? FindTreeNodeByGuid(doc->GetRoot(), guid) : nullptr;
+        if (!node)
+            return Fail("the job's source is not in the document");
+        doc->SelectNode(node);
+        // The window stands and has drawn before the run, as when a user clicks.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+
+        const long baseKiB = PeakKiB();
+        const double cpu = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const bool routed = app.GetMainFrame()->GetRouter().Route(ID_RUN);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpuUsed = CpuSeconds() - cpu;
+        if (!routed)
+            status = Fail("the main window did not take the Run command");
+        else if (RunState::ErrorCount != 0 || !ui.Boxes().empty())
+            status = Fail("the run reported " + std::to_string(RunState::ErrorCount) + " errors: " + ui.Boxes());
+        else
+            std::printf("%.6f %.6f %ld\n", seconds, cpuUsed, baseKiB);
+        doc->SetModifiedFlag(false);
+        app.ExitInstance();
+    }
+    quillon::SetUiService(&qt);
+    return status;
+}
