@@ -16,6 +16,7 @@
 #include "app/sdi/View.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
+#include "platform/StrUtil.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
 
@@ -23,6 +24,14 @@
 #include <QCursor>
 #include <QMenuBar>
 #include <QTimer>
+
+namespace {
+
+// The settings value that keeps the solution tree's width between sessions.
+constexpr const char* kTreeWidthSetting = "SolutionTreeWidth";
+constexpr int kMinTreeWidth = 60;
+
+} // namespace
 
 CMainFrame::CMainFrame(CZemDoc* document, quillon::CCommandTarget* app,
     CRecentFileList* recentFiles, QWidget* parent)
@@ -164,7 +173,12 @@ void CMainFrame::CreateClient()
     m_pInner->addWidget(m_pNoteView);
     m_pInner->setFrameShape(QFrame::Box);
     m_pRightView->setMinimumHeight(20);
-    m_pOuter->setSizes({200, 500});
+    // The solution tree keeps the width the user last gave it; long names need more than the
+    // first 200 pixels.
+    const int treeWidth = quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting));
+    m_pOuter->setSizes({treeWidth >= kMinTreeWidth ? treeWidth : 200, 500});
+    m_pOuter->setChildrenCollapsible(false);
+    m_pLeftView->setMinimumWidth(kMinTreeWidth);
     m_pInner->setSizes({250, 250});
     m_pOuter->setStretchFactor(1, 1);
     m_pInner->setStretchFactor(1, 1);
@@ -233,6 +247,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    CAppSettings::WriteSetting(std::to_string(m_pOuter->sizes().front()), std::string(kTreeWidthSetting));
     m_pDocument = nullptr;
     event->accept();
 }

@@ -39,6 +39,9 @@ CShellFolderView::CShellFolderView(QWidget* parent) : QStackedWidget(parent)
     m_pDetails->setSortingEnabled(true);
     m_pDetails->sortByColumn(0, Qt::AscendingOrder);
     m_pDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Size, type and date take what their texts need, whatever the font; the name gets the rest.
+    for (int column = 1; column < m_pModel->columnCount(); ++column)
+        m_pDetails->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_pDetails->header()->setStretchLastSection(false);
     addWidget(m_pDetails);
 

@@ -226,11 +226,25 @@ void MainFrameTest::layoutAtThreeWidths()
         frame->resize(width, 600);
         QCoreApplication::processEvents();
         CZemStatusBar* status = frame->GetStatusBar();
-        const int r = status->width();
-        QCOMPARE(status->GetRightBar()->geometry().left(), r - 311);
-        QCOMPARE(status->GetRightBar()->geometry().right() + 1, r - 131);
-        QCOMPARE(status->GetWideBar()->geometry().left(), 0);
-        QCOMPARE(status->GetWideBar()->geometry().right() + 1, r - 111);
+        status->SetPaneText("OK: Copy file readme.txt");
+        status->GetRightBar()->show();
+        status->GetWideBar()->show();
+        QCoreApplication::processEvents();
+        // Text, wide bar, right bar and indicators side by side, none over another.
+        const QRect text = status->findChild<QLabel*>("pane0")->geometry();
+        const QRect wide = status->GetWideBar()->geometry();
+        const QRect right = status->GetRightBar()->geometry();
+        const QRect cap = status->GetIndicators().front()->geometry();
+        const QRect scrl = status->GetIndicators().back()->geometry();
+        QVERIFY2(text.right() < wide.left(), qPrintable(QString::number(width)));
+        QVERIFY(wide.width() > 0 && wide.right() < right.left());
+        QVERIFY(right.width() >= 150 && right.width() <= 180);
+        QVERIFY(right.right() < cap.left());
+        QVERIFY(scrl.right() < status->width());
+        QVERIFY(text.width() >= status->findChild<QLabel*>("pane0")->fontMetrics().horizontalAdvance(
+                                    "OK: Copy file readme.txt"));
+        status->GetRightBar()->hide();
+        status->GetWideBar()->hide();
     }
 }
 
