@@ -24,12 +24,17 @@
 #include <QCursor>
 #include <QMenuBar>
 #include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
 // The settings value that keeps the solution tree's width between sessions.
 constexpr const char* kTreeWidthSetting = "SolutionTreeWidth";
 constexpr int kMinTreeWidth = 60;
+// Beyond the names' own width: the scroll bar's room and a little air.
+constexpr int kTreeSlack = 24;
 
 } // namespace
 
@@ -228,6 +233,26 @@ void CMainFrame::ActivateFrame(bool openedByPath)
     Register("CMainFrame");
     FillRecentFiles();
     m_pRouter->UpdateAll();
+    FitTreeWidth();
+}
+
+void CMainFrame::FitTreeWidth()
+{
+    // A width the user gave stays; the first time, the tree is as wide as its names need, up to two
+    // fifths of the window.
+    if (quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting)) >= kMinTreeWidth)
+        return;
+    auto* tree = m_pLeftView->findChild<QTreeView*>();
+    if (!tree)
+        return;
+    const int needed = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)
+        + (m_pLeftView->width() - tree->viewport()->width()) + kTreeSlack;
+    const int width = std::min(std::max(m_pOuter->sizes().front(), needed), this->width() * 2 / 5);
+    QList<int> sizes = m_pOuter->sizes();
+    const int total = sizes.front() + sizes.back();
+    if (width <= sizes.front() || total <= width)
+        return;
+    m_pOuter->setSizes({width, total - width});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -180,6 +180,49 @@ private slots:
 
     }
 
+    // As a user works: a click on a folder in the tree, then the View menu's mode items and the
+    // tool bar's mode buttons.
+    void ViewModesWithTheFocusInTheFolderTree()
+    {
+        quillon::CRecordingUi ui;
+        const fs::path top = fs::path(CAppSettings::GetProjectsFolder()) / "clicked";
+        fs::create_directories(top / "alpha");
+        WriteTextFile(top / "alpha" / "a.txt", "a\n");
+        BrowseWindow w;
+        QVERIFY(w.Open());
+        w.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Frame()));
+        CZemNode* source = w.AddPoint("Clicked", CObjNode::kSource);
+        source->GetPoint().SetType(CTansPoint::kFolder);
+        source->GetPoint().SetUrl(top.string() + "/");
+        w.Doc()->SelectNode(source);
+        w.BrowseTab();
+        QCOMPARE(w.RightPage(), kPageFolder);
+        CShellBrowseView* view = w.folderPage->GetBrowseView();
+        CShellTreeCtrl* tree = view->GetTree();
+        QTreeWidgetItem* alpha = FindItem(tree, "alpha");
+        QVERIFY(alpha);
+        w.Frame()->activateWindow();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(alpha).center());
+        QApplication::processEvents();
+        QCOMPARE(tree->currentItem(), alpha);
+        QVERIFY(tree->hasFocus());
+
+        quillon::CCommandRouter& router = w.Frame()->GetRouter();
+        router.UpdateAll();
+        const int modes[] = {CShellBrowseView::ID_VIEW_SMALLICON, CShellBrowseView::ID_VIEW_LARGEICON,
+            CShellBrowseView::ID_VIEW_LIST, CShellBrowseView::ID_VIEW_DETAILS};
+        for (int command : modes) {
+            QAction* action = router.FindAction(command);
+            QVERIFY(action);
+            QVERIFY2(action->isEnabled(), qPrintable(QString::number(command)));
+            action->trigger();
+            QCOMPARE(view->GetFolderView()->GetViewMode(), tree->GetViewMode());
+            QVERIFY(action->isChecked());
+        }
+        QCOMPARE(view->GetFolderView()->GetViewMode(), int(CShellTreeCtrl::kModeDetails));
+    }
+
     void FolderOfTheSelectedPointOnItsPage()
     {
         quillon::CRecordingUi ui;
