@@ -263,6 +263,10 @@ void MainFrameTest::toolBarAndIndicators()
     for (QLabel* label : w.Frame()->GetStatusBar()->GetIndicators())
         indicators << label->objectName();
     QCOMPARE(indicators, (QStringList{"CAP", "NUM", "SCRL"}));
+    // The offscreen platform tells no lock state: the panes stay blank, however often asked.
+    w.Frame()->GetStatusBar()->UpdateIndicators();
+    for (QLabel* label : w.Frame()->GetStatusBar()->GetIndicators())
+        QVERIFY(label->text().isEmpty());
     QCOMPARE(w.Frame()->windowTitle(), QString("SampleProject - Parvelle"));
 }
 
