@@ -141,7 +141,8 @@ private slots:
         CMainDialog& dialog = korvath.dialog;
         const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
         const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
-        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
+        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start,
+            "Backs up every picture of the family library to the spare disk, once a week");
         world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer, start);
         world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
         world.AddLaunch(daily.m_nID, "07/09/2025 08:30:00", "", 2, "Processing");
