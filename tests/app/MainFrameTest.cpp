@@ -8,6 +8,7 @@
 #include "app/views/NoteView.h"
 #include "app/views/ViewLeft.h"
 #include "app/views/ZemView.h"
+#include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
@@ -19,6 +20,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QSplitter>
 
 using apptest::Window;
 
@@ -67,6 +69,7 @@ private slots:
     void waitNoticeCountsDots();
     void progressCommands();
     void layoutAtThreeWidths();
+    void solutionTreeKeepsItsWidth();
     void toolBarAndIndicators();
 };
 
@@ -246,6 +249,30 @@ void MainFrameTest::layoutAtThreeWidths()
         status->GetRightBar()->hide();
         status->GetWideBar()->hide();
     }
+}
+
+void MainFrameTest::solutionTreeKeepsItsWidth()
+{
+    quillon::CRecordingUi ui;
+    {
+        Window w;
+        QVERIFY(w.Open());
+        QSplitter* outer = w.Frame()->GetOuterSplitter();
+        QVERIFY(outer->handle(1)->isEnabled());
+        const int total = outer->sizes().front() + outer->sizes().back();
+        outer->setSizes({310, total - 310});
+        w.Doc()->SetModifiedFlag(false);
+        if (w.Doc()->GetRoot())
+            w.Doc()->GetRoot()->ClearModifiedTree();
+        QVERIFY(w.Frame()->close());
+    }
+    QCOMPARE(CAppSettings::ReadSetting("SolutionTreeWidth"), std::string("310"));
+    {
+        Window w;
+        QVERIFY(w.Open());
+        QCOMPARE(w.Frame()->GetOuterSplitter()->sizes().front(), 310);
+    }
+    CAppSettings::WriteSetting(std::nullopt, std::string("SolutionTreeWidth"));
 }
 
 void MainFrameTest::toolBarAndIndicators()
