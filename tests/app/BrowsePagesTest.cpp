@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -221,6 +223,20 @@ private slots:
             QVERIFY(action->isChecked());
         }
         QCOMPARE(view->GetFolderView()->GetViewMode(), int(CShellTreeCtrl::kModeDetails));
+
+        // The focus leaves for the menu bar (Alt, F10) or the tool bar: the commands still go to
+        // the view the user worked in.
+        for (QWidget* bar : {static_cast<QWidget*>(w.Frame()->menuBar()),
+                 static_cast<QWidget*>(w.Frame()->GetToolBar())}) {
+            bar->setFocusPolicy(Qt::StrongFocus);
+            bar->setFocus();
+            QApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), bar);
+            QVERIFY(router.Query(CShellBrowseView::ID_VIEW_LIST).IsEnabled());
+            QVERIFY(router.Route(CShellBrowseView::ID_VIEW_LIST));
+            QCOMPARE(view->GetFolderView()->GetViewMode(), int(CShellTreeCtrl::kModeList));
+            QVERIFY(router.Route(CShellBrowseView::ID_VIEW_DETAILS));
+        }
     }
 
     void FolderOfTheSelectedPointOnItsPage()
