@@ -10,13 +10,17 @@
 CFrameWnd::CFrameWnd(CDocument* document, QWidget* parent)
     : QMainWindow(parent), m_pDocument(document)
 {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (CView* view = ViewHolding(now))
             m_pLastView = view;
     });
 }
 
-CFrameWnd::~CFrameWnd() = default;
+CFrameWnd::~CFrameWnd()
+{
+    // The focus moves on while the window's widgets go, after this part of it is gone.
+    disconnect(m_focusWatch);
+}
 
 CView* CFrameWnd::ViewHolding(QWidget* widget) const
 {

@@ -45,4 +45,5 @@ private:
     CView* ViewHolding(QWidget* widget) const;
 
     QPointer<CView> m_pLastView;
+    QMetaObject::Connection m_focusWatch;
 };
