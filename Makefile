@@ -57,8 +57,8 @@ test-tsan: deps
 bench: build
 	@$(BUILD)/bench/parvelle-bench $(if $(QUICK),--quick)
 
-# Every window and dialog with sample data, as pictures in $(BUILD)/screenshots (index.png shows
-# them all).
+# Every window and dialog with sample data, as pictures in $(BUILD)/screenshots (index-1.png,
+# index-2.png, ... show twelve at a time).
 screenshots: build
 	@$(BUILD)/screenshots/quillon-screenshots $(BUILD)/screenshots
 

@@ -46,13 +46,17 @@ private:
 // handler that could take the exit status of children that other code (a GUI toolkit's process
 // class) waits for itself. Where SIGCHLD is ignored the kernel reaps the child and waitpid simply
 // returns ECHILD.
-void ReapInBackground(pid_t child)
+void ReapInBackground(pid_t child, std::function<void(int)> ended)
 {
     try {
-        std::thread([child] {
+        std::thread([child, ended = std::move(ended)] {
             int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            pid_t done = -1;
+            while ((done = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (done != child || !ended)
+                return;
+            ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }).detach();
     } catch (const std::system_error&) {
         // No thread to be had: collect it now if it is already done; at worst it stays a zombie
@@ -119,7 +123,17 @@ bool StartQuietly(const std::vector<std::string>& arguments, std::string& error)
     pid_t child = 0;
     if (!SpawnQuietly(arguments, child, error))
         return false;
-    ReapInBackground(child);
+    ReapInBackground(child, nullptr);
+    return true;
+}
+
+bool StartQuietly(const std::vector<std::string>& arguments, std::string& error,
+    std::function<void(int status)> ended)
+{
+    pid_t child = 0;
+    if (!SpawnQuietly(arguments, child, error))
+        return false;
+    ReapInBackground(child, std::move(ended));
     return true;
 }
 

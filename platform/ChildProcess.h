@@ -5,6 +5,7 @@
 // at their defaults, in a process group of its own (a terminal's Ctrl-C meant for us does not reach
 // it, and the whole group can be stopped at once).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace quillon {
 // collected when it ends, so it never lingers as a zombie. FALSE with a reason in error ("could not
 // be prepared", "could not be started: ...") when no child runs.
 bool StartQuietly(const std::vector<std::string>& arguments, std::string& error);
+
+// The same, and when the child ends, ended is called on a thread of its own with the child's exit
+// status (-1 when a signal ended it). Not called when the status is lost (SIGCHLD ignored).
+bool StartQuietly(const std::vector<std::string>& arguments, std::string& error,
+    std::function<void(int status)> ended);
 
 // Runs the program and waits for it at most timeLimitMs; then its whole group is killed. TRUE when
 // it exited with status 0.

@@ -1,7 +1,7 @@
 // `make screenshots`: builds every window and dialog with fixed sample data, in a temporary home
 // on Qt's offscreen platform, saves each as <program>-<window>.png in the folder given (the
-// offscreen platform draws no window frame, so the file name carries the caption), draws a contact
-// sheet of them all as index.png, and prints the list. Fails when a window cannot be grabbed.
+// offscreen platform draws no window frame, so the file name carries the caption), draws contact
+// sheets of twelve at a time as index-1.png, index-2.png, ..., and prints the list. Fails when a window cannot be grabbed.
 
 #include "FtpShots.h"
 
@@ -316,17 +316,19 @@ void KorvathWindows(quillon::CQtUiService& service)
 }
 #endif
 
-void ContactSheet()
+// One contact sheet of the shots [first, last) as index-<page>.png: three to a row, each no wider
+// than its cell, so that the whole sheet is 1600 pixels wide.
+void ContactSheetPage(size_t first, size_t last, int page)
 {
-    const int columns = 3;
-    const int cellWidth = 520;
+    const size_t columns = 3;
+    const int cellWidth = 512;
     const int margin = 16;
     const int label = 22;
     QFont font = quillon::FaceFont("MS Sans Serif", 9);
     std::vector<int> rowHeights;
-    for (size_t i = 0; i < g_shots.size(); i += columns) {
+    for (size_t i = first; i < last; i += columns) {
         int height = 0;
-        for (size_t j = i; j < std::min(g_shots.size(), i + columns); ++j)
+        for (size_t j = i; j < std::min(last, i + columns); ++j)
             height = std::max(height, std::min(g_shots[j].image.height(),
                 g_shots[j].image.height() * cellWidth / std::max(1, g_shots[j].image.width())));
         rowHeights.push_back(height + label + margin);
@@ -334,16 +336,17 @@ void ContactSheet()
     int total = margin;
     for (int height : rowHeights)
         total += height;
-    QImage sheet(columns * (cellWidth + margin) + margin, total, QImage::Format_RGB32);
+    QImage sheet(static_cast<int>(columns) * (cellWidth + margin) + margin, total, QImage::Format_RGB32);
     sheet.fill(QColor(224, 224, 224));
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(font);
     int y = margin;
-    for (size_t i = 0; i < g_shots.size(); ++i) {
-        const size_t column = i % columns;
-        if (i > 0 && column == 0)
-            y += rowHeights[i / columns - 1];
+    for (size_t i = first; i < last; ++i) {
+        const size_t index = i - first;
+        const size_t column = index % columns;
+        if (index > 0 && column == 0)
+            y += rowHeights[index / columns - 1];
         const int x = margin + static_cast<int>(column) * (cellWidth + margin);
         QImage image = g_shots[i].image;
         if (image.width() > cellWidth)
@@ -356,13 +359,26 @@ void ContactSheet()
         painter.drawRect(x - 1, y + label - 1, image.width() + 1, image.height() + 1);
     }
     painter.end();
-    const QString path = g_folder + "/index.png";
+    const QString path = g_folder + QString("/index-%1.png").arg(page);
     if (!sheet.save(path, "PNG")) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         g_failed = true;
         return;
     }
     std::printf("%s\n", qPrintable(path));
+}
+
+// The contact sheets: twelve shots to a sheet, few enough to read each at the sheet's size. The
+// sheets of an earlier run go first, so none is left over from a run with more shots.
+void ContactSheets()
+{
+    const size_t perSheet = 12;
+    QDir folder(g_folder);
+    for (const QString& old : folder.entryList({"index.png", "index-*.png"}, QDir::Files))
+        folder.remove(old);
+    int page = 0;
+    for (size_t first = 0; first < g_shots.size(); first += perSheet)
+        ContactSheetPage(first, std::min(g_shots.size(), first + perSheet), ++page);
 }
 
 // The offscreen platform cannot pass a fixed window size on and says so for every sheet.
@@ -451,6 +467,6 @@ int main(int argc, char** argv)
     WizardShots(Save, GrabBox);
 #endif
 
-    ContactSheet();
+    ContactSheets();
     return g_failed ? 1 : 0;
 }

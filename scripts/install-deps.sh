@@ -8,6 +8,8 @@ packages=(
   # libarchive-dev: the fuzz target of the archive writer reads its archives back with it
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   qt6-base-dev
+  # the keyboard's lock states for the status bar on X11 (Xlib's keyboard extension)
+  libx11-dev
   clang-16 libclang-rt-16-dev
   python3 python3-pyftpdlib unzip xdg-utils
   # a second FTP server that lists differently (LIST only), and two more archive readers for the tests

@@ -5,6 +5,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "model/log/LogStatus.h"
+#include "platform/StrUtil.h"
 #include "platform/UiService.h"
 #include "scheduler/LockExecuter.h"
 #include "scheduler/LockExecuterException.h"
@@ -25,13 +26,36 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const char kListenerName[] = "CMainDialog";
+// The property of a list that keeps its columns' widths as made.
+const char kLeastWidths[] = "leastWidths";
+
+// The stored URL of an FTP point puts "/" between the host and a remote path that begins with one;
+// the reader sees the address with a single "/" there.
+std::string OneSlashAfterFtpHost(std::string text)
+{
+    constexpr std::string_view kScheme = "ftp://";
+    for (size_t at = 0; at + kScheme.size() <= text.size();) {
+        if (!quillon::EqualsNoCaseAscii(std::string_view(text).substr(at, kScheme.size()), kScheme)) {
+            ++at;
+            continue;
+        }
+        const size_t host = at + kScheme.size();
+        const size_t slash = text.find_first_of("/\r\n ", host);
+        if (slash != std::string::npos && slash > host && text.compare(slash, 2, "//") == 0)
+            text.erase(slash, 1);
+        at = host;
+    }
+    return text;
+}
 const char kTip[] = "Parvelle";
 const char kTipWorking[] = "Parvelle - Working";
 const char kRunQuestion[] = "Are you sure you want to run transaction now?";
@@ -74,7 +98,27 @@ QTreeWidget* MakeList(QWidget* parent, int id, const std::vector<std::pair<const
         list->headerItem()->setTextAlignment(static_cast<int>(i), Qt::AlignLeft | Qt::AlignVCenter);
     }
     list->header()->setStretchLastSection(false);
+    list->setProperty(kLeastWidths, [&columns] {
+        QVariantList widths;
+        for (const auto& column : columns)
+            widths << column.second;
+        return widths;
+    }());
     return list;
+}
+
+// Each column as wide as its header and its longest text, never narrower than it was made: the
+// names and descriptions are whole, whatever the font.
+void FitColumns(QTreeWidget* list)
+{
+    const QVariantList least = list->property(kLeastWidths).toList();
+    QHeaderView* header = list->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    for (int i = 0; i < list->columnCount(); ++i) {
+        const int headerWidth = header->fontMetrics().horizontalAdvance(list->headerItem()->text(i)) + margins;
+        const int given = i < least.size() ? least[i].toInt() : 0;
+        list->setColumnWidth(i, std::max({given, headerWidth, static_cast<QAbstractItemView*>(list)->sizeHintForColumn(i)}));
+    }
 }
 
 } // namespace
@@ -381,6 +425,7 @@ void CMainDialog::FillSchedules()
         item->setText(4, QString());
         quillon::SetItemDataPointer(item, schedule);
     }
+    FitColumns(m_pSchedules);
 }
 
 void CMainDialog::FillLaunches()
@@ -397,6 +442,7 @@ void CMainDialog::FillLaunches()
         item->setText(3, QString::fromStdString(launch->m_strStatusDescription));
         quillon::SetItemDataPointer(item, launch);
     }
+    FitColumns(m_pLaunches);
 }
 
 void CMainDialog::OnScheduleSelectionChanged()
@@ -427,7 +473,7 @@ void CMainDialog::ShowDetails(bool show)
         m_note.showNormal();
     try {
         const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-        const std::string text = m_doc.GetDetails(m_nClickedList == 0);
+        const std::string text = OneSlashAfterFtpHost(m_doc.GetDetails(m_nClickedList == 0));
         if (m_note.isVisible())
             m_note.SetText(text);
     } catch (const CLockExecuterException&) {

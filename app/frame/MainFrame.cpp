@@ -16,6 +16,7 @@
 #include "app/sdi/View.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
+#include "platform/StrUtil.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
 
@@ -23,6 +24,19 @@
 #include <QCursor>
 #include <QMenuBar>
 #include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// The settings value that keeps the solution tree's width between sessions.
+constexpr const char* kTreeWidthSetting = "SolutionTreeWidth";
+constexpr int kMinTreeWidth = 60;
+// Beyond the names' own width: the scroll bar's room and a little air.
+constexpr int kTreeSlack = 24;
+
+} // namespace
 
 CMainFrame::CMainFrame(CZemDoc* document, quillon::CCommandTarget* app,
     CRecentFileList* recentFiles, QWidget* parent)
@@ -164,7 +178,12 @@ void CMainFrame::CreateClient()
     m_pInner->addWidget(m_pNoteView);
     m_pInner->setFrameShape(QFrame::Box);
     m_pRightView->setMinimumHeight(20);
-    m_pOuter->setSizes({200, 500});
+    // The solution tree keeps the width the user last gave it; long names need more than the
+    // first 200 pixels.
+    const int treeWidth = quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting));
+    m_pOuter->setSizes({treeWidth >= kMinTreeWidth ? treeWidth : 200, 500});
+    m_pOuter->setChildrenCollapsible(false);
+    m_pLeftView->setMinimumWidth(kMinTreeWidth);
     m_pInner->setSizes({250, 250});
     m_pOuter->setStretchFactor(1, 1);
     m_pInner->setStretchFactor(1, 1);
@@ -214,6 +233,26 @@ void CMainFrame::ActivateFrame(bool openedByPath)
     Register("CMainFrame");
     FillRecentFiles();
     m_pRouter->UpdateAll();
+    FitTreeWidth();
+}
+
+void CMainFrame::FitTreeWidth()
+{
+    // A width the user gave stays; the first time, the tree is as wide as its names need, up to two
+    // fifths of the window.
+    if (quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting)) >= kMinTreeWidth)
+        return;
+    auto* tree = m_pLeftView->findChild<QTreeView*>();
+    if (!tree)
+        return;
+    const int needed = static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)
+        + (m_pLeftView->width() - tree->viewport()->width()) + kTreeSlack;
+    const int width = std::min(std::max(m_pOuter->sizes().front(), needed), this->width() * 2 / 5);
+    QList<int> sizes = m_pOuter->sizes();
+    const int total = sizes.front() + sizes.back();
+    if (width <= sizes.front() || total <= width)
+        return;
+    m_pOuter->setSizes({width, total - width});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
@@ -233,6 +272,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    CAppSettings::WriteSetting(std::to_string(m_pOuter->sizes().front()), std::string(kTreeWidthSetting));
     m_pDocument = nullptr;
     event->accept();
 }

@@ -71,6 +71,8 @@ private:
     void OnProgress(CMsg* msg);
     void FillRecentFiles();
     void OnRunEnded();
+    // Widens the solution tree to its names the first time, while no width is remembered.
+    void FitTreeWidth();
 
     quillon::CCommandRouter* m_pRouter;
     quillon::CCommandTarget* m_pApp;

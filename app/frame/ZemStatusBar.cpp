@@ -1,10 +1,15 @@
 #include "app/frame/ZemStatusBar.h"
 
+#include "app/frame/KeyboardLocks.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kIndicatorMs = 250;
 
 QLabel* Indicator(const char* name, QWidget* parent)
 {
@@ -49,7 +54,15 @@ CZemStatusBar::CZemStatusBar(QWidget* parent) : QStatusBar(parent)
     // The bars were made hidden; the drivers start them at 0 of 100.
     m_pRightBar->hide();
     m_pWideBar->hide();
+    m_pWideBar->installEventFilter(this);
+    m_pCap->installEventFilter(this);
     LayoutProgress();
+    // Where the lock states can be read at all, the panes follow them as the keys are pressed.
+    if (quillon::ReadKeyboardLocks()) {
+        UpdateIndicators();
+        connect(&m_indicatorTimer, &QTimer::timeout, this, [this] { UpdateIndicators(); });
+        m_indicatorTimer.start(kIndicatorMs);
+    }
 }
 
 CZemStatusBar::~CZemStatusBar() = default;
@@ -68,19 +81,53 @@ void CZemStatusBar::LayoutProgress()
 {
     if (!m_pRightBar || !m_pWideBar)
         return;
+    // Side by side between the status text and the indicators, neither over the other: the right
+    // bar, 180 pixels, next to the indicators; the wide bar over the rest of the pane but the part
+    // the status text keeps at its left.
     const QRect client = rect();
-    const int r = client.right() + 1;
     const int t = client.top();
     const int b = client.bottom() + 1;
-    m_pRightBar->setGeometry(r - 311, t + 2, 180, b - t - 3);
-    m_pWideBar->setGeometry(client.left(), t, r - 111 - client.left(), b - t - 1);
-    // The right bar was made first and stays above the wide one.
-    m_pWideBar->raise();
-    m_pRightBar->raise();
+    const int indicators = m_pCap->geometry().left() > client.left() ? m_pCap->geometry().left()
+                                                                      : client.right() + 1 - 111;
+    const int gap = 4;
+    const int rightWidth = std::min(180, std::max(0, (indicators - client.left()) / 3));
+    const int rightLeft = indicators - gap - rightWidth;
+    m_pRightBar->setGeometry(rightLeft, t + 2, rightWidth, b - t - 3);
+    const int textWidth = (rightLeft - client.left()) / 2;
+    const int wideLeft = client.left() + textWidth;
+    m_pWideBar->setGeometry(wideLeft, t + 2, std::max(0, rightLeft - gap - wideLeft), b - t - 3);
+    m_pPane0->setMaximumWidth(m_pWideBar->isVisible() ? std::max(0, textWidth - gap) : QWIDGETSIZE_MAX);
+}
+
+void CZemStatusBar::UpdateIndicators()
+{
+    const std::optional<quillon::KeyboardLocks> locks = quillon::ReadKeyboardLocks();
+    const struct {
+        QLabel* pane;
+        const char* text;
+        bool on;
+    } panes[] = {{m_pCap, "CAP", locks && locks->caps}, {m_pNum, "NUM", locks && locks->num},
+        {m_pScrl, "SCRL", locks && locks->scroll}};
+    for (const auto& pane : panes) {
+        const QString text = pane.on ? QString(pane.text) : QString();
+        if (pane.pane->text() != text)
+            pane.pane->setText(text);
+    }
 }
 
 void CZemStatusBar::resizeEvent(QResizeEvent* event)
 {
     QStatusBar::resizeEvent(event);
     LayoutProgress();
+}
+
+bool CZemStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // The status text gives up the room of the wide bar only while that bar shows; the bars follow
+    // the indicators wherever the status bar's layout puts them.
+    const QEvent::Type type = event->type();
+    if ((watched == m_pWideBar && (type == QEvent::Show || type == QEvent::Hide))
+        || (watched == m_pCap && (type == QEvent::Move || type == QEvent::Resize)))
+        LayoutProgress();
+    return QStatusBar::eventFilter(watched, event);
 }

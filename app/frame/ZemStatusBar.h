@@ -1,13 +1,15 @@
 #pragma once
 // The status bar: pane 0 with the status text, the indicators CAP, NUM and SCRL, and two hidden
 // smooth progress bars placed by hand over it: the right bar (control 1) for the files of the
-// current operation and the wide bar (control 2) for the bytes of the current file.
+// current operation and the wide bar (control 2) for the bytes of the current file. The indicators
+// show the keyboard's lock states where the platform tells them (X11); elsewhere they stay blank.
 
 #include "ui/controls/ProgressBarDriver.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,9 +29,12 @@ public:
     std::vector<QLabel*> GetIndicators() const { return {m_pCap, m_pNum, m_pScrl}; }
     // Places the progress bars by the status bar's client area.
     void LayoutProgress();
+    // Each indicator shows its name while its lock is on, and nothing otherwise.
+    void UpdateIndicators();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* m_pPane0;
@@ -40,4 +45,5 @@ private:
     QProgressBar* m_pWideBar = nullptr;
     std::unique_ptr<quillon::CProgressBarDriver> m_pRightDriver;
     std::unique_ptr<quillon::CProgressBarDriver> m_pWideDriver;
+    QTimer m_indicatorTimer;
 };

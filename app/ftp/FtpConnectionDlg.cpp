@@ -143,6 +143,13 @@ bool CFtpConnectionDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void CFtpConnectionDlg::done(int result)
+{
+    if (m_pBrowsePanel)
+        m_pBrowsePanel->GetTreeDlg()->Logoff();
+    QDialog::done(result);
+}
+
 void CFtpConnectionDlg::OnGuiMsg(CMsg* msg)
 {
     if (msg->GetId() == MSG_FTP_SITE_LOADED)
@@ -154,7 +161,9 @@ void CFtpConnectionDlg::OnTest()
     UpdateData(true);
     quillon::CWaitCursor wait;
     CFtpClient client;
-    const CFtpLoginInfo& site = m_pPropDlg->GetLoginInfo();
+    // One login, the first: its title names no later attempt.
+    CFtpLoginInfo site(m_pPropDlg->GetLoginInfo());
+    site.SetAttempt(1);
     if (!site.Connect(client)) {
         ErrorBox(quillon::BoxOwner(this), "FAIL Test Ftp Connection:\n" + client.GetErrorText(), "FAIL");
     } else if (client.ChangeDirectory(site.GetRemotePath().GetFtpDir())) {

@@ -43,6 +43,8 @@ protected:
     // between construction and exec().
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // However the dialog ends, the browse panel logs off now, while every window is whole.
+    void done(int result) override;
 
 private:
     void OnToggle();

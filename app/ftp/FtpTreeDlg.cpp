@@ -12,6 +12,7 @@
 #include "model/bus/MsgSend.h"
 #include "model/bus/MsgWait.h"
 #include "platform/UiService.h"
+#include "ui/app/PumpBlock.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
 
@@ -118,6 +119,20 @@ CFtpTreeDlg::~CFtpTreeDlg()
     m_pTree->viewport()->removeEventFilter(this);
     m_pTree->clear();
     DeleteRoot();
+    // Normally logged off on close already; a tree torn down with its connection still says so,
+    // but nothing may run in the windows around it meanwhile.
+    quillon::CPumpBlock noPump;
+    m_client.Logoff();
+}
+
+void CFtpTreeDlg::Logoff()
+{
+    // The tree goes with the connection: a later load of the same site must connect again.
+    {
+        CLockDialogGuard lock(this);
+        m_pTree->clear();
+    }
+    DeleteRoot();
     m_client.Logoff();
 }
 
@@ -169,6 +184,8 @@ bool CFtpTreeDlg::LoadSite(const CFtpLoginInfo& login, const CFileFilter* filter
     const auto now = [] { return g_clock ? g_clock() : SteadyMs(); };
     const int64_t start = now();
     m_site.Copy(login);
+    // The tree makes one login; its title names no later attempt.
+    m_site.SetAttempt(1);
     m_pSelected = nullptr;
     {
         CMsgSend noNode(MSG_FTP_NODE_CHOSEN, static_cast<CObj*>(nullptr));

@@ -41,6 +41,9 @@ public:
     bool LoadSite(const CFtpLoginInfo& login, const CFileFilter* filter = nullptr);
     // Inserts the node's subtree into the tree and opens the way to it.
     void ShowNode(CFtpNode* node);
+    // Ends the connection to the site, if any, and empties the tree. Done as the window closes,
+    // while the windows that hear the log-off line are whole.
+    void Logoff();
     // Uploads the local files one by one into the folder node; stops at the first failure.
     // The number of files uploaded.
     int UploadFiles(CFtpNode* folder, const QStringList& localPaths);

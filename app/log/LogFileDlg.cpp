@@ -150,6 +150,6 @@ void CLogFileDlg::OnShow()
         return;
     const quillon::CWaitCursor wait;
     FlushWhenCurrentLog();
-    // A viewer that cannot be started shows nothing, as the desktop's own failure would.
+    // A viewer that fails is told in a box of its own (see quillon::CViewerFailureBox).
     quillon::OpenInViewer(m_strChosenPath);
 }

@@ -11,7 +11,10 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,11 +70,15 @@ bool CFrmFromTo::OnInitDialog()
     m_pList->setHeaderLabels(headers);
     m_pList->header()->setSectionsClickable(false);
     m_pList->header()->setStretchLastSection(false);
-    // The narrow columns are narrower than the style's least section.
     m_pList->header()->setMinimumSectionSize(0);
+    // A column is never narrower than its header's text: the narrow ones would show "F..." here,
+    // where the text is wider than on the desktop their widths were made for.
+    QHeaderView* header = m_pList->header();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        m_pList->header()->setSectionResizeMode(i, QHeaderView::Interactive);
-        m_pList->setColumnWidth(i, kColumns[i].width);
+        header->setSectionResizeMode(i, QHeaderView::Interactive);
+        const int textWidth = header->fontMetrics().horizontalAdvance(kColumns[i].header) + margins;
+        m_pList->setColumnWidth(i, std::max(kColumns[i].width, textWidth));
     }
     // The page's own menu, not the list's.
     m_pList->setContextMenuPolicy(Qt::NoContextMenu);

@@ -4,6 +4,7 @@
 #include "ui/commands/CommandTarget.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class CDocument;
 class CView;
@@ -18,7 +19,8 @@ public:
 
     CDocument* GetActiveDocument() const { return m_pDocument; }
     void SetActiveDocument(CDocument* document) { m_pDocument = document; }
-    // The view that holds the focus, or the first view until one did.
+    // The view that holds the focus; while the focus is elsewhere (the menu bar, a tool bar, no
+    // window of ours), the view that held it last; the first view until one did.
     virtual CView* GetActiveView() const;
 
     // Makes the views (the first call only) and gives each its initial update.
@@ -37,4 +39,11 @@ public:
 protected:
     CDocument* m_pDocument;
     CSingleDocTemplate* m_pTemplate = nullptr;
+
+private:
+    // The document's view that holds the widget or one of its parents, or null.
+    CView* ViewHolding(QWidget* widget) const;
+
+    QPointer<CView> m_pLastView;
+    QMetaObject::Connection m_focusWatch;
 };

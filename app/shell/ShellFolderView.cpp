@@ -38,8 +38,11 @@ CShellFolderView::CShellFolderView(QWidget* parent) : QStackedWidget(parent)
     m_pDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pDetails->setSortingEnabled(true);
     m_pDetails->sortByColumn(0, Qt::AscendingOrder);
-    m_pDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_pDetails->header()->setStretchLastSection(false);
+    // Every column takes what its texts need, whatever the font (the view scrolls sideways when
+    // they need more than it has); the date gets what is left over.
+    for (int column = 0; column < m_pModel->columnCount(); ++column)
+        m_pDetails->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_pDetails->header()->setStretchLastSection(true);
     addWidget(m_pDetails);
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_pList),

@@ -300,6 +300,7 @@ CZemNode* CZemNode::AddItem(const CZemItem& item)
         at->SetSchedule(item.GetSchedule());
         CZemNode* destination = AddLevel(at, item.GetToPoint().GetName(), "To");
         destination->m_point.CopyFrom(item.GetToPoint());
+        destination->SetDisabled(item.IsDisabled());
         created(destination);
     }
     if (!first)

@@ -29,6 +29,7 @@
 #include <QCursor>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -59,18 +60,21 @@ void ControlShots(const ShotTaker& shots)
     preview.show();
     shots.save("parvelle-CPreviewWnd.png", &preview);
     QWidget links;
-    links.resize(420, 40);
     const char* states[] = {"normal", "visited", "hover"};
+    int linksWidth = 0;
     for (int i = 0; i < 3; ++i) {
         auto* link = new CHyperLink(&links);
-        link->setGeometry(10 + i * 135, 10, 130, 20);
         link->setText(QString("www.quillon.com (%1)").arg(states[i]));
+        // One link to a line, each as wide as its text.
+        link->setGeometry(10, 10 + i * 26, link->sizeHint().width(), 20);
+        linksWidth = std::max(linksWidth, link->sizeHint().width());
         link->PreSubclassWindow();
         QPalette palette = link->palette();
         palette.setColor(QPalette::WindowText, i == 0 ? link->m_crLink : i == 1 ? link->m_crVisited
                                                                                  : link->m_crHover);
         link->setPalette(palette);
     }
+    links.resize(linksWidth + 20, 10 + 3 * 26);
     links.show();
     shots.save("parvelle-CHyperLink-colours.png", &links);
 }
@@ -131,6 +135,11 @@ void MainWindowShots(const ShotTaker& shots)
         status.ReportFile(CLogStatus::kOk, "Copy", file);
     }
     shots.save("parvelle-SampleProject - Parvelle-run.png", frame);
+    // The same run in the window maximised on a 1280 x 800 screen.
+    const QSize normal = frame->size();
+    frame->resize(1280, 770);
+    shots.save("parvelle-SampleProject - Parvelle-run-1280.png", frame);
+    frame->resize(normal);
     {
         CLogStatus status;
         status.Report(CLogStatus::kEndJob, "Sys", "Job", "Errors: 0, Skipped: 0, Processed: 16, Total: 16", 0);

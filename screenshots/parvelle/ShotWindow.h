@@ -1,6 +1,6 @@
 #pragma once
 // Parvelle's window for the screenshots: the real document and main frame on the current
-// solution, 900 x 620 pixels and shown.
+// solution, at the frame's own default size (800 x 600) and shown.
 
 #include "app/doc/ZemDoc.h"
 #include "app/frame/MainFrame.h"
@@ -20,10 +20,8 @@ struct ShotWindow {
               &recent)
     {
         docTemplate.OpenDocumentFile(std::string());
-        if (CMainFrame* frame = Frame()) {
-            frame->resize(900, 620);
+        if (CMainFrame* frame = Frame())
             frame->show();
-        }
     }
     CMainFrame* Frame() const { return static_cast<CMainFrame*>(docTemplate.GetFrame()); }
     CZemDoc* Doc() const { return static_cast<CZemDoc*>(docTemplate.GetDocument()); }

@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 
 #include <filesystem>
 
@@ -178,6 +180,63 @@ private slots:
         for (const auto& box : ui.boxes)
             QVERIFY(box.text.find(password) == std::string::npos);
 
+    }
+
+    // As a user works: a click on a folder in the tree, then the View menu's mode items and the
+    // tool bar's mode buttons.
+    void ViewModesWithTheFocusInTheFolderTree()
+    {
+        quillon::CRecordingUi ui;
+        const fs::path top = fs::path(CAppSettings::GetProjectsFolder()) / "clicked";
+        fs::create_directories(top / "alpha");
+        WriteTextFile(top / "alpha" / "a.txt", "a\n");
+        BrowseWindow w;
+        QVERIFY(w.Open());
+        w.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.Frame()));
+        CZemNode* source = w.AddPoint("Clicked", CObjNode::kSource);
+        source->GetPoint().SetType(CTansPoint::kFolder);
+        source->GetPoint().SetUrl(top.string() + "/");
+        w.Doc()->SelectNode(source);
+        w.BrowseTab();
+        QCOMPARE(w.RightPage(), kPageFolder);
+        CShellBrowseView* view = w.folderPage->GetBrowseView();
+        CShellTreeCtrl* tree = view->GetTree();
+        QTreeWidgetItem* alpha = FindItem(tree, "alpha");
+        QVERIFY(alpha);
+        w.Frame()->activateWindow();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(alpha).center());
+        QApplication::processEvents();
+        QCOMPARE(tree->currentItem(), alpha);
+        QVERIFY(tree->hasFocus());
+
+        quillon::CCommandRouter& router = w.Frame()->GetRouter();
+        router.UpdateAll();
+        const int modes[] = {CShellBrowseView::ID_VIEW_SMALLICON, CShellBrowseView::ID_VIEW_LARGEICON,
+            CShellBrowseView::ID_VIEW_LIST, CShellBrowseView::ID_VIEW_DETAILS};
+        for (int command : modes) {
+            QAction* action = router.FindAction(command);
+            QVERIFY(action);
+            QVERIFY2(action->isEnabled(), qPrintable(QString::number(command)));
+            action->trigger();
+            QCOMPARE(view->GetFolderView()->GetViewMode(), tree->GetViewMode());
+            QVERIFY(action->isChecked());
+        }
+        QCOMPARE(view->GetFolderView()->GetViewMode(), int(CShellTreeCtrl::kModeDetails));
+
+        // The focus leaves for the menu bar (Alt, F10) or the tool bar: the commands still go to
+        // the view the user worked in.
+        for (QWidget* bar : {static_cast<QWidget*>(w.Frame()->menuBar()),
+                 static_cast<QWidget*>(w.Frame()->GetToolBar())}) {
+            bar->setFocusPolicy(Qt::StrongFocus);
+            bar->setFocus();
+            QApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), bar);
+            QVERIFY(router.Query(CShellBrowseView::ID_VIEW_LIST).IsEnabled());
+            QVERIFY(router.Route(CShellBrowseView::ID_VIEW_LIST));
+            QCOMPARE(view->GetFolderView()->GetViewMode(), int(CShellTreeCtrl::kModeList));
+            QVERIFY(router.Route(CShellBrowseView::ID_VIEW_DETAILS));
+        }
     }
 
     void FolderOfTheSelectedPointOnItsPage()

@@ -8,6 +8,7 @@
 #include "app/views/NoteView.h"
 #include "app/views/ViewLeft.h"
 #include "app/views/ZemView.h"
+#include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
@@ -19,6 +20,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QSplitter>
 
 using apptest::Window;
 
@@ -67,6 +69,7 @@ private slots:
     void waitNoticeCountsDots();
     void progressCommands();
     void layoutAtThreeWidths();
+    void solutionTreeKeepsItsWidth();
     void toolBarAndIndicators();
 };
 
@@ -226,12 +229,50 @@ void MainFrameTest::layoutAtThreeWidths()
         frame->resize(width, 600);
         QCoreApplication::processEvents();
         CZemStatusBar* status = frame->GetStatusBar();
-        const int r = status->width();
-        QCOMPARE(status->GetRightBar()->geometry().left(), r - 311);
-        QCOMPARE(status->GetRightBar()->geometry().right() + 1, r - 131);
-        QCOMPARE(status->GetWideBar()->geometry().left(), 0);
-        QCOMPARE(status->GetWideBar()->geometry().right() + 1, r - 111);
+        status->SetPaneText("OK: Copy file readme.txt");
+        status->GetRightBar()->show();
+        status->GetWideBar()->show();
+        QCoreApplication::processEvents();
+        // Text, wide bar, right bar and indicators side by side, none over another.
+        const QRect text = status->findChild<QLabel*>("pane0")->geometry();
+        const QRect wide = status->GetWideBar()->geometry();
+        const QRect right = status->GetRightBar()->geometry();
+        const QRect cap = status->GetIndicators().front()->geometry();
+        const QRect scrl = status->GetIndicators().back()->geometry();
+        QVERIFY2(text.right() < wide.left(), qPrintable(QString::number(width)));
+        QVERIFY(wide.width() > 0 && wide.right() < right.left());
+        QVERIFY(right.width() >= 150 && right.width() <= 180);
+        QVERIFY(right.right() < cap.left());
+        QVERIFY(scrl.right() < status->width());
+        QVERIFY(text.width() >= status->findChild<QLabel*>("pane0")->fontMetrics().horizontalAdvance(
+                                    "OK: Copy file readme.txt"));
+        status->GetRightBar()->hide();
+        status->GetWideBar()->hide();
     }
+}
+
+void MainFrameTest::solutionTreeKeepsItsWidth()
+{
+    quillon::CRecordingUi ui;
+    {
+        Window w;
+        QVERIFY(w.Open());
+        QSplitter* outer = w.Frame()->GetOuterSplitter();
+        QVERIFY(outer->handle(1)->isEnabled());
+        const int total = outer->sizes().front() + outer->sizes().back();
+        outer->setSizes({310, total - 310});
+        w.Doc()->SetModifiedFlag(false);
+        if (w.Doc()->GetRoot())
+            w.Doc()->GetRoot()->ClearModifiedTree();
+        QVERIFY(w.Frame()->close());
+    }
+    QCOMPARE(CAppSettings::ReadSetting("SolutionTreeWidth"), std::string("310"));
+    {
+        Window w;
+        QVERIFY(w.Open());
+        QCOMPARE(w.Frame()->GetOuterSplitter()->sizes().front(), 310);
+    }
+    CAppSettings::WriteSetting(std::nullopt, std::string("SolutionTreeWidth"));
 }
 
 void MainFrameTest::toolBarAndIndicators()
@@ -249,6 +290,10 @@ void MainFrameTest::toolBarAndIndicators()
     for (QLabel* label : w.Frame()->GetStatusBar()->GetIndicators())
         indicators << label->objectName();
     QCOMPARE(indicators, (QStringList{"CAP", "NUM", "SCRL"}));
+    // The offscreen platform tells no lock state: the panes stay blank, however often asked.
+    w.Frame()->GetStatusBar()->UpdateIndicators();
+    for (QLabel* label : w.Frame()->GetStatusBar()->GetIndicators())
+        QVERIFY(label->text().isEmpty());
     QCOMPARE(w.Frame()->windowTitle(), QString("SampleProject - Parvelle"));
 }
 

@@ -141,7 +141,8 @@ private slots:
         CMainDialog& dialog = korvath.dialog;
         const time_t start = quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0);
         const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily, start);
-        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start);
+        world.ScheduleJob("Weekly job", CDBScheduleObj::RepeatWeekly, start,
+            "Backs up every picture of the family library to the spare disk, once a week");
         world.ScheduleJob("Timer job", CDBScheduleObj::RepeatTimer, start);
         world.AddLaunch(daily.m_nID, "07/08/2025 08:30:00", "07/08/2025 08:30:04", 3, "Processed");
         world.AddLaunch(daily.m_nID, "07/09/2025 08:30:00", "", 2, "Processing");
@@ -153,14 +154,26 @@ private slots:
         QCOMPARE(schedules->selectionBehavior(), QAbstractItemView::SelectRows);
         const QStringList scheduleTitles = {"Name", "Repeat", "Run", "Description", "Status"};
         const int scheduleWidths[] = {85, 85, 85, 255, 55};
+        // As wide as made at least, and wide enough for every text in them.
+        const auto textsFit = [](QTreeWidget* list, int c) {
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = list->topLevelItem(row);
+                if (list->columnWidth(c) < list->fontMetrics().horizontalAdvance(item->text(c)))
+                    return false;
+            }
+            return list->columnWidth(c) > list->header()->fontMetrics().horizontalAdvance(
+                                              list->headerItem()->text(c));
+        };
         for (int c = 0; c < 5; ++c) {
             QCOMPARE(schedules->headerItem()->text(c), scheduleTitles[c]);
-            QCOMPARE(schedules->columnWidth(c), scheduleWidths[c]);
+            QVERIFY(schedules->columnWidth(c) >= scheduleWidths[c]);
+            QVERIFY2(textsFit(schedules, c), qPrintable(scheduleTitles[c]));
         }
         const QStringList launchTitles = {"", "Scheduled", "Performed", "Status"};
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(launches->headerItem()->text(c), launchTitles[c]);
-            QCOMPARE(launches->columnWidth(c), c == 0 ? 20 : 105);
+            QVERIFY(launches->columnWidth(c) >= (c == 0 ? 20 : 105));
+            QVERIFY2(textsFit(launches, c), qPrintable(launchTitles[c]));
         }
 
         QCOMPARE(schedules->topLevelItemCount(), 3);

@@ -1,6 +1,7 @@
 #include "ui/app/GuiStartup.h"
 
 #include "ui/app/QtUiService.h"
+#include "ui/app/ViewerFailureBox.h"
 
 #include <QIcon>
 
@@ -29,6 +30,7 @@ CQtUiService& StartGui(QApplication& app, const QString& programName, const QStr
         QApplication::setWindowIcon(QIcon(icon));
     auto* service = new CQtUiService(&app);
     SetUiService(service);
+    new CViewerFailureBox(&app);
     return *service;
 }
 

@@ -14,8 +14,8 @@ class CQtUiService;
 
 // Puts LC_NUMERIC back to "C" (Qt set the process locale from the environment, and the layers
 // below format and read numbers with the C library), names the program, sets its icon (a resource
-// path such as ":/icons/141.png") and installs the Qt user-interface service, which the
-// application object owns.
+// path such as ":/icons/141.png") and installs the Qt user-interface service and the box that
+// tells of files the desktop's viewer could not show, which the application object owns.
 CQtUiService& StartGui(QApplication& app, const QString& programName, const QString& icon);
 
 // Makes the icons and bitmaps of the programs available under ":/icons/"; StartGui calls it.

@@ -1,6 +1,7 @@
 #include "ui/app/QtUiService.h"
 
 #include "model/log/LogFile.h"
+#include "ui/app/PumpBlock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -182,7 +183,8 @@ bool CQtUiService::PumpMessages()
 {
     if (!OnWindowThread())
         return true;
-    QCoreApplication::processEvents();
+    if (!CPumpBlock::IsBlocking())
+        QCoreApplication::processEvents();
     return !m_bQuitting && !QCoreApplication::closingDown();
 }
 

@@ -98,7 +98,12 @@ void FrmFromToTest::columnsAndRows()
         {"Profile", 25}, {"Source", 255}, {"Compression", 25}, {"Exclude", 25}, {"Destination", 255}};
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(list->headerItem()->text(i), columns[i].first);
-        QCOMPARE(list->columnWidth(i), columns[i].second);
+        // At least as wide as given, and never narrower than the header's text.
+        const int textWidth = list->header()->fontMetrics().horizontalAdvance(columns[i].first);
+        QVERIFY(list->columnWidth(i) >= columns[i].second);
+        QVERIFY2(list->columnWidth(i) > textWidth, qPrintable(columns[i].first));
+        if (columns[i].second > textWidth + 20)
+            QCOMPARE(list->columnWidth(i), columns[i].second);
     }
     const QString data = QString::fromStdString(f.data);
     const std::vector<QStringList> expected = {

@@ -8,6 +8,7 @@
 #include "../wizard/WizardTestUi.h"
 #include "CommandsTestSupport.h"
 #include "app/ZemApp.h"
+#include "app/wizard/PageDestination.h"
 #include "app/wizard/ScheduleSheet.h"
 #include "app/wizard/WizardSheet.h"
 #include "support/DatabaseFixture.h"
@@ -25,6 +26,7 @@ class WizardCommandsTest : public QObject {
 private slots:
     void oneNodeSolutionRunsTheWizard();
     void addToScheduleRunsTheScheduleSheet();
+    void addWithDisabledTickedGivesADisabledDestination();
 };
 
 void WizardCommandsTest::oneNodeSolutionRunsTheWizard()
@@ -128,6 +130,44 @@ void WizardCommandsTest::addToScheduleRunsTheScheduleSheet()
     QCOMPARE(row->m_nRepeat, int(CDBScheduleObj::RepeatDaily));
     QCOMPARE(row->m_strName, std::string("SrcB"));
     QVERIFY(std::filesystem::exists(row->m_strTargetFile));
+    ZemDocSeams() = CZemDocSeams();
+}
+
+void WizardCommandsTest::addWithDisabledTickedGivesADisabledDestination()
+{
+    cmdtest::Fixture f;
+    quillon::test::CWizardTestUi ui;
+    InstallDocumentSheets();
+    std::filesystem::create_directories(f.data + "DstOff");
+    ui.pickerAnswers = {f.data + "DstOff"};
+    std::string lastCaption;
+    quillon::test::InNextModal<CWizardSheet>([&](CWizardSheet& sheet) {
+        quillon::test::WizardSteps steps{sheet, {}};
+        for (int page = 0; page < 8 && steps.Page()->GetCaption() != "Where?"; ++page)
+            steps.Next();
+        lastCaption = steps.Page()->GetCaption().toStdString();
+        steps.Click(1004);
+        steps.Click(CPageDestination::IDC_DISABLED);
+        steps.Finish();
+        if (sheet.isVisible())
+            sheet.reject();
+    });
+    f.doc.SelectNode(f.Node("SrcA"));
+    f.doc.AddNode(nullptr);
+    QCOMPARE(lastCaption, std::string("Where?"));
+    CZemNode* added = f.Node("ToDstOff");
+    QVERIFY(added);
+    QCOMPARE(added->GetType(), int(CObjNode::kDestination));
+    QVERIFY(added->IsDisabled());
+    QVERIFY(!f.Node("DstA")->IsDisabled());
+
+    // A run of the Source copies to its enabled destination only.
+    f.doc.SelectNode(f.Node("SrcA"));
+    ui.boxes.clear();
+    ui.answers = {quillon::kIdYes};
+    f.doc.RunItems();
+    QVERIFY(std::filesystem::exists(f.data + "DstA/SrcA/a.txt"));
+    QVERIFY(std::filesystem::is_empty(f.data + "DstOff"));
     ZemDocSeams() = CZemDocSeams();
 }
 

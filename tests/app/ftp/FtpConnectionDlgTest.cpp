@@ -8,11 +8,13 @@
 #include "app/ftp/FtpConnectionDlg.h"
 #include "app/ftp/FtpPropDlg.h"
 #include "app/ftp/FtpTreeDlg.h"
+#include "app/doc/ZemDoc.h"
 #include "app/ftp/TreeTemplDlg.h"
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgIds.h"
 #include "model/log/LogFile.h"
 #include "support/RecordingUi.h"
+#include "ui/app/QtUiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QLabel>
@@ -114,6 +116,8 @@ private slots:
         }
         CLogFile::Close();
         QVERIFY(ReadTextFile(log).find("Login") != std::string::npos);
+        // Each test makes one login, the first.
+        QVERIFY(ReadTextFile(log).find("(Attempt") == std::string::npos);
         QVERIFY(ReadTextFile(log).find(FtpServerFixture::Password()) == std::string::npos);
     }
 
@@ -242,6 +246,44 @@ private slots:
         templates->GetTree()->setCurrentItem(templates->GetTreeControl().GetItem(anonymous->GetTreeItem()));
         QCOMPARE(counting.counts.connects, 2);
         QVERIFY(FindItem(dialog.GetBrowsePanel()->GetTreeDlg()->GetTree(), "public.txt"));
+    }
+    // The document hears the client's status lines and lets the windows catch up; none of that may
+    // happen while the dialog is being destroyed.
+    void ClosingAfterTheBrowsePanelListedTheServer()
+    {
+        FtpServerFixture server;
+        MakeSiteTree(server);
+        FakeClock clock;
+        quillon::CQtUiService service;
+        quillon::SetUiService(&service);
+        CZemDoc document(nullptr);
+        QVERIFY(document.OnNewDocument());
+        for (const int closer : {int(quillon::kIdOk), int(quillon::kIdCancel)}) {
+            auto* dialog = new CFtpConnectionDlg;
+            dialog->GetPropDlg()->GetLoginInfo().Copy(SiteLogin(server));
+            CFtpTreeDlg* tree = nullptr;
+            quillon::test::RunModal(*dialog, [&] { return dialog->DoModal(); }, [&] {
+                Button(dialog, CFtpConnectionDlg::kBrowseToggleId)->click();
+                tree = dialog->GetBrowsePanel()->GetTreeDlg();
+                QVERIFY(FindItem(tree->GetTree(), "pub"));
+                Button(dialog, closer)->click();
+            });
+            QVERIFY(tree);
+            const bool connectedAfterClose = tree->GetClient().IsConnected();
+            const std::string runText = document.m_strT5;
+            bool pumped = false;
+            QMetaObject::invokeMethod(qApp, [&pumped] { pumped = true; }, Qt::QueuedConnection);
+            delete dialog;
+            QVERIFY(!pumped);
+            QCoreApplication::processEvents();
+            QVERIFY(pumped);
+            // Logged off as the dialog closed, while every window was whole.
+            QVERIFY(!connectedAfterClose);
+            QVERIFY(runText.find("Logoff") != std::string::npos);
+            // The panel's one login is the first attempt, which its title does not number.
+            QVERIFY2(runText.find("Login 127.0.0.1 , dir:") != std::string::npos, runText.c_str());
+            QVERIFY(runText.find("(Attempt") == std::string::npos);
+        }
     }
 };
 

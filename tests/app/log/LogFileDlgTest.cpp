@@ -9,12 +9,14 @@
 #include "support/RecordingLauncher.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
+#include "ui/app/ViewerFailureBox.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,6 +152,47 @@ private slots:
         shown.Choose(QString::fromStdString(name));
         shown.show->click();
         QCOMPARE(launcher.opened, std::vector<std::string>{(Database() / name).string()});
+    }
+
+    // The real launcher with a stand-in xdg-open first on PATH (or none at all): every failure
+    // comes back as a box naming the file and the reason.
+    void aFailingOpenerGivesABox()
+    {
+        FreshDatabaseFolder();
+        WriteTextFile(Database() / "Run.log", "x");
+        const fs::path tools = fs::path(CAppSettings::GetDatabaseFolder()).parent_path() / "tools";
+        const std::string path = (Database() / "Run.log").string();
+        const char* const savedPath = std::getenv("PATH");
+        const std::string previous = savedPath ? savedPath : "";
+        const struct {
+            const char* name;
+            const char* script; // null: no xdg-open on PATH
+            std::string reason;
+        } cases[] = {
+            {"no program for the file", "exit 3", "No program to open it was found."},
+            {"file gone", "exit 2", "The file does not exist."},
+            {"no xdg-open", nullptr, "xdg-open could not be started: No such file or directory."},
+        };
+        for (const auto& c : cases) {
+            fs::remove_all(tools);
+            fs::create_directories(tools);
+            if (c.script) {
+                WriteTextFile(tools / "xdg-open", std::string("#!/bin/sh\n") + c.script + "\n");
+                fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+            }
+            quillon::CRecordingUi ui;
+            quillon::CViewerFailureBox boxes;
+            setenv("PATH", tools.c_str(), 1);
+            Shown shown;
+            shown.Choose("Run.log");
+            shown.show->click();
+            setenv("PATH", previous.c_str(), 1);
+            QVERIFY2(quillon::test::WaitFor([&] { return !ui.boxes.empty(); }, 20000), c.name);
+            QCOMPARE(ui.boxes.size(), size_t(1));
+            QCOMPARE(ui.boxes[0].kind, std::string("error"));
+            QCOMPARE(ui.boxes[0].text, "Could not open\n" + path + "\n\n" + c.reason);
+        }
+        setenv("PATH", previous.c_str(), 1);
     }
 
     void noLogFilesGiveAnEmptyListAndNoShow()

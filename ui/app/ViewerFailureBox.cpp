@@ -1,0 +1,34 @@
+#include "ui/app/ViewerFailureBox.h"
+
+#include "platform/TextViewer.h"
+#include "platform/UiService.h"
+
+#include <QCoreApplication>
+
+namespace quillon {
+
+CViewerFailureBox::CViewerFailureBox(QObject* parent) : QObject(parent)
+{
+    SetViewerFailureHandler([this](const std::string& path, const std::string& reason) {
+        // Handed over, never shown here: the caller may be a watcher thread, or a command still on
+        // its way.
+        QMetaObject::invokeMethod(this, [this, path, reason] { Show(path, reason); }, Qt::QueuedConnection);
+    });
+}
+
+CViewerFailureBox::~CViewerFailureBox()
+{
+    SetViewerFailureHandler(nullptr);
+}
+
+std::string CViewerFailureBox::BoxText(const std::string& path, const std::string& reason)
+{
+    return "Could not open\n" + path + "\n\n" + reason;
+}
+
+void CViewerFailureBox::Show(const std::string& path, const std::string& reason)
+{
+    Ui().ErrorBox(nullptr, BoxText(path, reason), QCoreApplication::applicationName().toStdString());
+}
+
+} // namespace quillon
