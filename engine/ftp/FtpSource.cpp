@@ -88,11 +88,21 @@ bool CFtpSource::Enumerate()
     SetLogDepth(depth + 1);
     LogTransferStatus(kRowStartOp, kGatheringText, host, "");
 
+    // A folder the server will not list is an error of the run, which goes on with the rest of
+    // the site as long as it may; only a tree that cannot be walked at all fails the operation.
     std::string failure;
-    if (!root->ListTree(m_fromClient.GetConnection(), &m_item.GetTransform().GetFilter(), &failure)) {
+    bool givenUp = false;
+    const auto unlisted = [this, &givenUp](const std::string& folder, const std::string& reason) {
+        ReportErrorWithPaths("Cannot list folder: " + reason, kErrReadAccess, folder, m_destinationRoot.GetPath());
+        givenUp = !CanContinueRun();
+        return !givenUp;
+    };
+    if (!root->ListTree(m_fromClient.GetConnection(), &m_item.GetTransform().GetFilter(), &failure, unlisted)) {
         SetLogDepth(depth);
-        m_fromClient.SetErrorText(failure);
-        ReportError(kErrFtp, m_fromClient.GetErrorText());
+        if (!givenUp) {
+            m_fromClient.SetErrorText(failure);
+            ReportError(kErrFtp, m_fromClient.GetErrorText());
+        }
         return false;
     }
     const std::string found = quillon::StrFormat(", Found %d elements", root->CountNodes());
