@@ -1,6 +1,7 @@
 #include "engine/ftp/FtpSource.h"
 
 #include "engine/ftp/FtpNode.h"
+#include "engine/ftp/FtpPaths.h"
 #include "engine/local/TargetPaths.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/TransferErrors.h"
@@ -92,9 +93,11 @@ bool CFtpSource::Enumerate()
     // the site as long as it may; only a tree that cannot be walked at all fails the operation.
     std::string failure;
     bool givenUp = false;
-    const auto unlisted = [this, &givenUp](const std::string& folder, const std::string& reason) {
+    const std::string rootFolder = quillon::ResolveFtpPath("/", root->GetRemotePath());
+    const auto unlisted = [this, &givenUp, &rootFolder](const std::string& folder, const std::string& reason) {
         ReportErrorWithPaths("Cannot list folder: " + reason, kErrReadAccess, folder, m_destinationRoot.GetPath());
-        givenUp = !CanContinueRun();
+        // Without its own folder the operation has nothing to do; the run may still go on.
+        givenUp = folder == rootFolder || !CanContinueRun();
         return !givenUp;
     };
     if (!root->ListTree(m_fromClient.GetConnection(), &m_item.GetTransform().GetFilter(), &failure, unlisted)) {
