@@ -100,6 +100,23 @@ private:
     bool m_bOpen = false;
 };
 
+// Counts the files a job has copied; from the fifth on the disk is slow, so that what the test
+// does next comes in the middle of the job.
+class SlowFromTheFifthFile : public CListener {
+public:
+    explicit SlowFromTheFifthFile(std::atomic<int>& count) : m_count(count) {}
+    void OnMsg(CMsg* msg) override
+    {
+        if (CBusRecorder::Describe(*msg).rfind("record OK", 0) == 0)
+            ++m_count;
+        if (m_count >= 5)
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    std::atomic<int>& m_count;
+};
+
 // Asks for a run the way the dialog does: under the executer lock.
 void RequestUnderLock(CScheduleExecuter& executer, const CDBScheduleObj* schedule)
 {
@@ -426,19 +443,7 @@ TEST_F(KorvathTest, TheProgramsEndWhileAJobRunsFinishesItsRowsBeforeTheThreadEnd
     // The program's end, asked once the job has copied a few files: the job is stopped through
     // the bus, the executer is stopped and waited for.
     std::atomic<int> copied{0};
-    class Counter : public CListener {
-    public:
-        explicit Counter(std::atomic<int>& count) : m_count(count) {}
-        void OnMsg(CMsg* msg) override
-        {
-            if (CBusRecorder::Describe(*msg).rfind("record OK", 0) == 0)
-                ++m_count;
-            // A slow disk from here on, so the stop comes in the middle of the job.
-            if (m_count >= 5)
-                std::this_thread::sleep_for(1ms);
-        }
-        std::atomic<int>& m_count;
-    } counter(copied);
+    SlowFromTheFifthFile counter(copied);
     CMsgBox::Instance().RegisterListener("Counter", &counter);
     CScheduleExecuter& executer = StartExecuter(10ms);
     RequestUnderLock(executer, &manual);
@@ -473,20 +478,9 @@ TEST_F(KorvathTest, TheProgramsEndDuringTheFirstOfTwoDueRunsStartsNothingMore)
     const CDBScheduleObj first = ScheduleJob("first", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
     const CDBScheduleObj second =
         ScheduleJob("second", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0), secondSource, secondUsb);
-    // The first run is slow from its fifth file on, so the end comes in the middle of it.
+    // The end comes in the middle of the first run.
     std::atomic<int> copied{0};
-    class Counter : public CListener {
-    public:
-        explicit Counter(std::atomic<int>& count) : m_count(count) {}
-        void OnMsg(CMsg* msg) override
-        {
-            if (CBusRecorder::Describe(*msg).rfind("record OK", 0) == 0)
-                ++m_count;
-            if (m_count >= 5)
-                std::this_thread::sleep_for(1ms);
-        }
-        std::atomic<int>& m_count;
-    } counter(copied);
+    SlowFromTheFifthFile counter(copied);
     CMsgBox::Instance().RegisterListener("Counter", &counter);
     CScheduleExecuter& executer = StartExecuter(10ms);
     ASSERT_TRUE(WaitUntil([&] { return copied >= 5; }, 60s));
