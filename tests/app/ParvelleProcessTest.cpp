@@ -166,8 +166,9 @@ void ParvelleProcessTest::firstStartWithAnEmptyHomeIsLogged()
         CAppSettings::ResetCacheForTesting();
         QVERIFY(!fs::exists(CAppSettings::GetDatabaseFolder()));
         QProcess process;
-        // Start waits for the start's lines in the log.
-        const bool logged = Start(process, true);
+        // Start waits for the start's first line in the log; the system's line follows it.
+        const bool logged = Start(process, true) &&
+                            quillon::test::WaitFor([] { return LogText().find("=OS=") != std::string::npos; }, 20000);
         log = LogText();
         process.kill();
         process.waitForFinished(20000);
