@@ -168,13 +168,15 @@ bool CZemApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
+    // The user's folders first: on a first start the log's folder is made here.
+    std::string error;
+    const bool prepared = PrepareUserData(error);
     CLogFile::EnableFromOptions("LOG", "LOG");
     CLogFile::Open(CAppSettings::GetLogFilePath());
     CLogFile::LogAppStart(std::string());
 
     InstallDialogs();
-    std::string error;
-    if (!PrepareUserData(error))
+    if (!prepared)
         CLogFile::WriteBanner("==Setup", error, true);
     // Without a database the program starts all the same; the engine keeps its failure text.
     (void)m_engine.Open();

@@ -24,12 +24,18 @@ CScheduleExecuter::~CScheduleExecuter()
 
 void CScheduleExecuter::Start()
 {
-    if (!m_thread.joinable())
+    if (!m_thread.joinable()) {
+        m_pEngine->ResumeLaunching();
         m_thread = std::thread([this] { Run(); });
+    }
 }
 
 void CScheduleExecuter::Stop()
 {
+    // At once, not at the next wait: the check running now must start no further launch order,
+    // and the stop of the program's end must not be cleared by a run that would start.
+    if (m_pEngine)
+        m_pEngine->StopLaunching();
     {
         std::lock_guard<std::mutex> lock(m_stopMutex);
         m_bStop = true;

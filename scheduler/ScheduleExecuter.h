@@ -37,8 +37,8 @@ public:
 
     // Starts the thread (once).
     void Start();
-    // Asks the loop to end at its next wait; a job that is running finishes first. The job itself
-    // is stopped through the bus.
+    // Asks the loop to end at its next wait; a job that is running finishes first, and no launch
+    // order starts after it. The job itself is stopped through the bus.
     void Stop();
     // Waits until the thread has ended (after Stop).
     void Join();

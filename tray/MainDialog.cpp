@@ -238,8 +238,9 @@ void CMainDialog::End(int code)
     // The stop goes out even when no run record has arrived yet (a scheduled job may have just
     // begun); a run that starts later clears it.
     if (m_pExecuter) {
-        CMsgSend(MSG_STOP, 1);
+        // The executer first: once the stop is out, no launch order may start and clear it.
         m_pExecuter->Stop();
+        CMsgSend(MSG_STOP, 1);
         m_pExecuter->Join();
     }
     {

@@ -6,7 +6,10 @@
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemItems.h"
 #include "engine/run/Mover.h"
+#include "engine/run/RunState.h"
 #include "engine/run/TransferReporting.h"
+#include "model/log/LogFile.h"
+#include "model/log/LogStatus.h"
 #include "model/location/FilePath.h"
 #include "model/schedule/Date.h"
 #include "model/schedule/DayOfWeek.h"
@@ -25,11 +28,14 @@
 namespace {
 
 // A claimed launch order while its run goes on. Planning reads the time it was taken as the time
-// it was performed, so no engine plans the schedule again meanwhile; a run that never ends (the
-// program was killed) leaves it so, and planning goes on from it.
+// it was performed, so no engine plans the schedule again meanwhile. A run that never ends (the
+// program was killed) leaves it so with its lease slot free, and the next planning puts it back.
 constexpr int kLaunchRunning = 2;
 const char kLaunchRunningText[] = "Processing";
 const char kLaunchTaken[] = "The launch order is no longer pending: another run has taken it";
+const char kProgramEnding[] = "The program is ending: no launch order starts";
+const char kInterrupted[] =
+    "Interrupted: the program that ran it ended before the run did; the launch runs again";
 
 std::string WithSlashes(std::string text)
 {
@@ -227,8 +233,92 @@ bool CDBEngine::PlanSchedule(const CDBScheduleObj& schedule)
     });
 }
 
+std::string CDBEngine::GetLeaseFile() const
+{
+    return m_pDatabase && !m_pDatabase->GetPath().empty() ? m_pDatabase->GetPath() + "-runs"
+                                                          : std::string();
+}
+
+bool CDBEngine::RequeueInterruptedLaunches()
+{
+    std::vector<CDBLaunchOrder> requeued;
+    // Under the write lock, so the status read here is the one the run's end would change: a run
+    // stores its final status before it gives its slot back.
+    const bool done = Guarded([&] {
+        return InWriteLock([&] {
+            CDBLaunchOrderSet running(m_pDatabase);
+            if (!running.Load("Status = " + IntToText(kLaunchRunning) + " ORDER BY ID"))
+                return FailWith(running);
+            for (const CDBObj* row : running) {
+                const auto* launch = dynamic_cast<const CDBLaunchOrder*>(row);
+                quillon::CRunLease probe;
+                // A slot that is busy, or a lease file nobody can lock, may belong to a live run.
+                if (!launch || probe.Take(GetLeaseFile(), launch->m_nID) != quillon::CRunLease::Result::kTaken)
+                    continue;
+                if (!FailUnfinishedTransOrders(launch->m_nID))
+                    return false;
+                CDBLaunchOrder waiting(*launch);
+                waiting.SetStatus(CDBLaunchOrder::StatusPending);
+                waiting.m_tDatePerformed = 0;
+                if (!running.Update(waiting))
+                    return FailWith(running);
+                requeued.push_back(waiting);
+            }
+            return true;
+        });
+    });
+    for (const CDBLaunchOrder& launch : requeued) {
+        ReportStatus(CLogStatus::kStatus, "Sys", "Launch " + IntToText(launch.m_nID),
+            kInterrupted);
+    }
+    CLogFile::Flush();
+    return done;
+}
+
+bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID)
+{
+    // The IDs only: a load would open the stored passwords, which a new key may no longer open.
+    CDBTransOrderObjSet orders(m_pDatabase);
+    CSQLiteQuery& query = orders.GetQuery();
+    query.Clear();
+    query.SqlText() = " SELECT ID FROM " + orders.GetTableName() + " WHERE ID_LaunchOrder = " +
+                      IntToText(launchOrderID) + " AND Status = " +
+                      IntToText(CDBTransOrderObj::StatusPending) + " ORDER BY ID";
+    if (!query.Execute())
+        return FailWith(orders);
+    std::vector<int> unfinished;
+    while (query.HasResults()) {
+        int id = 0;
+        query.PopInt(id);
+        unfinished.push_back(id);
+    }
+    CDBTransOrderObj failed;
+    failed.SetStatus(CDBTransOrderObj::StatusFail);
+    failed.m_strStatusDescription += std::string(kInterrupted) + ": ";
+    for (const int id : unfinished) {
+        failed.m_nID = id;
+        if (!orders.UpdatePerformed(failed))
+            return FailWith(orders);
+    }
+    // The note goes with the transfer order the run was in, the first one it had not finished.
+    if (unfinished.empty())
+        return true;
+    CDBLogStatus note;
+    note.m_nID_TransOrder = unfinished.front();
+    note.m_tDate = quillon::Now();
+    note.SetStatus(kRowFail);
+    note.m_strStatusDescription += std::string(kInterrupted) + ": ";
+    CDBLogStatusSet logs(m_pDatabase);
+    if (!logs.Insert(note))
+        return FailWith(logs);
+    return true;
+}
+
 bool CDBEngine::PlanAllSchedules()
 {
+    // A cut-off launch order is pending again before planning looks at it, so no second one is
+    // planned beside it. A failure here keeps no schedule from being planned.
+    RequeueInterruptedLaunches();
     ResetCurrent();
     if (!m_schedules.LoadActive())
         return FailWith(m_schedules);
@@ -372,6 +462,8 @@ bool CDBEngine::RunAllDue()
         const auto* schedule = dynamic_cast<const CDBScheduleObj*>(row);
         if (!schedule)
             continue;
+        if (IsEnding())
+            break;
         // Only the row: its history and job file are read when a launch order of it runs.
         m_curSchedule = *schedule;
         if (!RunScheduleDue(*m_curSchedule))
@@ -391,8 +483,13 @@ bool CDBEngine::RunScheduleDue(const CDBScheduleObj& schedule)
             pending.push_back(*launchOrder);
     }
     for (const CDBLaunchOrder& launchOrder : pending) {
+        // Those not started stay pending for the next start of the program.
+        if (IsEnding())
+            break;
         m_curLaunchOrder.CopyFrom(launchOrder);
-        if (IsLaunchDue(schedule, m_curLaunchOrder))
+        // A "Run Job Now" still pending (its run was cut off) was asked for already: it is due
+        // whatever the schedule's repeat.
+        if (m_curLaunchOrder.m_strNote == kManualStartNote || IsLaunchDue(schedule, m_curLaunchOrder))
             RunLaunchOrder(schedule, m_curLaunchOrder);
     }
     return true;
@@ -414,7 +511,11 @@ bool CDBEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow, const CDBLaunc
                    (m_transOrders.LoadForSchedule(schedule.m_nID) || FailWith(m_transOrders));
         });
     });
-    return taken && RunClaimedLaunchOrder(launchOrder);
+    if (!taken) {
+        ReleaseClaim();
+        return false;
+    }
+    return RunClaimedLaunchOrder(launchOrder);
 }
 
 bool CDBEngine::CheckLaunchOrderPending(int launchOrderID)
@@ -432,8 +533,19 @@ bool CDBEngine::CheckLaunchOrderPending(int launchOrderID)
 
 bool CDBEngine::ClaimLaunchOrder(CDBLaunchOrder& launchOrder)
 {
+    if (IsEnding()) {
+        SetError(kProgramEnding);
+        return false;
+    }
     if (!CheckLaunchOrderPending(launchOrder.m_nID))
         return false;
+    // A busy slot is a live run of a launch order of the same ID, which cannot be: another
+    // database file shares the name. Without a lease file the run goes on unguarded, as it did
+    // before there were leases; a launch order it leaves running is then left alone.
+    if (m_claim.Take(GetLeaseFile(), launchOrder.m_nID) == quillon::CRunLease::Result::kBusy) {
+        SetError(kLaunchTaken);
+        return false;
+    }
     launchOrder.m_nStatus = kLaunchRunning;
     launchOrder.m_strStatusDescription = kLaunchRunningText;
     if (!m_launchOrders.UpdatePerformed(launchOrder))
@@ -642,7 +754,8 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
         if (thrown && m_curTransOrder.m_nID != 0 &&
             m_curTransOrder.m_nStatus == CDBTransOrderObj::StatusPending)
             FinishTransOrder(CDBTransOrderObj::StatusFail);
-        processed = !thrown && CanContinueRun();
+        // A run in which any file failed failed, even when it could go on to its end.
+        processed = !thrown && CanContinueRun() && RunState::ErrorCount == 0;
     } catch (const std::exception& error) {
         thrown = true;
         failure = error.what();
@@ -651,7 +764,10 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
         failure = kExceptionText;
     }
     launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
-    if (!m_launchOrders.UpdatePerformed(launchOrder))
+    const bool stored = m_launchOrders.UpdatePerformed(launchOrder);
+    // Only now: a free slot with the launch order still running means a run cut off.
+    ReleaseClaim();
+    if (!stored)
         return FailWith(m_launchOrders);
     if (thrown)
         SetError(failure.empty() ? std::string(kExceptionText) : failure);

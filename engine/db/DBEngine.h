@@ -7,7 +7,9 @@
 // two connections in one program) may work on one file at once; planning takes the file's write
 // lock for the whole of its read-decide-insert step, so a schedule is planned once however many
 // engines look at it. Running a launch order claims it under the same lock, so a launch order is
-// run once however many engines find it due.
+// run once however many engines find it due. The claim also holds the launch order's slot in the
+// database's lease file while the run goes on: a launch order left running with its slot free
+// belongs to a program that ended mid-run, and planning puts it back to waiting.
 
 #include "database/tables/DBLaunchOrder.h"
 #include "database/tables/DBLaunchOrderSet.h"
@@ -19,7 +21,9 @@
 #include "database/tables/DBTransOrderObj.h"
 #include "database/tables/DBTransOrderObjSet.h"
 #include "engine/run/RunEngine.h"
+#include "platform/RunLease.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -54,7 +58,12 @@ public:
     virtual bool CalcNextLaunch(const CDBScheduleObj& schedule, const CDBLaunchOrder& newest,
         CDBLaunchOrder& next);
     // Plans every schedule not marked deleted, in load order, stopping at the first failure.
+    // Launch orders whose run was cut off are put back to waiting first.
     virtual bool PlanAllSchedules();
+    // Every launch order left running by a program that no longer runs goes back to pending, to
+    // run again at its next check as if never started; its unfinished transfer orders fail as
+    // interrupted, and a log row and a log line say so. One that a live program runs is left.
+    bool RequeueInterruptedLaunches();
     // Writes the schedule's next launch order when the due test asks for one.
     virtual bool PlanSchedule(const CDBScheduleObj& schedule);
     // Whether a launch order of the schedule is to be run now.
@@ -68,6 +77,12 @@ public:
     virtual bool RunScheduleDue(const CDBScheduleObj& schedule);
     // Starts the schedule at once; only the program's engine can.
     virtual bool RunNow(const CDBScheduleObj* schedule);
+    // The program is ending: from now on no launch order starts (those not started stay pending)
+    // and a run that begins all the same stops at once. Safe from any thread. Resume undoes it,
+    // for a new start of work on the engine.
+    void StopLaunching() { m_bEnding.store(true); }
+    void ResumeLaunching() { m_bEnding.store(false); }
+    bool IsEnding() const override { return m_bEnding.load(); }
     // Runs the schedule's stored transfer orders for the launch order and records how it ended.
     // TRUE when it ended Processed. No exception leaves it.
     virtual bool RunLaunchOrder(const CDBScheduleObj& schedule, const CDBLaunchOrder& launchOrder);
@@ -144,6 +159,11 @@ protected:
     // still pending, stamping it "Processing" now. FALSE (with the last error) when it is not
     // pending any more or cannot be read or written.
     bool ClaimLaunchOrder(CDBLaunchOrder& launchOrder);
+    // Gives back the slot of the claimed launch order, once its final status is stored or the
+    // claim was not.
+    void ReleaseClaim() { m_claim.Release(); }
+    // The lease file of the database: the launches that live programs run hold their slots in it.
+    std::string GetLeaseFile() const;
     // Writes the launch order's final status, but only while no engine has taken it.
     bool FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder);
     // Runs the loaded transfer orders of a claimed launch order and stamps it Processed or FAIL.
@@ -151,6 +171,12 @@ protected:
     // the launch order with its text and goes no further.
     bool RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder);
 
+    // Inside the caller's write lock: the launch order's transfer orders still pending fail as
+    // interrupted, the first of them with a log row that says so.
+    bool FailUnfinishedTransOrders(int launchOrderID);
+
+    // The note of a launch order that "Run Job Now" started.
+    static constexpr const char* kManualStartNote = "Manual starting";
     // The last error for an exception that carries no text of its own.
     static constexpr const char* kExceptionText = "Exception error";
 
@@ -169,6 +195,9 @@ protected:
     // The current transfer order's log rows.
     CDBLogStatusSet m_logStatuses;
     std::string m_strLastError;
+    // The slot of the launch order this engine runs.
+    quillon::CRunLease m_claim;
+    std::atomic<bool> m_bEnding{false};
     // The description of the last failure row that carried an error text, and the transfer order
     // it was written for: a failed transfer order shows why.
     int m_nFailRowTransOrder = 0;

@@ -14,7 +14,6 @@ const char kListenerName[] = "CVrexEngine";
 const char kOpenFailure[] =
     "Application cannot start due the following reason:\nUnable to open database";
 const char kCannotLoadJob[] = "Cannot load xml file for process order";
-const char kManualStart[] = "Manual starting";
 const char kNewSolution[] = "My Solution";
 
 std::atomic<CVrexEngine*> g_appEngine{nullptr};
@@ -164,6 +163,8 @@ bool CVrexEngine::RunNow(const CDBScheduleObj* schedule)
 {
     if (!schedule)
         return false;
+    if (IsEnding())
+        return false;
     const time_t now = quillon::Now();
     CDBScheduleObj startsNow(*schedule);
     startsNow.m_tStartDateTime = now;
@@ -173,7 +174,7 @@ bool CVrexEngine::RunNow(const CDBScheduleObj* schedule)
     launchOrder.m_tDateScheduled = now;
     launchOrder.m_tDatePerformed = 0;
     launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
-    launchOrder.m_strNote = kManualStart;
+    launchOrder.m_strNote = kManualStartNote;
     CDBLaunchOrderSet launchOrders(m_pDatabase);
     if (!launchOrders.Insert(launchOrder))
         return FailWith(launchOrders);
@@ -197,12 +198,19 @@ bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
         }
         // The launch order is taken and its transfer orders are written and read back under one
         // write lock: the other program finds it taken, and any failure rolls all of it back,
-        // leaving the launch order pending for the next check.
+        // leaving the launch order pending for the next check. Only this run's rows are read
+        // back: those of a run cut off before are finished already.
         return InWriteLock([&] {
             return ClaimLaunchOrder(launchOrder) &&
                    CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
-                   (m_transOrders.LoadForLaunchOrder(launchOrder.m_nID) || FailWith(m_transOrders));
+                   (m_transOrders.Load("ID_LaunchOrder = " + std::to_string(launchOrder.m_nID) +
+                        " AND Status = " + std::to_string(CDBTransOrderObj::StatusPending)) ||
+                       FailWith(m_transOrders));
         });
     });
-    return taken && RunClaimedLaunchOrder(launchOrder);
+    if (!taken) {
+        ReleaseClaim();
+        return false;
+    }
+    return RunClaimedLaunchOrder(launchOrder);
 }

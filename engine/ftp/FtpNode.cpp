@@ -136,17 +136,19 @@ std::string CFtpNode::GetRemotePath() const
     return path;
 }
 
-bool CFtpNode::ListTree(CFtpTransport* connection, const CFileFilter* filter, std::string* failure)
+bool CFtpNode::ListTree(CFtpTransport* connection, const CFileFilter* filter, std::string* failure,
+    const UnlistedFolder& unlisted)
 {
     if (!connection) {
         if (failure)
             *failure = "Ftp is not connected";
         return false;
     }
-    return ListTreeLevel(*connection, filter, failure, 0);
+    return ListTreeLevel(*connection, filter, failure, unlisted, 0);
 }
 
-bool CFtpNode::ListTreeLevel(CFtpTransport& connection, const CFileFilter* filter, std::string* failure, int depth)
+bool CFtpNode::ListTreeLevel(CFtpTransport& connection, const CFileFilter* filter, std::string* failure,
+    const UnlistedFolder& unlisted, int depth)
 {
     if (!IsFolderNode(*this))
         return true;
@@ -160,8 +162,12 @@ bool CFtpNode::ListTreeLevel(CFtpTransport& connection, const CFileFilter* filte
     }
     {
         std::vector<FolderEntry> entries;
-        if (!ListEntries(connection, GetRemotePath(), filter, entries, failure))
-            return false;
+        std::string reason;
+        if (!ListEntries(connection, GetRemotePath(), filter, entries, &reason)) {
+            if (failure)
+                *failure = reason;
+            return unlisted && unlisted(quillon::ResolveFtpPath("/", GetRemotePath()), reason);
+        }
         for (const FolderEntry& entry : entries) {
             CFtpNode* child = AddChildNode(this, std::string());
             TakeEntry(*child, entry.isFolder ? FileTitle(entry.name) : entry.name, entry);
@@ -171,7 +177,7 @@ bool CFtpNode::ListTreeLevel(CFtpTransport& connection, const CFileFilter* filte
     }
     for (CObjNode* child : m_children) {
         auto* node = dynamic_cast<CFtpNode*>(child);
-        if (node && IsFolderNode(*node) && !node->ListTreeLevel(connection, filter, failure, depth + 1))
+        if (node && IsFolderNode(*node) && !node->ListTreeLevel(connection, filter, failure, unlisted, depth + 1))
             return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "model/tree/TreeControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,11 +45,18 @@ public:
     // text is "/" or "\" alone: a root for "/pub/" gives "/pub//".
     std::string GetRemotePath() const;
 
+    // What is done with a folder that cannot be listed, told the folder and the failure (the
+    // folder and the reason): TRUE to go on without its entries, FALSE to give the tree up.
+    using UnlistedFolder = std::function<bool(const std::string& folder, const std::string& failure)>;
+
     // Lists this folder and every folder below it, appending a child per entry the filter keeps
     // (folders named without their extension, type 1). FALSE, with the folder and the reason in
     // failure, as soon as a folder cannot be listed: the tree is then incomplete and must not be
-    // taken for the site. TRUE without doing anything on a node that is no folder.
-    bool ListTree(quillon::CFtpTransport* connection, const CFileFilter* filter, std::string* failure = nullptr);
+    // taken for the site. With unlisted, such a folder is handed to it instead, and the listing
+    // goes on past it while it answers TRUE. TRUE without doing anything on a node that is no
+    // folder.
+    bool ListTree(quillon::CFtpTransport* connection, const CFileFilter* filter, std::string* failure = nullptr,
+        const UnlistedFolder& unlisted = {});
     // Lists the folder once: the placeholder becomes the first entry (or is removed from the tree
     // control and destroyed when no entry comes), folders get type 3 and a placeholder of their
     // own, and the folder becomes type 1 even when its listing fails. FALSE when the listing
@@ -69,5 +77,5 @@ public:
 
 private:
     bool ListTreeLevel(quillon::CFtpTransport& connection, const CFileFilter* filter, std::string* failure,
-        int depth);
+        const UnlistedFolder& unlisted, int depth);
 };

@@ -1,6 +1,7 @@
 #include "engine/ftp/FtpSource.h"
 
 #include "engine/ftp/FtpNode.h"
+#include "engine/ftp/FtpPaths.h"
 #include "engine/local/TargetPaths.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/TransferErrors.h"
@@ -88,11 +89,23 @@ bool CFtpSource::Enumerate()
     SetLogDepth(depth + 1);
     LogTransferStatus(kRowStartOp, kGatheringText, host, "");
 
+    // A folder the server will not list is an error of the run, which goes on with the rest of
+    // the site as long as it may; only a tree that cannot be walked at all fails the operation.
     std::string failure;
-    if (!root->ListTree(m_fromClient.GetConnection(), &m_item.GetTransform().GetFilter(), &failure)) {
+    bool givenUp = false;
+    const std::string rootFolder = quillon::ResolveFtpPath("/", root->GetRemotePath());
+    const auto unlisted = [this, &givenUp, &rootFolder](const std::string& folder, const std::string& reason) {
+        ReportErrorWithPaths("Cannot list folder: " + reason, kErrReadAccess, folder, m_destinationRoot.GetPath());
+        // Without its own folder the operation has nothing to do; the run may still go on.
+        givenUp = folder == rootFolder || !CanContinueRun();
+        return !givenUp;
+    };
+    if (!root->ListTree(m_fromClient.GetConnection(), &m_item.GetTransform().GetFilter(), &failure, unlisted)) {
         SetLogDepth(depth);
-        m_fromClient.SetErrorText(failure);
-        ReportError(kErrFtp, m_fromClient.GetErrorText());
+        if (!givenUp) {
+            m_fromClient.SetErrorText(failure);
+            ReportError(kErrFtp, m_fromClient.GetErrorText());
+        }
         return false;
     }
     const std::string found = quillon::StrFormat(", Found %d elements", root->CountNodes());

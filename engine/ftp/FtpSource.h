@@ -21,8 +21,10 @@ public:
     ~CFtpSource() override;
 
     // Connects the from client, lists the remote folder and every folder below it through the
-    // operation's filter, and makes one remote file per node. A listing that fails ends the
-    // operation with code 6: a part of the site must not pass for all of it.
+    // operation's filter, and makes one remote file per node. A folder that cannot be listed is
+    // reported with code 8, its folder and the server's reason, and left out; the rest is listed
+    // while the run may go on. Without its own folder, or with a tree that cannot be walked (too
+    // deep, code 6), the operation ends.
     bool Enumerate() override;
     // Connects the to client; nothing is listed.
     bool OpenDestination() override;

@@ -28,6 +28,11 @@ bool CLocalSource::Enumerate()
         [this](const quillon::FolderEntry& entry, int) {
             m_listed.push_back({entry.fullPath, entry.info, entry.isFolder, entry.isRegularFile && !entry.isSymlink});
             return true;
+        },
+        // A folder left out is an error of the run, which goes on with the rest.
+        [this](const std::string& folder, const std::string& reason) {
+            ReportErrorWithPaths("Cannot list folder: " + folder + " (" + reason + ")", kErrReadAccess, folder,
+                m_destinationRoot.GetPath());
         });
     m_listed.shrink_to_fit();
     return true;

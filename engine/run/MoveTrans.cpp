@@ -136,6 +136,10 @@ void CMoveTrans::RunTransOrders()
         return;
     m_pCurrentItem = nullptr;
     RunState::ResetForRun();
+    // A run that begins as the program ends is stopped at once: the stop sent for the end may
+    // have come just before the reset above cleared it.
+    if (engine->IsEnding())
+        RunState::StopRequested.store(true);
     CLogDepthKeeper depth;
     CAutoRunner<CMover> guard(AsMover(this));
     const CDBTransOrderObjSet& orders = engine->GetTransOrderSet();
@@ -161,11 +165,14 @@ void CMoveTrans::RunTransOrders()
         engine->TransOrderToItem(*order, m_embeddedItem);
         m_pCurrentItem = &m_embeddedItem;
         CMsgProgress{m_embeddedItem.GetTitle()};
+        const int errorsBefore = RunState::ErrorCount;
         RunItem();
         SetRunProgress(++done, m_embeddedItem.GetDescription());
         const bool goOn = CanContinueRun();
+        // A file that failed fails its transfer order, even when the run may go on past it.
+        const bool clean = goOn && RunState::ErrorCount == errorsBefore;
         if (engine->IsDatabaseOpen())
-            engine->FinishTransOrder(goOn ? CDBTransOrderObj::StatusProcessed : CDBTransOrderObj::StatusFail);
+            engine->FinishTransOrder(clean ? CDBTransOrderObj::StatusProcessed : CDBTransOrderObj::StatusFail);
         if (!goOn)
             break;
     }

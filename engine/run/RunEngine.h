@@ -47,4 +47,7 @@ public:
     virtual bool FinishTransOrder(int status) = 0;
     // Transfer orders are finished only while the database connection is open.
     virtual bool IsDatabaseOpen() const = 0;
+    // Whether the program is ending: no launch starts any more, and a run begun all the same
+    // stops at once.
+    virtual bool IsEnding() const { return false; }
 };

@@ -14,7 +14,10 @@ class CFileFilter;
 // Entries the filter excludes are left out. A sub-folder is walked when visit answers TRUE for it;
 // links are listed but never entered, and nothing deeper than maxDepth levels below the folder is
 // listed. A share path is listed through the folder it is mounted on and its entries keep share
-// paths (`fullPath`). A folder that cannot be listed gives no entries. depth is 0 for the entries
-// of the folder itself.
+// paths (`fullPath`). A folder that cannot be listed, the folder itself or one below it, gives no
+// entries; unlisted, when given, is told its path (as the entries name it) and the system's reason,
+// and the walk goes on with the rest. depth is 0 for the entries of the folder itself.
+using FolderWalkFailure = std::function<void(const std::string& folder, const std::string& reason)>;
 void WalkFolderTree(const std::string& path, const CFileFilter* filter, int maxDepth,
-    const std::function<bool(const quillon::FolderEntry& entry, int depth)>& visit);
+    const std::function<bool(const quillon::FolderEntry& entry, int depth)>& visit,
+    const FolderWalkFailure& unlisted = {});

@@ -88,6 +88,7 @@ private slots:
     void startAndEndAreLogged();
     void settingsAreWrittenWithoutALog();
     void secondStartIsRefused();
+    void firstStartWithAnEmptyHomeIsLogged();
 };
 
 void ParvelleProcessTest::startAndEndAreLogged()
@@ -154,6 +155,29 @@ void ParvelleProcessTest::secondStartIsRefused()
     QCOMPARE(ReadTextFile(settingsFile), settingsBefore);
     QCOMPARE(LogText(), logBefore);
     QVERIFY(Terminate(process));
+}
+
+void ParvelleProcessTest::firstStartWithAnEmptyHomeIsLogged()
+{
+    std::string log;
+    {
+        // A new user: nothing of the program's in the home yet, not even its folders.
+        TempHome empty;
+        CAppSettings::ResetCacheForTesting();
+        QVERIFY(!fs::exists(CAppSettings::GetDatabaseFolder()));
+        QProcess process;
+        // Start waits for the start's first line in the log; the system's line follows it.
+        const bool logged = Start(process, true) &&
+                            quillon::test::WaitFor([] { return LogText().find("=OS=") != std::string::npos; }, 20000);
+        log = LogText();
+        process.kill();
+        process.waitForFinished(20000);
+        QVERIFY(logged);
+    }
+    CAppSettings::ResetCacheForTesting();
+    const size_t start = log.find("==Start App");
+    QVERIFY(start != std::string::npos);
+    QVERIFY(log.find("=OS=", start) != std::string::npos);
 }
 
 QUILLON_GUI_TEST(ParvelleProcessTest)

@@ -100,6 +100,23 @@ private:
     bool m_bOpen = false;
 };
 
+// Counts the files a job has copied; from the fifth on the disk is slow, so that what the test
+// does next comes in the middle of the job.
+class SlowFromTheFifthFile : public CListener {
+public:
+    explicit SlowFromTheFifthFile(std::atomic<int>& count) : m_count(count) {}
+    void OnMsg(CMsg* msg) override
+    {
+        if (CBusRecorder::Describe(*msg).rfind("record OK", 0) == 0)
+            ++m_count;
+        if (m_count >= 5)
+            std::this_thread::sleep_for(1ms);
+    }
+
+private:
+    std::atomic<int>& m_count;
+};
+
 // Asks for a run the way the dialog does: under the executer lock.
 void RequestUnderLock(CScheduleExecuter& executer, const CDBScheduleObj* schedule)
 {
@@ -426,19 +443,7 @@ TEST_F(KorvathTest, TheProgramsEndWhileAJobRunsFinishesItsRowsBeforeTheThreadEnd
     // The program's end, asked once the job has copied a few files: the job is stopped through
     // the bus, the executer is stopped and waited for.
     std::atomic<int> copied{0};
-    class Counter : public CListener {
-    public:
-        explicit Counter(std::atomic<int>& count) : m_count(count) {}
-        void OnMsg(CMsg* msg) override
-        {
-            if (CBusRecorder::Describe(*msg).rfind("record OK", 0) == 0)
-                ++m_count;
-            // A slow disk from here on, so the stop comes in the middle of the job.
-            if (m_count >= 5)
-                std::this_thread::sleep_for(1ms);
-        }
-        std::atomic<int>& m_count;
-    } counter(copied);
+    SlowFromTheFifthFile counter(copied);
     CMsgBox::Instance().RegisterListener("Counter", &counter);
     CScheduleExecuter& executer = StartExecuter(10ms);
     RequestUnderLock(executer, &manual);
@@ -460,4 +465,36 @@ TEST_F(KorvathTest, TheProgramsEndWhileAJobRunsFinishesItsRowsBeforeTheThreadEnd
     }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)"), "0");
     EXPECT_EQ(Scalar("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(KorvathTest, TheProgramsEndDuringTheFirstOfTwoDueRunsStartsNothingMore)
+{
+    for (int i = 0; i < 400; ++i)
+        WriteTextFile(m_src / "many" / ("f" + std::to_string(i) + ".txt"), Bytes(2000, i));
+    const fs::path secondSource = m_dir.Path() / "second";
+    const fs::path secondUsb = m_dir.Path() / "second-usb";
+    WriteTextFile(secondSource / "c.txt", "gamma\n");
+    fs::create_directories(secondUsb);
+    const CDBScheduleObj first = ScheduleJob("first", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+    const CDBScheduleObj second =
+        ScheduleJob("second", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0), secondSource, secondUsb);
+    // The end comes in the middle of the first run.
+    std::atomic<int> copied{0};
+    SlowFromTheFifthFile counter(copied);
+    CMsgBox::Instance().RegisterListener("Counter", &counter);
+    CScheduleExecuter& executer = StartExecuter(10ms);
+    ASSERT_TRUE(WaitUntil([&] { return copied >= 5; }, 60s));
+    // The program's end, as the dialog makes it.
+    executer.Stop();
+    CMsgSend(MSG_STOP, 1);
+    executer.Join();
+    CMsgBox::Instance().Remove(&counter);
+
+    const std::vector<std::string> rows = LaunchRows(first.m_nID);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0] == "3 Processed " || rows[0] == "4 FAIL ") << rows[0];
+    // The second was never started: it waits for the next start of the program.
+    EXPECT_EQ(LaunchRows(second.m_nID), (std::vector<std::string>{"1 Pending "}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TransOrder WHERE ID_Schedule = " + std::to_string(second.m_nID)), "0");
+    EXPECT_TRUE(Tree(secondUsb).empty());
 }

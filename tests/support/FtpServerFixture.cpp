@@ -102,6 +102,8 @@ FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
     };
     if (!options.mlsd)
         arguments.push_back("--no-mlsd");
+    if (!options.unlistedFolder.empty())
+        arguments.insert(arguments.end(), {"--unlisted", options.unlistedFolder});
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

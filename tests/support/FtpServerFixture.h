@@ -24,6 +24,8 @@ struct FtpServerOptions {
     bool mlsd = true;
     FtpFault fault = FtpFault::None;
     size_t faultAfterBytes = 65536;
+    // A folder below the top folder (made when missing) that the user may enter but not list.
+    std::string unlistedFolder;
 };
 
 class FtpServerFixture {

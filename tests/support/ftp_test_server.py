@@ -37,6 +37,9 @@ def parse_args():
     parser.add_argument("--fault", choices=FAULTS, default="none")
     parser.add_argument("--fault-after", type=int, default=65536,
                         help="bytes a data connection moves before the fault strikes")
+    parser.add_argument("--unlisted", default="",
+                        help="a folder below the top folder (made when missing) that the user may "
+                             "enter but not list")
     return parser.parse_args()
 
 
@@ -149,6 +152,10 @@ def make_handler(args):
     # The user sees the whole top folder and starts in its home below it.
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     authorizer.add_anonymous(args.anonymous_home, perm="elr")
+    if args.unlisted:
+        unlisted = os.path.join(args.root, args.unlisted)
+        os.makedirs(unlisted, exist_ok=True)
+        authorizer.override_perm(args.user, unlisted, perm="eradfmwMT", recursive=True)
     TestHandler.authorizer = authorizer
     return TestHandler
 

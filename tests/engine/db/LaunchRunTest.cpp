@@ -4,13 +4,18 @@
 
 #include "EngineFixture.h"
 #include "JobFiles.h"
+#include "support/FilePermissionsApply.h"
+#include "support/FtpServerFixture.h"
 #include "support/RecordingUi.h"
+#include "support/SmallDisk.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
 #include "model/app/AppSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -429,6 +434,136 @@ TEST_F(LaunchRunTest, TheBaseEngineRunsTheTransferOrdersStoredForTheSchedule)
         (std::vector<std::string>{"3 Processed | 2025-07-08 08:01:00 CEST",
             "3 Processed | 2025-07-09 12:00:00 CEST"}));
     EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed"}));
+}
+
+TEST_F(LaunchRunTest, AScheduledRunWithAFullDiskEndsFailInBothRows)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    // Room for a.txt, not for the 120000 bytes of b.bin.
+    const SmallDisk disk(m_dir.Path() / "small", 64 * 1024);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << disk.GetError();
+    BackupJob job(Folder(m_src), Folder(disk.Path()), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+
+    EXPECT_TRUE(SameBytes(m_src / "a.txt", disk.Path() / "reports" / "a.txt"));
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+    // The transfer order carries the error of its last failure row.
+    const std::string lastFailure =
+        Raw().Scalar("SELECT StatusDescription FROM LogStatus WHERE Status = 2 ORDER BY ID DESC LIMIT 1");
+    EXPECT_EQ(lastFailure.rfind("FAIL", 0), 0u) << lastFailure;
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"4 " + lastFailure}));
+}
+
+TEST_F(LaunchRunTest, SkippedFilesAreNoFailure)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    ASSERT_EQ(mkfifo((m_src / "pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(m_src / "sub", m_src / "link-to-sub");
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+
+    EXPECT_EQ(LogRows("Status = 3").size(), 2u);
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:00 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed"}));
+}
+
+// A local folder that cannot be listed: the source's root or a folder below it.
+struct LockedFolderCase {
+    const char* name;
+    const char* locked; // below the source folder; empty for the source folder itself
+    Lines copied;
+};
+
+TEST_F(LaunchRunTest, ALocalFolderThatCannotBeListedIsAnErrorAndTheRestIsCopied)
+{
+    WriteFile(m_src / "locked" / "hidden.txt", "unseen\n");
+    WriteFile(m_src / "z.txt", "last\n");
+    const LockedFolderCase cases[] = {
+        {"sub-folder", "locked",
+            {"reports", "reports/a.txt", "reports/sub", "reports/sub/b.bin", "reports/z.txt"}},
+        {"source folder", "", {}},
+    };
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    for (const LockedFolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path locked = std::string(c.locked).empty() ? m_src : m_src / c.locked;
+        const fs::path target = m_dir.Path() / c.name;
+        fs::create_directories(target);
+        BackupJob job(Folder(m_src), Folder(target), Folder(m_spare));
+        const CDBScheduleObj schedule = ScheduleJob(job, c.name);
+        ASSERT_TRUE(m_engine.PlanAllSchedules());
+        {
+            FilePermissionsApply permissions;
+            if (!permissions.Holds())
+                GTEST_SKIP() << "root's file powers cannot be put aside here";
+            fs::permissions(locked, fs::perms::none);
+            EXPECT_TRUE(m_engine.RunAllDue());
+            fs::permissions(locked, fs::perms::owner_all);
+        }
+        EXPECT_EQ(Tree(target), c.copied);
+        EXPECT_EQ(LaunchRows(schedule.m_nID),
+            (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+        // The folder and the system's reason, in the row of the error and in the transfer order.
+        const std::string launchID = std::to_string(Launches(schedule.m_nID).at(0).m_nID);
+        const std::vector<std::string> orders = TransOrderRows("ID_LaunchOrder = " + launchID);
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].rfind("4 FAIL", 0), 0u) << orders[0];
+        EXPECT_NE(orders[0].find(locked.string()), std::string::npos) << orders[0];
+        EXPECT_NE(orders[0].find("Permission denied"), std::string::npos) << orders[0];
+        const std::vector<std::string> failures = LogRows(
+            "Status = 2 AND FromURL LIKE '" + locked.string() + "%' AND ID_TransOrder IN (SELECT ID FROM "
+            "TransOrder WHERE ID_LaunchOrder = " + launchID + ")");
+        EXPECT_EQ(failures.size(), 1u);
+    }
+}
+
+TEST_F(LaunchRunTest, AnFtpFolderTheServerWillNotListIsAnErrorAndTheRestIsCopied)
+{
+    FtpServerOptions options;
+    options.unlistedFolder = "home/alice/site/locked";
+    const FtpServerFixture server(options);
+    const fs::path site = server.UserHome() / "site";
+    WriteFile(site / "a.txt", "alpha\n");
+    WriteFile(site / "locked" / "hidden.txt", "unseen\n");
+    WriteFile(site / "sub" / "b.txt", "beta\n");
+    WriteFile(site / "z" / "c.txt", "gamma\n");
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.source->GetPoint() = MakeFtpPoint(server.Host(), server.UserHomeOnServer() + "/site/",
+        server.User(), server.Password());
+    job.source->GetPoint().GetLogin().SetPort(server.Port());
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    ASSERT_TRUE(m_engine.RunAllDue());
+
+    const Lines copied = Tree(m_usb);
+    for (const char* file : {"a.txt", "b.txt", "c.txt"}) {
+        EXPECT_TRUE(std::any_of(copied.begin(), copied.end(),
+            [file](const std::string& path) { return fs::path(path).filename() == file; }))
+            << file;
+    }
+    for (const std::string& path : copied)
+        EXPECT_EQ(path.find("hidden"), std::string::npos) << path;
+    EXPECT_EQ(LaunchRows(schedule.m_nID),
+        (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+    // The folder and the server's reason.
+    const std::string lockedOnServer = server.UserHomeOnServer() + "/site/locked";
+    const std::vector<std::string> failures = LogRows("Status = 2 AND FromURL = '" + lockedOnServer + "'");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("550"), std::string::npos) << failures[0];
+    const std::vector<std::string> orders = TransOrderRows();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_NE(orders[0].find(lockedOnServer), std::string::npos) << orders[0];
 }
 
 } // namespace

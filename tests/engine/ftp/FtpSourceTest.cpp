@@ -115,7 +115,8 @@ TEST_F(FtpTransferTest, TheWholeRemoteFolderIsListed)
     EXPECT_EQ(RunState::SkippedCount, 0);
 }
 
-// A listing that fails half-way is no site: code 6 with the server's reason, and nothing listed.
+// A source folder the server will not list fails the operation: code 8 with the folder and the
+// server's reason, and nothing listed. The code lets the run go on with its other operations.
 TEST_F(FtpTransferTest, AFolderThatCannotBeListedFailsTheEnumeration)
 {
     FtpServerFixture& server = StartServer();
@@ -124,8 +125,9 @@ TEST_F(FtpTransferTest, AFolderThatCannotBeListedFailsTheEnumeration)
     EXPECT_FALSE(source.Enumerate());
     const Lines errors = RecordsStartingWith("ERROR");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("ERROR Sys ERROR: | Ftp error:  Ftp Error: /missing", 0), 0u) << errors[0];
-    EXPECT_EQ(RunState::LastErrorCode, kErrFtp);
+    EXPECT_EQ(errors[0].rfind("ERROR Sys ERROR: | Read access error:  Cannot list folder: /missing: 550", 0), 0u)
+        << errors[0];
+    EXPECT_EQ(RunState::LastErrorCode, kErrReadAccess);
     EXPECT_EQ(source.GetCount(), 0);
 }
 

@@ -83,14 +83,15 @@ TEST_F(FtpTransferTest, ServerFaultsNeverPassForSuccess)
         {"dropped upload", FtpFault::DropMidTransfer, true, kErrWriteAccess,
             "Write access error:  Fail to write Ftp file: /in/data/big.bin", CDBTransOrderObj::StatusFail},
         {"dropped download", FtpFault::DropMidTransfer, false, kErrReadAccess,
-            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusProcessed},
+            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusFail},
         {"stalled upload", FtpFault::StallMidTransfer, true, kErrWriteAccess,
             "Write access error:  Fail to write Ftp file: /in/data/big.bin", CDBTransOrderObj::StatusFail},
         {"stalled download", FtpFault::StallMidTransfer, false, kErrReadAccess,
-            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusProcessed},
+            "Read access error:  Fail to read Ftp file: /pub/big.bin", CDBTransOrderObj::StatusFail},
         {"refused upload", FtpFault::RefuseData, true, kErrWriteAccess,
             "Write access error:  Fail to open Ftp file for write: /in/data/big.bin (425", CDBTransOrderObj::StatusFail},
-        {"refused listing", FtpFault::RefuseData, false, kErrFtp, "Ftp error:  Ftp Error: /pub", CDBTransOrderObj::StatusFail},
+        {"refused listing", FtpFault::RefuseData, false, kErrReadAccess, "Read access error:  Cannot list folder: /pub",
+            CDBTransOrderObj::StatusFail},
         {"silent server", FtpFault::SilentAfterLogin, true, kErrFtp, "Ftp error:  Ftp Error: ", CDBTransOrderObj::StatusFail},
     };
     const std::string content = Bytes(2 * 1024 * 1024, 7);

@@ -1,0 +1,190 @@
+// Runs cut off and runs still going: a launch whose program was killed mid-copy is taken up again
+// by the next executer and ends with its new run, while a launch that another live program runs
+// on the same database file is never taken twice. The other program is a forked child with its
+// own connection and engine, as the two programs are two processes.
+
+#include "KorvathFixture.h"
+#include "model/bus/MsgBox.h"
+#include "tests/engine/RunRecorder.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace korvath_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// In the other program: after the run's first copied file, tells the test through the pipe, then
+// waits until the test writes to the other pipe (or is killed meanwhile).
+class PauseAfterFirstFile : public CListener {
+public:
+    PauseAfterFirstFile(int tell, int wait) : m_tell(tell), m_wait(wait)
+    {
+        CMsgBox::Instance().RegisterListener("PauseAfterFirstFile", this);
+    }
+    ~PauseAfterFirstFile() override { CMsgBox::Instance().Remove(this); }
+    PauseAfterFirstFile(const PauseAfterFirstFile&) = delete;
+    PauseAfterFirstFile& operator=(const PauseAfterFirstFile&) = delete;
+
+    void OnMsg(CMsg* msg) override
+    {
+        if (m_done || CBusRecorder::Describe(*msg).rfind("record OK", 0) != 0)
+            return;
+        m_done = true;
+        char byte = 1;
+        if (write(m_tell, &byte, 1) != 1 || read(m_wait, &byte, 1) != 1)
+            _exit(3);
+    }
+
+private:
+    int m_tell;
+    int m_wait;
+    bool m_done = false;
+};
+
+enum class Start { kScheduled, kRunJobNow };
+
+// The other program as a child: its own engine on the file runs the schedule (planned, or started
+// with "Run Job Now") and pauses after its first file as above.
+pid_t StartOtherProgram(const std::string& dbPath, const CDBScheduleObj& schedule, Start start,
+    int tell, int wait)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    {
+        CSQLiteDatabase db(dbPath);
+        CVrexEngine engine(&db);
+        PauseAfterFirstFile pause(tell, wait);
+        if (start == Start::kScheduled)
+            engine.PlanAllSchedules() && engine.RunAllDue();
+        else
+            engine.RunNow(&schedule);
+    }
+    _exit(0);
+}
+
+struct Pipe {
+    Pipe() { EXPECT_EQ(pipe(fds), 0); }
+    ~Pipe()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2] = {-1, -1};
+};
+
+class InterruptedRunsTest : public KorvathTest {
+protected:
+    void SetUp() override
+    {
+        KorvathTest::SetUp();
+        for (int i = 0; i < 20; ++i)
+            WriteTextFile(m_src / "many" / ("f" + std::to_string(i) + ".txt"), Bytes(5000, i));
+    }
+
+    std::vector<std::string> TransOrderRows(int scheduleID) const
+    {
+        return Raw().Query("SELECT Status || ' ' || StatusDescription FROM TransOrder WHERE ID_Schedule = " +
+                           std::to_string(scheduleID) + " ORDER BY ID");
+    }
+};
+
+struct CutOffCase {
+    const char* name;
+    int repeat;
+    Start start;
+    const char* note;
+};
+
+} // namespace
+
+TEST_F(InterruptedRunsTest, ALaunchKilledMidCopyRunsAgainAtTheNextCheckAndEndsProcessed)
+{
+    const CutOffCase cases[] = {
+        {"nightly", CDBScheduleObj::RepeatDaily, Start::kScheduled, ""},
+        {"by-hand", CDBScheduleObj::RepeatManually, Start::kRunJobNow, "Manual starting"},
+    };
+    for (const CutOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path usb = m_dir.Path() / c.name;
+        fs::create_directories(usb);
+        const CDBScheduleObj schedule = ScheduleJob(c.name, c.repeat, Local(2025, 7, 1, 8, 0), {}, usb);
+        Pipe told;
+        Pipe wait;
+        const pid_t other = StartOtherProgram(m_dbPath, schedule, c.start, told.fds[1], wait.fds[0]);
+        ASSERT_GT(other, 0);
+        char byte = 0;
+        ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
+        kill(other, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const std::vector<std::string> cutOff = LaunchRows(schedule.m_nID);
+        ASSERT_EQ(cutOff, (std::vector<std::string>{std::string("2 Processing ") + c.note}));
+        const std::string launchID = Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
+                                            std::to_string(schedule.m_nID));
+
+        // The next executer's check takes it up and runs it to its end.
+        StartExecuter(10ms);
+        ASSERT_TRUE(WaitUntil([&] { return HasFinishedLaunch(schedule.m_nID); }, 60s));
+        m_executer->Stop();
+        m_executer->Join();
+        m_executer.reset();
+
+        // The same row, now ended by its new run.
+        EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{std::string("3 Processed ") + c.note}));
+        EXPECT_EQ(Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(schedule.m_nID)),
+            launchID);
+        const std::vector<std::string> orders = TransOrderRows(schedule.m_nID);
+        ASSERT_EQ(orders.size(), 2u);
+        EXPECT_EQ(orders[0].rfind("4 FAILInterrupted", 0), 0u) << orders[0];
+        EXPECT_EQ(orders[1], "3 Processed");
+        // A log row of the cut-off transfer order says so.
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 2 AND StatusDescription LIKE "
+                         "'FAILInterrupted%' AND ID_TransOrder = (SELECT MIN(ID) FROM TransOrder WHERE "
+                         "ID_LaunchOrder = " + launchID + ")"),
+            "1");
+        std::vector<std::string> whole = {"reports"};
+        for (const std::string& path : Tree(m_src))
+            whole.push_back("reports/" + path);
+        EXPECT_EQ(Tree(usb), whole);
+        EXPECT_TRUE(SameBytes(m_src / "many" / "f19.txt", usb / "reports" / "many" / "f19.txt"));
+    }
+}
+
+TEST_F(InterruptedRunsTest, ALaunchAnotherLiveProgramRunsIsNeverTakenTwice)
+{
+    const CDBScheduleObj schedule =
+        ScheduleJob("nightly", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+    Pipe told;
+    Pipe wait;
+    const pid_t other = StartOtherProgram(m_dbPath, schedule, Start::kScheduled, told.fds[1], wait.fds[0]);
+    ASSERT_GT(other, 0);
+    char byte = 0;
+    ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
+
+    // This program's checks while the other one runs it: planned and run nothing.
+    {
+        CSQLiteDatabase db(m_dbPath);
+        CVrexEngine engine(&db);
+        for (int check = 0; check < 2; ++check) {
+            EXPECT_TRUE(engine.PlanAllSchedules()) << engine.GetError();
+            EXPECT_TRUE(engine.RunAllDue()) << engine.GetError();
+        }
+    }
+    EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"2 Processing "}));
+    EXPECT_EQ(TransOrderRows(schedule.m_nID), (std::vector<std::string>{"1 Pending"}));
+
+    ASSERT_EQ(write(wait.fds[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"3 Processed "}));
+    EXPECT_EQ(TransOrderRows(schedule.m_nID), (std::vector<std::string>{"3 Processed"}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE '%Interrupted%'"), "0");
+}
