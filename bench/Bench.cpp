@@ -12,6 +12,7 @@
 #include "engine/run/Mover.h"
 #include "engine/run/RunState.h"
 #include "model/app/FtpLoginInfo.h"
+#include "platform/FileSizeLimit.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -542,6 +543,7 @@ struct Row {
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     bool quick = false;
     int rounds = 5;
     std::vector<std::string> only;
