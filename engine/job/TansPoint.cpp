@@ -139,6 +139,16 @@ bool CTansPoint::ReadAttribute(const std::string& key, const std::string& value)
     return true;
 }
 
+void CTansPoint::EndFolderPath()
+{
+    if ((m_nType != kFolder && m_nType != kNetwork) || m_strUrl.empty())
+        return;
+    const char last = m_strUrl.back();
+    if (last == '/' || last == '\\')
+        return;
+    m_strUrl += m_strUrl.find('/') == std::string::npos && m_strUrl.find('\\') != std::string::npos ? '\\' : '/';
+}
+
 void CTansPoint::SetFromNode(const CZemNode& node)
 {
     CopyFrom(node.GetPoint());
