@@ -141,7 +141,8 @@ bool CTansPoint::ReadAttribute(const std::string& key, const std::string& value)
 
 void CTansPoint::EndFolderPath()
 {
-    if ((m_nType != kFolder && m_nType != kNetwork) || m_strUrl.empty())
+    // Blanks alone are no folder: the wizard's check refuses them as an empty path.
+    if ((m_nType != kFolder && m_nType != kNetwork) || m_strUrl.find_first_not_of(" \t\r\n") == std::string::npos)
         return;
     const char last = m_strUrl.back();
     if (last == '/' || last == '\\')

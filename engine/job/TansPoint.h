@@ -70,7 +70,8 @@ public:
     // A Folder or Network point a user made names a folder whether or not its text ends in a
     // separator; the engine takes a text without one as a file in its parent folder (and so does
     // the compress step with its archive's path). Ends the text of such a point with "\\" when
-    // that is the separator it uses, else "/"; any other kind, and an empty text, stay as they are.
+    // that is the separator it uses, else "/"; any other kind, and a text of blanks or none, stay
+    // as they are.
     void EndFolderPath();
 
 private:

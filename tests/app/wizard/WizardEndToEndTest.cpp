@@ -26,6 +26,16 @@ CZemNode* OnlyChild(CObjNode* node)
     return dynamic_cast<CZemNode*>(node->GetChildren().GetHead());
 }
 
+// From the first page to the source page: the project and job names.
+void NameProjectAndJob(quillon::test::WizardSteps& steps)
+{
+    steps.Next();
+    steps.Edit(1001)->setText("Alpha");
+    steps.Next();
+    steps.Edit(1001)->setText("Nightly");
+    steps.Next();
+}
+
 } // namespace
 
 class WizardEndToEndTest : public QObject {
@@ -45,11 +55,7 @@ void WizardEndToEndTest::WizardBuildsTheWholePath()
     CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
     quillon::test::WizardSteps steps{sheet, {}};
     const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
-        steps.Next();
-        steps.Edit(1001)->setText("Alpha");
-        steps.Next();
-        steps.Edit(1001)->setText("Nightly");
-        steps.Next();
+        NameProjectAndJob(steps);
         steps.Click(1035);
         steps.Click(1004);
         steps.Next();
@@ -125,11 +131,7 @@ void WizardEndToEndTest::FoldersTypedWithoutASeparatorNameFolders()
         CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
         quillon::test::WizardSteps steps{sheet, {}};
         const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
-            steps.Next();
-            steps.Edit(1001)->setText("Alpha");
-            steps.Next();
-            steps.Edit(1001)->setText("Nightly");
-            steps.Next();
+            NameProjectAndJob(steps);
             steps.Click(c.sourceRadio);
             steps.Edit(1001)->setText("From");
             steps.Edit(1003)->setText(c.source);
