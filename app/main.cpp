@@ -2,12 +2,14 @@
 
 #include "app/ZemApp.h"
 #include "app/frame/ProgramIcon.h"
+#include "platform/FileSizeLimit.h"
 #include "ui/app/GuiStartup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     QApplication application(argc, argv);
     quillon::StartGui(application, "Parvelle", QString());
     QApplication::setWindowIcon(ProgramIcon());

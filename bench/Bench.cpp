@@ -24,6 +24,7 @@
 #include "engine/run/RunState.h"
 #include "model/app/AppSettings.h"
 #include "platform/Clock.h"
+#include "platform/FileSizeLimit.h"
 #include "scheduler/ScheduleExecuter.h"
 
 #include <sys/stat.h>
@@ -825,6 +826,7 @@ void Measure(Scenario& s, int rounds, bool quick)
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     bool quick = false;
     bool big = false;
     int rounds = 5;

@@ -20,6 +20,7 @@
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
 #include "ui/commands/CommandRouter.h"
+#include "platform/FileSizeLimit.h"
 
 #include <QApplication>
 
@@ -93,6 +94,7 @@ int Fail(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     if (argc != 3 && argc != 5)
         return Fail("usage: parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]");
     BenchJob job;

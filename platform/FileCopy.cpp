@@ -115,7 +115,7 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
 
 namespace {
 
-bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, const std::string& target,
+bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, bool sparse, const std::string& target,
     std::string& reason, bool targetIsNew, int folderFd)
 {
     CReplacementFile out;
@@ -124,7 +124,8 @@ bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, cons
     out.SetPermissions(mode & 0777);
     out.SetLastWriteTime(lastWrite);
     out.SetDurable(out.ReplacesExistingFile());
-    return out.CopyFrom(sourceFd, reason) && out.Commit(reason);
+    return out.CopyFrom(sourceFd, reason, sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone)
+        && out.Commit(reason);
 }
 
 } // namespace
@@ -136,7 +137,8 @@ bool CopyRegularFile(const std::string& source, const std::string& target, std::
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
-    return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim, target, reason, targetIsNew, folderFd);
+    return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim,
+        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd);
 }
 
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info)
@@ -148,13 +150,15 @@ bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile&
     CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     mode_t mode = 0;
     timespec lastWrite {};
-    if (!fd.IsOpen() || !QueryOpenFileInfo(fd.Get(), name, info, mode, lastWrite) || !S_ISREG(mode)) {
+    uint64_t blocks = 0;
+    if (!fd.IsOpen() || !QueryOpenFileInfo(fd.Get(), name, info, mode, lastWrite, &blocks) || !S_ISREG(mode)) {
         info = FileInfo();
         return false;
     }
     file.fd = std::move(fd);
     file.mode = mode;
     file.lastWrite = lastWrite;
+    file.sparse = SparseFile(info.GetSize(), blocks);
     return true;
 }
 
@@ -171,7 +175,8 @@ bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& 
         reason = SystemErrorText(errno);
         return false;
     }
-    return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, target, reason, targetIsNew, folderFd);
+    return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.sparse, target, reason, targetIsNew,
+        folderFd);
 }
 
 } // namespace quillon

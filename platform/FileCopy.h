@@ -41,6 +41,7 @@ struct OpenedFile {
     CUniqueFd fd;
     mode_t mode = 0;
     timespec lastWrite {};
+    bool sparse = false; // fewer blocks on the disk than its size takes: it has holes
 };
 
 // Opens the entry the path names when it is itself a regular file, not a link, and fills info from

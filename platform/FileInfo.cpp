@@ -21,6 +21,7 @@ constexpr uint64_t kTicksPerSecond = 10000000ULL;
 struct StatData {
     mode_t mode = 0;
     uint64_t size = 0;
+    uint64_t blocks = 0;
     uint64_t creation = 0;
     uint64_t access = 0;
     uint64_t write = 0;
@@ -37,6 +38,7 @@ bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
     if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
         out.mode = sx.stx_mode;
         out.size = sx.stx_size;
+        out.blocks = sx.stx_blocks;
         out.access = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
         out.write = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
         out.writeTime = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
@@ -54,6 +56,7 @@ bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
         return false;
     out.mode = st.st_mode;
     out.size = uint64_t(st.st_size);
+    out.blocks = uint64_t(st.st_blocks);
     out.access = FileTimeFromUnix(st.st_atim.tv_sec, uint32_t(st.st_atim.tv_nsec));
     out.write = FileTimeFromUnix(st.st_mtim.tv_sec, uint32_t(st.st_mtim.tv_nsec));
     out.writeTime = st.st_mtim;
@@ -243,7 +246,8 @@ bool QueryPermissionBits(const std::string& path, uint32_t& bits)
     return true;
 }
 
-bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite)
+bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite,
+    uint64_t* blocks)
 {
     info = FileInfo();
     mode = 0;
@@ -254,6 +258,8 @@ bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& 
     FillInfo(data, S_ISDIR(data.mode), name, info);
     mode = data.mode;
     lastWrite = data.writeTime;
+    if (blocks)
+        *blocks = data.blocks;
     return true;
 }
 

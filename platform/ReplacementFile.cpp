@@ -5,6 +5,7 @@
 #include "platform/RandomPool.h"
 #include "platform/StrUtil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -55,6 +56,21 @@ std::string ShortName(const std::string& name)
 {
     constexpr size_t kKeep = 200;
     return CutUtf8(name, kKeep);
+}
+
+// The process's file creation mask, read where the system shows it without changing it (umask(2)
+// can only be read by setting it, which would race with files other threads create meanwhile).
+mode_t CurrentUmask()
+{
+    CUniqueFd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t got = status.IsOpen() ? ReadAll(status.Get(), text, sizeof text - 1) : -1;
+    if (got > 0) {
+        text[got] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:"))
+            return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+    }
+    return 022;
 }
 
 std::string RandomSuffix()
@@ -134,10 +150,11 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     const int at = folderFd >= 0 ? folderFd : AT_FDCWD;
     const size_t nameAt = folderFd >= 0 ? folder.size() : 0;
-    // Created 0666 so that the umask gives a new file its usual mode.
+    // Nobody else may open a version while it is written (one that is open stays readable even
+    // after a chmod); the commit gives it its final mode.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = folder + "." + ShortName(name) + ".tmp-" + RandomSuffix();
-        const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0) {
             m_fd.Reset(fd);
             m_temporary = std::move(temporary);
@@ -163,31 +180,107 @@ bool CReplacementFile::Write(const void* data, size_t size, std::string& reason)
     return true;
 }
 
-bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason)
+bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason, Holes holes)
 {
     if (!m_fd.IsOpen() || m_bFailed)
         return Fail(EBADF, reason);
+    if (holes == Holes::kAsk) {
+        struct stat source {};
+        holes = ::fstat(sourceFd, &source) == 0 && S_ISREG(source.st_mode)
+                && SparseFile(uint64_t(source.st_size), uint64_t(source.st_blocks))
+            ? Holes::kSome
+            : Holes::kNone;
+    }
+    // Copied byte for byte, every hole would take its full size on the disk.
+    if (holes == Holes::kSome) {
+        bool unsupported = false;
+        if (!CopySparse(sourceFd, unsupported, reason))
+            return false;
+        if (!unsupported)
+            return true;
+    }
+    return CopyRest(sourceFd, UINT64_MAX, reason);
+}
+
+bool CReplacementFile::CopyRest(int sourceFd, uint64_t limit, std::string& reason)
+{
     const uint64_t start = m_written;
     bool unsupported = !g_kernelCopy.load();
-    if (!unsupported && !CopyInKernel(sourceFd, unsupported, reason))
+    if (!unsupported && !CopyInKernel(sourceFd, limit, unsupported, reason))
         return false;
     // Some files (those of /proc among them) give nothing to copy_file_range although they can be
     // read, so a copy that moved nothing is tried once more through the buffer.
     if (unsupported || m_written == start)
-        return CopyThroughBuffer(sourceFd, reason);
+        return CopyThroughBuffer(sourceFd, limit - (m_written - start), reason);
     return true;
 }
 
-bool CReplacementFile::CopyInKernel(int sourceFd, bool& unsupported, std::string& reason)
+bool CReplacementFile::CopySparse(int sourceFd, bool& unsupported, std::string& reason)
+{
+    // The version's bytes so far stand before the source's current offset; both move together.
+    const off_t from = ::lseek(sourceFd, 0, SEEK_CUR);
+    if (from < 0 || ::lseek(m_fd.Get(), 0, SEEK_CUR) != off_t(m_written)) {
+        unsupported = true;
+        return true;
+    }
+    const uint64_t base = m_written;
+    off_t at = from;
+    for (;;) {
+        const off_t data = ::lseek(sourceFd, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // only a hole up to the end
+            if (at == from && (errno == EINVAL || errno == EOPNOTSUPP)) {
+                // The file system cannot say where its holes are: a plain copy from the start.
+                ::lseek(sourceFd, from, SEEK_SET);
+                unsupported = true;
+                return true;
+            }
+            return Fail(errno, reason);
+        }
+        const off_t hole = ::lseek(sourceFd, data, SEEK_HOLE);
+        if (hole < 0)
+            return Fail(errno, reason);
+        const uint64_t offset = base + uint64_t(data - from);
+        if (::lseek(sourceFd, data, SEEK_SET) < 0 || ::lseek(m_fd.Get(), off_t(offset), SEEK_SET) < 0)
+            return Fail(errno, reason);
+        m_written = offset;
+        if (!CopyRest(sourceFd, uint64_t(hole - data), reason))
+            return false;
+        // A file that shrank meanwhile ends the copy where its bytes end.
+        if (m_written < offset + uint64_t(hole - data))
+            return true;
+        at = hole;
+    }
+    // The holes at the end: the version is made as long as the source without writing them.
+    const off_t end = ::lseek(sourceFd, 0, SEEK_END);
+    if (end < 0)
+        return Fail(errno, reason);
+    const uint64_t size = base + uint64_t(std::max(end, at) - from);
+    if (size > m_written) {
+        if (const int fault = WriteFault(m_written, size_t(size - m_written)))
+            return Fail(fault, reason);
+        if (::ftruncate(m_fd.Get(), off_t(size)) != 0)
+            return Fail(errno, reason);
+        m_written = size;
+    }
+    return true;
+}
+
+bool CReplacementFile::CopyInKernel(int sourceFd, uint64_t limit, bool& unsupported, std::string& reason)
 {
     const uint64_t start = m_written;
     // One call moves a whole file of any usual size; each call costs the kernel a set-up of its
     // own. A test's write fault needs calls small enough to land between them.
     const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes : kKernelCopyChunkBytes;
     for (;;) {
-        if (const int fault = WriteFault(m_written, chunk))
+        const uint64_t left = limit - (m_written - start);
+        if (left == 0)
+            return true;
+        const size_t ask = size_t(std::min<uint64_t>(chunk, left));
+        if (const int fault = WriteFault(m_written, ask))
             return Fail(fault, reason);
-        const ssize_t copied = ::copy_file_range(sourceFd, nullptr, m_fd.Get(), nullptr, chunk, 0);
+        const ssize_t copied = ::copy_file_range(sourceFd, nullptr, m_fd.Get(), nullptr, ask, 0);
         if (copied > 0) {
             m_written += static_cast<uint64_t>(copied);
             continue;
@@ -206,18 +299,21 @@ bool CReplacementFile::CopyInKernel(int sourceFd, bool& unsupported, std::string
     }
 }
 
-bool CReplacementFile::CopyThroughBuffer(int sourceFd, std::string& reason)
+bool CReplacementFile::CopyThroughBuffer(int sourceFd, uint64_t limit, std::string& reason)
 {
     const std::unique_ptr<char[]> buffer(new char[kCopyChunkBytes]);
-    for (;;) {
-        const ssize_t got = ReadAll(sourceFd, buffer.get(), kCopyChunkBytes);
+    while (limit > 0) {
+        const size_t ask = size_t(std::min<uint64_t>(kCopyChunkBytes, limit));
+        const ssize_t got = ReadAll(sourceFd, buffer.get(), ask);
         if (got < 0)
             return Fail(errno, reason);
         if (got == 0)
             return true;
         if (!Write(buffer.get(), static_cast<size_t>(got), reason))
             return false;
+        limit -= uint64_t(got);
     }
+    return true;
 }
 
 bool CReplacementFile::Commit(std::string& reason)
@@ -230,7 +326,9 @@ bool CReplacementFile::Commit(std::string& reason)
         Discard();
         return Fail(error, reason);
     };
-    if (m_mode && ::fchmod(m_fd.Get(), *m_mode) != 0)
+    // Without a mode the file gets what a new file of the program gets: 0666 less the umask.
+    const mode_t mode = m_mode ? *m_mode : (0666 & ~CurrentUmask());
+    if (::fchmod(m_fd.Get(), mode) != 0)
         return fail(errno);
     if (m_lastWrite) {
         const timespec times[2] = {{0, UTIME_OMIT}, *m_lastWrite};

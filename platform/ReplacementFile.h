@@ -47,8 +47,10 @@ public:
     // Appends bytes. After a failure the version can only be discarded.
     bool Write(const void* data, size_t size, std::string& reason);
     // Appends everything left to read from the descriptor, in the kernel where it can
-    // (copy_file_range), else through a buffer.
-    bool CopyFrom(int sourceFd, std::string& reason);
+    // (copy_file_range), else through a buffer. The holes of a sparse file stay holes; a caller
+    // that has just asked the system about the source says whether it has any (SparseFile).
+    enum class Holes { kAsk, kNone, kSome };
+    bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk);
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
     // a new file's default; without a time it is written now.
@@ -75,8 +77,13 @@ private:
     const char* TemporaryName() const { return m_temporary.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
     const char* TargetName() const { return m_target.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
     bool Fail(int error, std::string& reason);
-    bool CopyInKernel(int sourceFd, bool& unsupported, std::string& reason);
-    bool CopyThroughBuffer(int sourceFd, std::string& reason);
+    // At most limit bytes from the source's offset on, in the kernel where it can.
+    bool CopyRest(int sourceFd, uint64_t limit, std::string& reason);
+    // Copies only the source's data and leaves its holes as holes; unsupported (nothing done) when
+    // the file system cannot tell where they are.
+    bool CopySparse(int sourceFd, bool& unsupported, std::string& reason);
+    bool CopyInKernel(int sourceFd, uint64_t limit, bool& unsupported, std::string& reason);
+    bool CopyThroughBuffer(int sourceFd, uint64_t limit, std::string& reason);
 
     CUniqueFd m_fd;
     std::string m_target;
@@ -91,6 +98,12 @@ private:
     std::optional<mode_t> m_mode;
     std::optional<timespec> m_lastWrite;
 };
+
+// Whether a file of this size and allocation (in 512-byte blocks, as stat gives them) has holes.
+inline bool SparseFile(uint64_t size, uint64_t blocks)
+{
+    return blocks * 512 < size;
+}
 
 // The system's text for an error number, in English whatever the process locale.
 std::string SystemErrorText(int error);

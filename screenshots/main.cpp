@@ -7,6 +7,7 @@
 
 #include "engine/job/ZemItem.h"
 #include "platform/Clock.h"
+#include "platform/FileSizeLimit.h"
 #include "screenshots/Shots.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
@@ -393,6 +394,7 @@ void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext&, const QStrin
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     qInstallMessageHandler(QuietOffscreenNotes);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);

@@ -3,11 +3,13 @@
 // standard error and exit code 1 on failure.
 
 #include "database/setup/DatabaseSetup.h"
+#include "platform/FileSizeLimit.h"
 
 #include <cstdio>
 
 int main()
 {
+    quillon::IgnoreFileSizeLimitSignal();
     std::string error;
     if (!PrepareUserData(error)) {
         std::fprintf(stderr, "parvelle-setup: %s\n", error.c_str());

@@ -1,11 +1,13 @@
 // korvath: the notification-area program that runs scheduled jobs unattended.
 
+#include "platform/FileSizeLimit.h"
 #include "tray/KorvathApp.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    quillon::IgnoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     CKorvathApp korvath;
     return korvath.Run(app);

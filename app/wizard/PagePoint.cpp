@@ -74,6 +74,8 @@ void CPagePoint::SavePoint()
     if (m_nIndex >= 0)
         m_point.SetType(TypeOfIndex(m_nIndex));
     m_point.SetPath(m_pPath->text().toStdString());
+    // A folder typed by hand lacks the closing separator that Browse gives.
+    m_point.EndFolderPath();
 }
 
 void CPagePoint::LoadPoint()

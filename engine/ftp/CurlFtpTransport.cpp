@@ -301,6 +301,7 @@ bool CCurlFtpTransport::Connect(const CFtpLoginInfo& login)
 {
     Disconnect();
     m_useMlsd = false;
+    m_listAll = true;
     m_currentFolder = "/";
     const std::string address = TrimAscii(login.GetHostAddress());
     if (address.empty())
@@ -398,17 +399,35 @@ bool CCurlFtpTransport::ListFolder(const std::string& folder, FtpListing& listin
     if (!RequireIdle() || !CheckName(folder))
         return false;
     const std::string path = ResolveFtpPath(m_currentFolder, folder);
-    // The folder is entered first and listed without an argument: LIST arguments are options or
-    // patterns to many servers, and a name with blanks, "-" or "*" would be taken as one.
-    if (!BeginOperation(RootUrl(), Sink::Collect) || !SetQuote({"CWD " + path})
-        || !SetOption(m_easy.get(), CURLOPT_CUSTOMREQUEST, m_useMlsd ? "MLSD" : "LIST"))
-        return false;
-    if (!RunToEnd())
-        return false;
+    if (!CollectListing(path)) {
+        // Plain LIST leaves out the names that start with a dot on many servers (vsftpd among
+        // them), so "-a" is asked for; a server that refuses the option is listed without it
+        // from then on. A folder that cannot be entered is no refusal of the option.
+        const std::vector<FtpReply>& replies = m_replies.GetReplies();
+        if (m_useMlsd || !m_listAll || m_result == CURLE_QUOTE_ERROR || !m_driveFailure.empty()
+            || replies.empty() || replies.back().code / 100 != 5)
+            return false;
+        m_listAll = false;
+        if (!CollectListing(path))
+            return false;
+    }
     ParseFtpListing(m_collected, path, int64_t(Now()), listing);
+    // "-a" also lists the folder itself and its parent; like the cdir and pdir facts of MLSD
+    // they are no entries, and nothing was skipped.
+    if (!m_useMlsd && m_listAll)
+        std::erase_if(listing.dropped, [](const std::string& name) { return name == "." || name == ".."; });
     m_collected.clear();
     m_collected.shrink_to_fit();
     return true;
+}
+
+bool CCurlFtpTransport::CollectListing(const std::string& path)
+{
+    // The folder is entered first and listed without a path: LIST arguments are options or
+    // patterns to many servers, and a name with blanks, "-" or "*" would be taken as one.
+    const char* request = m_useMlsd ? "MLSD" : m_listAll ? "LIST -a" : "LIST";
+    return BeginOperation(RootUrl(), Sink::Collect) && SetQuote({"CWD " + path})
+        && SetOption(m_easy.get(), CURLOPT_CUSTOMREQUEST, request) && RunToEnd();
 }
 
 bool CCurlFtpTransport::OpenFile(const std::string& path, FtpFileMode mode)

@@ -93,6 +93,8 @@ private:
     void Drive(const std::function<bool()>& enough);
     bool Resume();
     bool RunToEnd();
+    // Enters the folder and lists it into m_collected.
+    bool CollectListing(const std::string& path);
     // One command sent as it stands; TRUE when its reply begins with the expected digit. The
     // command's failure keeps the connection.
     bool RunCommand(const std::string& command, char expected);
@@ -117,6 +119,7 @@ private:
     long m_port = 21;
     bool m_connected = false;
     bool m_useMlsd = false;
+    bool m_listAll = true;
     std::string m_currentFolder = "/";
 
     CFtpReplyReader m_replies;

@@ -139,6 +139,17 @@ bool CTansPoint::ReadAttribute(const std::string& key, const std::string& value)
     return true;
 }
 
+void CTansPoint::EndFolderPath()
+{
+    // Blanks alone are no folder: the wizard's check refuses them as an empty path.
+    if ((m_nType != kFolder && m_nType != kNetwork) || m_strUrl.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    const char last = m_strUrl.back();
+    if (last == '/' || last == '\\')
+        return;
+    m_strUrl += m_strUrl.find('/') == std::string::npos && m_strUrl.find('\\') != std::string::npos ? '\\' : '/';
+}
+
 void CTansPoint::SetFromNode(const CZemNode& node)
 {
     CopyFrom(node.GetPoint());

@@ -67,6 +67,12 @@ public:
     void SetName(const std::string& name) { m_strName = name; }
     // The URL text as stored.
     const std::string& GetPath() const { return m_strUrl; }
+    // A Folder or Network point a user made names a folder whether or not its text ends in a
+    // separator; the engine takes a text without one as a file in its parent folder (and so does
+    // the compress step with its archive's path). Ends the text of such a point with "\\" when
+    // that is the separator it uses, else "/"; any other kind, and a text of blanks or none, stay
+    // as they are.
+    void EndFolderPath();
 
 private:
     int m_nType = kNone;

@@ -78,10 +78,19 @@ CObjNode* CZemNode::ParseChildren(CStringTokenizer& tokenizer)
     CObjNode* result = CMFCObjNode::ParseChildren(tokenizer);
     std::vector<std::string> problems;
     size_t index = 0;
-    for (const CObjNode* child : m_children)
+    for (CObjNode* child : m_children)
         if (index++ >= before)
-            if (const auto* node = dynamic_cast<const CZemNode*>(child))
+            if (auto* node = dynamic_cast<CZemNode*>(child)) {
                 node->CollectPasswordProblems(problems);
+                // Files written before folders were closed on entry may hold one without.
+                node->ForEach(
+                    [](CObjNode* each, void*) {
+                        auto* read = dynamic_cast<CZemNode*>(each);
+                        if (read && (read->m_nType == kSource || read->m_nType == kDestination))
+                            read->m_point.EndFolderPath();
+                    },
+                    nullptr);
+            }
     if (!problems.empty()) {
         std::string text;
         for (const std::string& problem : problems)

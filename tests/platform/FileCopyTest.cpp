@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -298,4 +299,142 @@ TEST(FileCopyTest, APlainFileIsOpenedOnceAndCopiedFromThere)
     SetReadOpenFaultForTesting([](const std::string&) { return EACCES; });
     EXPECT_FALSE(OpenPlainFile(file.string(), ".hidden.bin", opened, info));
     SetReadOpenFaultForTesting(nullptr);
+}
+
+namespace {
+
+// A sparse file: the given bytes at the given offsets, holes everywhere else, size bytes long.
+void MakeSparseFile(const fs::path& path, uint64_t size, const std::vector<std::pair<uint64_t, std::string>>& data)
+{
+    const CUniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640));
+    ASSERT_TRUE(fd.IsOpen());
+    ASSERT_EQ(::ftruncate(fd.Get(), off_t(size)), 0);
+    for (const auto& [offset, bytes] : data)
+        ASSERT_EQ(::pwrite(fd.Get(), bytes.data(), bytes.size(), off_t(offset)), ssize_t(bytes.size()));
+}
+
+bool SameContents(const fs::path& a, const fs::path& b)
+{
+    const CUniqueFd first(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    const CUniqueFd second(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string x(1 << 20, '\0');
+    std::string y(1 << 20, '\0');
+    for (;;) {
+        const ssize_t gotX = ReadAll(first.Get(), x.data(), x.size());
+        const ssize_t gotY = ReadAll(second.Get(), y.data(), y.size());
+        if (gotX != gotY || gotX < 0 || std::memcmp(x.data(), y.data(), size_t(gotX)) != 0)
+            return false;
+        if (gotX == 0)
+            return true;
+    }
+}
+
+// The temporary file beside the target, or an empty path.
+fs::path TemporaryIn(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            return entry.path();
+    }
+    return {};
+}
+
+} // namespace
+
+// A sparse file's copy keeps its holes, as cp does: the copy takes no more of the disk than the
+// source, and reads back the same. Holes at the start, between the data and at the end, through
+// the kernel and through the buffer, by path and from a file opened once.
+TEST(FileCopyTest, HolesStayHoles)
+{
+    constexpr uint64_t kMiB = 1024 * 1024;
+    struct Case {
+        const char* name;
+        uint64_t size;
+        std::vector<std::pair<uint64_t, std::string>> data;
+    };
+    const Case cases[] = {
+        {"1 GiB with 4 KiB of data", 1024 * kMiB, {{0, RandomBytes(4096, 1)}}},
+        {"hole first, data in the middle and last", 48 * kMiB,
+            {{5 * kMiB, RandomBytes(70000, 2)}, {48 * kMiB - 3000, RandomBytes(3000, 3)}}},
+        {"only a hole", 16 * kMiB, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool kernel : {true, false}) {
+            for (const bool opened : {false, true}) {
+                const std::string what = std::string(c.name) + (kernel ? ", kernel" : ", buffer")
+                    + (opened ? ", opened" : ", by path");
+                const KernelCopy copyMode(kernel);
+                TempDir dir;
+                const fs::path source = dir.Path() / "sparse.img";
+                const fs::path target = dir.Path() / "copy.img";
+                MakeSparseFile(source, c.size, c.data);
+                std::string reason;
+                if (opened) {
+                    OpenedFile file;
+                    FileInfo info;
+                    ASSERT_TRUE(OpenPlainFile(source.string(), "sparse.img", file, info)) << what;
+                    ASSERT_TRUE(CopyOpenedFile(file, target.string(), reason, true)) << what << ": " << reason;
+                } else {
+                    ASSERT_TRUE(CopyRegularFile(source.string(), target.string(), reason)) << what << ": " << reason;
+                }
+                const struct stat from = Stat(source);
+                const struct stat to = Stat(target);
+                EXPECT_EQ(uint64_t(to.st_size), c.size) << what;
+                EXPECT_LE(to.st_blocks, from.st_blocks) << what;
+                EXPECT_EQ(to.st_mode & 07777, 0640u) << what;
+                EXPECT_TRUE(SameContents(source, target)) << what;
+            }
+        }
+    }
+}
+
+// While a copy is written nobody else can open it: its temporary file has no group or other bits
+// until the commit gives it the source's mode (for a copy) or a new file's (for a version written
+// block by block, as a download or an archive is).
+TEST(FileCopyTest, AVersionInTheWritingIsTheOwnersAlone)
+{
+    const mode_t umaskWas = ::umask(022);
+    TempDir dir;
+    const fs::path source = dir.Path() / "src" / "big.bin";
+    WriteTextFile(source, RandomBytes(4 * kCopyChunkBytes + 100, 4));
+    ASSERT_EQ(::chmod(source.c_str(), 0644), 0);
+    fs::create_directories(dir.Path() / "bk");
+    const fs::path target = dir.Path() / "bk" / "big.bin";
+    for (const bool kernel : {true, false}) {
+        const KernelCopy copyMode(kernel);
+        std::vector<mode_t> seen;
+        SetWriteFaultForTesting([&](uint64_t offset, size_t) {
+            if (offset > 0) {
+                const fs::path temporary = TemporaryIn(target.parent_path());
+                seen.push_back(temporary.empty() ? 07777 : Stat(temporary).st_mode & 07777);
+            }
+            return 0;
+        });
+        std::string reason;
+        ASSERT_TRUE(CopyRegularFile(source.string(), target.string(), reason)) << reason;
+        SetWriteFaultForTesting(nullptr);
+        ASSERT_FALSE(seen.empty()) << kernel;
+        for (const mode_t mode : seen)
+            EXPECT_EQ(mode, 0600u) << kernel;
+        EXPECT_EQ(Stat(target).st_mode & 07777, 0644u) << kernel;
+    }
+
+    // Written block by block, without a mode of its own: the umask's default at the commit.
+    CReplacementFile download;
+    std::string reason;
+    const fs::path fetched = dir.Path() / "bk" / "fetched.bin";
+    ASSERT_TRUE(download.Open(fetched.string(), reason)) << reason;
+    const std::string block = RandomBytes(51200, 5);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(download.Write(block.data(), block.size(), reason)) << reason;
+        EXPECT_EQ(Stat(download.GetTemporaryPath()).st_mode & 07777, 0600u);
+    }
+    ASSERT_TRUE(download.Commit(reason)) << reason;
+    EXPECT_EQ(Stat(fetched).st_mode & 07777, 0644u);
+    ::umask(077);
+    CReplacementFile secret;
+    ASSERT_TRUE(secret.Open((dir.Path() / "bk" / "private.bin").string(), reason)) << reason;
+    ASSERT_TRUE(secret.Write("x", 1, reason) && secret.Commit(reason)) << reason;
+    EXPECT_EQ(Stat(dir.Path() / "bk" / "private.bin").st_mode & 07777, 0600u);
+    ::umask(umaskWas);
 }

@@ -2,12 +2,17 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/SpawnFileActions.h"
+#include "platform/StrUtil.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -36,6 +41,8 @@ const char* FaultName(FtpFault fault)
         return "refuse-data";
     case FtpFault::HostileNames:
         return "hostile-names";
+    case FtpFault::RefuseListOptions:
+        return "refuse-list-options";
     }
     return "none";
 }
@@ -69,14 +76,59 @@ int ReadPort(int fd)
     return std::atoi(text.c_str() + 5);
 }
 
+// A port on 127.0.0.1 that nothing listens on now; 0 when none is found.
+int FreePort()
+{
+    const quillon::CUniqueFd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (!probe.IsOpen() || bind(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || getsockname(probe.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+// TRUE once a connection to the port is accepted; FALSE when the server ends first or 30 s pass.
+bool WaitUntilListening(int port, pid_t server)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(server, nullptr, WNOHANG) == server)
+            return false;
+        const quillon::CUniqueFd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(uint16_t(port));
+        if (probe.IsOpen() && connect(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 } // namespace
 
 FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
-    : m_root(m_dir.Path() / "root"), m_anonymousRoot(m_dir.Path() / "anonymous")
+    : m_kind(options.kind), m_password(Password()), m_root(m_dir.Path() / "root"),
+      m_anonymousRoot(m_dir.Path() / "anonymous")
+{
+    if (m_kind == FtpServerKind::Vsftpd) {
+        fs::create_directories(m_root);
+        if (options.fault != FtpFault::None)
+            throw std::runtime_error("vsftpd shows no faults");
+        StartVsftpd();
+    } else {
+        StartPyftpdlib(options);
+    }
+}
+
+void FtpServerFixture::StartPyftpdlib(const FtpServerOptions& options)
 {
     fs::create_directories(UserHome());
     fs::create_directories(m_anonymousRoot);
-
     int toServer[2];
     int fromServer[2];
     if (pipe2(toServer, O_CLOEXEC) != 0)
@@ -131,10 +183,77 @@ FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
     }
 }
 
+// vsftpd keeps running as the user who started it (root here and in CI), so the files it writes are
+// the test's to read and remove. Anonymous users have no password of their own: only the one in the
+// fixture's password file lets them in, and it is made afresh for each server.
+void FtpServerFixture::StartVsftpd()
+{
+    fs::create_directories(m_dir.Path() / "empty");
+    std::random_device random;
+    m_password += quillon::StrFormat("-%08x%08x", random(), random());
+    const std::string passwords = (m_dir.Path() / "passwords").string();
+    WriteTextFile(passwords, m_password + "\n");
+    const std::string config = (m_dir.Path() / "vsftpd.conf").string();
+    const std::string log = (m_dir.Path() / "server.log").string();
+    // A port that was free a moment ago may be taken before vsftpd binds it: then another.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreePort();
+        if (port <= 0)
+            throw std::runtime_error("no free port for vsftpd");
+        WriteTextFile(config,
+            "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" + std::to_string(port) + "\n"
+            "background=NO\nrun_as_launching_user=YES\n"
+            "anonymous_enable=YES\nlocal_enable=NO\nanon_root=" + m_root.string() + "\n"
+            "secure_email_list_enable=YES\nemail_password_file=" + passwords + "\n"
+            "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+            "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
+            "secure_chroot_dir=" + (m_dir.Path() / "empty").string() + "\n"
+            "connect_from_port_20=NO\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+            "dirmessage_enable=NO\nuse_localtime=NO\nxferlog_enable=NO\n"
+            "idle_session_timeout=120\ndata_connection_timeout=120\n"
+            "ftpd_banner=vsftpd test server ready.\n"
+            "vsftpd_log_file=" + log + "\n");
+        std::vector<std::string> arguments = {"/usr/sbin/vsftpd", config};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        quillon::CSpawnFileActions actions;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        // A group of its own: the sessions it forks end with it.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        const bool prepared = actions.ok()
+            && posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0) == 0
+            && posix_spawn_file_actions_addopen(actions.get(), 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600) == 0
+            && posix_spawn_file_actions_adddup2(actions.get(), 1, 2) == 0;
+        const int spawned = prepared ? posix_spawn(&m_pid, argv[0], actions.get(), &attributes, argv.data(), environ) : -1;
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0) {
+            m_pid = -1;
+            throw std::runtime_error("cannot start /usr/sbin/vsftpd for the FTP test server");
+        }
+        if (WaitUntilListening(port, m_pid)) {
+            m_port = port;
+            return;
+        }
+        Stop();
+    }
+    throw std::runtime_error("vsftpd did not start: " + ServerLog());
+}
+
 FtpServerFixture::~FtpServerFixture() { Stop(); }
 
 void FtpServerFixture::Stop()
 {
+    if (m_kind == FtpServerKind::Vsftpd && m_pid > 0) {
+        kill(-m_pid, SIGKILL);
+        while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return;
+    }
     if (m_stdin >= 0) {
         close(m_stdin);
         m_stdin = -1;

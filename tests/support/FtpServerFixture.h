@@ -1,13 +1,18 @@
 #pragma once
-// A real FTP server for one test: pyftpdlib on 127.0.0.1 and a port the system picks, serving a
-// temporary folder, stopped when the fixture ends. The user's working folder after login is
+// A real FTP server for one test, on 127.0.0.1, serving a temporary folder, stopped when the fixture
+// ends. By default pyftpdlib on a port the system picks: the user's working folder after login is
 // /home/<user>, not "/"; an anonymous user may read a folder of its own and write nothing. MLSD can
 // be switched off (the server then lists by LIST only), and a fault can be switched on.
+// Or vsftpd on a free port: it lists by LIST only (no MLSD), and plain LIST leaves out the names
+// that start with a dot. It runs as the user who starts the tests, without a chroot, so it names
+// the folder by its real path (OnServer); its one login is anonymous with a password made for the
+// fixture (Password() and a random part), working in the folder after login; it shows no faults.
 
 #include "support/TempHome.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 
@@ -18,9 +23,18 @@ enum class FtpFault {
     StallMidTransfer, // the data connection goes quiet after some bytes and stays open
     RefuseData,       // answers every transfer and listing with 425
     HostileNames,     // listings also name "../escape.txt", "sub/inner.txt", "." and the like
+    RefuseListOptions, // answers LIST with an option ("LIST -a") with 501
 };
 
+enum class FtpServerKind { Pyftpdlib, Vsftpd };
+
+inline void PrintTo(FtpServerKind kind, std::ostream* out)
+{
+    *out << (kind == FtpServerKind::Vsftpd ? "vsftpd" : "pyftpdlib");
+}
+
 struct FtpServerOptions {
+    FtpServerKind kind = FtpServerKind::Pyftpdlib;
     bool mlsd = true;
     FtpFault fault = FtpFault::None;
     size_t faultAfterBytes = 65536;
@@ -40,6 +54,18 @@ public:
     static const char* User() { return "alice"; }
     // Recognisable, so a test can search any text for it.
     static const char* Password() { return "Pw-Tangerine-7319"; }
+    FtpServerKind Kind() const { return m_kind; }
+    // The login name and password of this server's user (User() and Password() for pyftpdlib).
+    const char* LoginName() const { return m_kind == FtpServerKind::Vsftpd ? "anonymous" : User(); }
+    const std::string& LoginPassword() const { return m_password; }
+    // That user's working folder after login, on disk and as the server names it.
+    std::filesystem::path Home() const { return m_kind == FtpServerKind::Vsftpd ? m_root : UserHome(); }
+    std::string HomeOnServer() const { return m_kind == FtpServerKind::Vsftpd ? m_root.string() : UserHomeOnServer(); }
+    // What the server calls the path below Root() that starts with "/".
+    std::string OnServer(const std::string& path) const
+    {
+        return m_kind == FtpServerKind::Vsftpd ? m_root.string() + path : path;
+    }
 
     // The server's top folder, "/" on the server.
     const std::filesystem::path& Root() const { return m_root; }
@@ -52,8 +78,12 @@ public:
     std::string ServerLog() const;
 
 private:
+    void StartPyftpdlib(const FtpServerOptions& options);
+    void StartVsftpd();
     void Stop();
 
+    FtpServerKind m_kind;
+    std::string m_password;
     TempDir m_dir;
     std::filesystem::path m_root;
     std::filesystem::path m_anonymousRoot;

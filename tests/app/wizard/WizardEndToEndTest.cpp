@@ -26,12 +26,23 @@ CZemNode* OnlyChild(CObjNode* node)
     return dynamic_cast<CZemNode*>(node->GetChildren().GetHead());
 }
 
+// From the first page to the source page: the project and job names.
+void NameProjectAndJob(quillon::test::WizardSteps& steps)
+{
+    steps.Next();
+    steps.Edit(1001)->setText("Alpha");
+    steps.Next();
+    steps.Edit(1001)->setText("Nightly");
+    steps.Next();
+}
+
 } // namespace
 
 class WizardEndToEndTest : public QObject {
     Q_OBJECT
 private slots:
     void WizardBuildsTheWholePath();
+    void FoldersTypedWithoutASeparatorNameFolders();
 };
 
 void WizardEndToEndTest::WizardBuildsTheWholePath()
@@ -44,11 +55,7 @@ void WizardEndToEndTest::WizardBuildsTheWholePath()
     CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
     quillon::test::WizardSteps steps{sheet, {}};
     const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
-        steps.Next();
-        steps.Edit(1001)->setText("Alpha");
-        steps.Next();
-        steps.Edit(1001)->setText("Nightly");
-        steps.Next();
+        NameProjectAndJob(steps);
         steps.Click(1035);
         steps.Click(1004);
         steps.Next();
@@ -97,6 +104,56 @@ void WizardEndToEndTest::WizardBuildsTheWholePath()
     QCOMPARE(row.m_strName, std::string("FromDocuments"));
     QCOMPARE(row.m_strDescription, std::string("My Solution.Alpha.Nightly.FromDocuments"));
     QCOMPARE(sheet.GetScheduleRow().m_nRepeat, int(CDBScheduleObj::RepeatWeekly));
+}
+
+// Folders typed by hand, without the closing "/" that Browse gives: the saved points still name
+// the folders (local and share), so a run copies into them; a File point keeps its text.
+void WizardEndToEndTest::FoldersTypedWithoutASeparatorNameFolders()
+{
+    struct Case {
+        int sourceRadio;
+        const char* source;
+        const char* sourceSaved;
+        int destinationRadio;
+        const char* destination;
+        const char* destinationSaved;
+    };
+    const Case cases[] = {
+        {1035, "/tmp/x/src", "/tmp/x/src/", 1035, "/tmp/x/dest", "/tmp/x/dest/"},
+        {1036, "/tmp/x/one.txt", "/tmp/x/one.txt", 1038, "\\\\nas\\backup", "\\\\nas\\backup\\"},
+        {1038, "\\\\nas\\data\\", "\\\\nas\\data\\", 1035, "/tmp/x/dest/", "/tmp/x/dest/"},
+    };
+    for (const Case& c : cases) {
+        quillon::test::CWizardTestUi ui;
+        CZemNode root("My Solution", 1);
+        root.SetGuid("{root}");
+        CZemItem item(root);
+        CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
+        quillon::test::WizardSteps steps{sheet, {}};
+        const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
+            NameProjectAndJob(steps);
+            steps.Click(c.sourceRadio);
+            steps.Edit(1001)->setText("From");
+            steps.Edit(1003)->setText(c.source);
+            steps.Next();
+            steps.Next();
+            steps.Next();
+            steps.Click(c.destinationRadio);
+            steps.Edit(1001)->setText("To");
+            steps.Edit(1003)->setText(c.destination);
+            steps.Finish();
+        });
+        QVERIFY2(ui.boxes.empty(), ui.LastText().c_str());
+        QVERIFY(CWizardSheet::IsAccepted(result));
+        CZemNode* added = root.AddItem(item);
+        QVERIFY(added);
+        added->UpdateFromItem(item);
+        CZemNode* source = OnlyChild(OnlyChild(OnlyChild(&root)));
+        CZemNode* destination = OnlyChild(source);
+        QVERIFY(source && destination);
+        QCOMPARE(source->GetPoint().GetPath(), std::string(c.sourceSaved));
+        QCOMPARE(destination->GetPoint().GetPath(), std::string(c.destinationSaved));
+    }
 }
 
 QUILLON_GUI_TEST(WizardEndToEndTest)

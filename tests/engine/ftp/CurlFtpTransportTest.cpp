@@ -106,8 +106,8 @@ protected:
         CFtpLoginInfo login;
         login.SetHostAddress(FtpServerFixture::Host());
         login.SetPort(m_server->Port());
-        login.SetLoginName(FtpServerFixture::User());
-        login.SetPassword(FtpServerFixture::Password());
+        login.SetLoginName(m_server->LoginName());
+        login.SetPassword(m_server->LoginPassword());
         login.SetPassiveMode(passive);
         return login;
     }
@@ -243,25 +243,47 @@ TEST_F(CurlFtpTransportTest, DisconnectDropsAnOpenFileAndConnectStartsAfresh)
     EXPECT_TRUE(fs::exists(server.UserHome() / "partial.bin"));
 }
 
-// A three-level tree of awkward names, listed folder by folder, by MLSD and by LIST only.
+// A three-level tree of awkward names and of names that start with a dot, listed folder by folder,
+// by MLSD and by LIST only (pyftpdlib), and by LIST on vsftpd, whose plain LIST leaves dot-files out.
+struct ListingServer {
+    const char* name;
+    FtpServerKind kind;
+    bool mlsd;
+};
+
+void PrintTo(const ListingServer& server, std::ostream* out)
+{
+    *out << server.name;
+}
+
 class CurlFtpTransportListingTest : public CurlFtpTransportTest,
-                                    public ::testing::WithParamInterface<bool> {};
+                                    public ::testing::WithParamInterface<ListingServer> {};
 
 TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
 {
-    const bool mlsd = GetParam();
+    const bool mlsd = GetParam().mlsd;
     FtpServerOptions options;
+    options.kind = GetParam().kind;
     options.mlsd = mlsd;
     FtpServerFixture& server = StartServer(options);
 
+    // The site's times are set last.
+    const std::vector<std::string> dotted = {".hidden", ".dot folder/", ".dot folder/.inner.txt", "a b/..."};
+    for (const std::string& name : dotted) {
+        if (name.back() == '/')
+            fs::create_directories(server.Home() / name);
+        else
+            WriteTextFile(server.Home() / name, "dot");
+    }
     const AwkwardSite site;
-    site.Create(server.UserHome());
+    site.Create(server.Home());
 
     CCurlFtpTransport& transport = Connected();
     EXPECT_EQ(transport.UsesMlsd(), mlsd);
 
     std::map<std::string, FolderEntry> seen;
-    std::vector<std::string> folders = {FtpServerFixture::UserHomeOnServer()};
+    const std::string home = server.HomeOnServer();
+    std::vector<std::string> folders = {home};
     while (!folders.empty()) {
         const std::string folder = folders.back();
         folders.pop_back();
@@ -271,15 +293,16 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
         EXPECT_EQ(listing.unparsedLines, 0u);
         for (const FolderEntry& entry : listing.entries) {
             const std::string relative =
-                entry.fullPath.substr(FtpServerFixture::UserHomeOnServer().size() + 1)
-                + (entry.isFolder ? "/" : "");
+                entry.fullPath.substr(home.size() + (home == "/" ? 0 : 1)) + (entry.isFolder ? "/" : "");
             seen[relative] = entry;
             if (entry.isFolder)
                 folders.push_back(entry.fullPath);
         }
     }
 
-    ASSERT_EQ(seen.size(), site.entries.size());
+    ASSERT_EQ(seen.size(), site.entries.size() + dotted.size());
+    for (const std::string& name : dotted)
+        EXPECT_EQ(seen.count(name), 1u) << name;
     for (const AwkwardEntry& node : site.entries) {
         SCOPED_TRACE(node.path);
         ASSERT_EQ(seen.count(node.path), 1u);
@@ -291,8 +314,33 @@ TEST_P(CurlFtpTransportListingTest, ListsATreeOfAwkwardNamesWithSizesAndTimes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MlsdAndListOnly, CurlFtpTransportListingTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Mlsd" : "ListOnly"; });
+INSTANTIATE_TEST_SUITE_P(MlsdAndListOnly, CurlFtpTransportListingTest,
+    ::testing::Values(ListingServer{"Mlsd", FtpServerKind::Pyftpdlib, true},
+        ListingServer{"ListOnly", FtpServerKind::Pyftpdlib, false}, ListingServer{"Vsftpd", FtpServerKind::Vsftpd, false}),
+    [](const auto& info) { return info.param.name; });
+
+// LIST asks for every entry with "-a"; a server that refuses the option is listed plainly from then
+// on, and a folder that cannot be entered is no refusal of it.
+TEST_F(CurlFtpTransportTest, AServerThatRefusesListOptionsIsListedPlainly)
+{
+    FtpServerOptions options;
+    options.mlsd = false;
+    options.fault = FtpFault::RefuseListOptions;
+    FtpServerFixture& server = StartServer(options);
+    WriteTextFile(server.UserHome() / ".hidden", "dot");
+    WriteTextFile(server.UserHome() / "seen.txt", "x");
+    CCurlFtpTransport& transport = Connected();
+    FtpListing listing;
+    EXPECT_FALSE(transport.ListFolder("nope", listing));
+    EXPECT_EQ(TraceCount("> LIST -a"), 0u);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(transport.ListFolder(".", listing)) << transport.GetErrorText();
+        EXPECT_EQ(listing.entries.size(), 2u) << round;
+        EXPECT_TRUE(listing.dropped.empty()) << round;
+    }
+    EXPECT_EQ(TraceCount("> LIST -a"), 1u);
+    EXPECT_EQ(std::count(m_trace.begin(), m_trace.end(), "> LIST"), 2);
+}
 
 TEST_F(CurlFtpTransportTest, UploadsAndDownloadsBlockByBlockByteForByte)
 {
@@ -568,8 +616,11 @@ TEST_F(CurlFtpTransportTest, HostileListingNamesAreDroppedAndReported)
         ASSERT_TRUE(transport.ListFolder(".", listing)) << transport.GetErrorText();
         ASSERT_FALSE(listing.entries.empty());
         EXPECT_EQ(listing.entries[0].fullPath, "/home/alice/real.txt");
-        const std::vector<std::string> dropped = {"../escape.txt", "sub/inner.txt", "back\\slash.txt",
-                                                  ".", "..", ""};
+        // A "." or ".." in MLSD that is no cdir or pdir fact is reported. LIST goes with "-a", under
+        // which servers list the folder itself and its parent by those names: no entries, no skips.
+        std::vector<std::string> dropped = {"../escape.txt", "sub/inner.txt", "back\\slash.txt", ".", "..", ""};
+        if (!mlsd)
+            dropped = {"../escape.txt", "sub/inner.txt", "back\\slash.txt", ""};
         EXPECT_EQ(listing.dropped, dropped);
         // libcurl reads listings in ASCII mode and turns a bare CR into a line end, so the name
         // with a CR arrives cut in two: a phantom "cr" the server will not know, and a line that

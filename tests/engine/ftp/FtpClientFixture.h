@@ -70,8 +70,8 @@ protected:
         CFtpLoginInfo login;
         login.SetHostAddress(FtpServerFixture::Host());
         login.SetPort(server ? server->Port() : 21);
-        login.SetLoginName(FtpServerFixture::User());
-        login.SetPassword(FtpServerFixture::Password());
+        login.SetLoginName(server ? server->LoginName() : FtpServerFixture::User());
+        login.SetPassword(server ? server->LoginPassword() : FtpServerFixture::Password());
         login.SetAttempt(1);
         return login;
     }

@@ -357,6 +357,9 @@ TEST_F(FtpNodeTest, HostileNamesNeverBecomeNodesAndAreReportedOnce)
                 Lines reported;
                 Lines dots;
                 for (const std::string& name : hostile) {
+                    // LIST goes with "-a", under which "." and ".." are the folder and its parent.
+                    if (!mlsd && (name == "." || name == ".."))
+                        continue;
                     if (c.filterSeesDots && (name == "." || name == ".."))
                         dots.push_back(name);
                     else

@@ -60,3 +60,15 @@ protected:
     std::vector<int> m_pauses;
     CRecordingEngine m_engine;
 };
+
+// The same against each kind of server: pyftpdlib (MLSD) and vsftpd (LIST only, dot-files left
+// out of a plain LIST).
+class FtpTransferOnServersTest : public FtpTransferTest, public ::testing::WithParamInterface<FtpServerKind> {
+protected:
+    FtpServerFixture& StartKindOfServer()
+    {
+        FtpServerOptions options;
+        options.kind = GetParam();
+        return StartServer(options);
+    }
+};

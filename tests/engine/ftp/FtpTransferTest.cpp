@@ -2,10 +2,13 @@
 // back byte for byte, faults of the server, hostile listings, archives made from a site, and the
 // log of a manual run.
 
+#include "engine/ftp/FtpClient.h"
+#include "engine/ftp/FtpNode.h"
 #include "engine/ftp/FtpSource.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
+#include "support/RecordingTree.h"
 #include "tests/engine/zip/ZipReaders.h"
 
 #include <map>
@@ -33,9 +36,9 @@ void MakeTree(const fs::path& folder)
 
 // Local folder to FTP and back, in passive and in active mode: every file reads back as it was,
 // on the server and after the download.
-TEST_F(FtpTransferTest, RoundTripsKeepEveryByte)
+TEST_P(FtpTransferOnServersTest, RoundTripsKeepEveryByte)
 {
-    FtpServerFixture& server = StartServer();
+    FtpServerFixture& server = StartKindOfServer();
     MakeTree(LocalPath("rt"));
     WriteTextFile(LocalPath("big/big.bin"), Bytes(20 * 1024 * 1024, 99));
     for (const int passive : {1, 0}) {
@@ -43,9 +46,9 @@ TEST_F(FtpTransferTest, RoundTripsKeepEveryByte)
         RunState::ResetForRun();
         m_trace.clear();
         fs::create_directories(LocalPath("down-" + mode));
-        Run({Operation(Point(CTansPoint::kFolder, Local("rt/")), Site(server, "/up-" + mode + "/", passive)),
-            Operation(Point(CTansPoint::kFile, Local("big/big.bin")), Site(server, "/up-" + mode + "/", passive)),
-            Operation(Site(server, "/up-" + mode + "/", passive), Point(CTansPoint::kFolder, Local("down-" + mode + "/")))});
+        Run({Operation(Point(CTansPoint::kFolder, Local("rt/")), Site(server, server.OnServer("/up-" + mode + "/"), passive)),
+            Operation(Point(CTansPoint::kFile, Local("big/big.bin")), Site(server, server.OnServer("/up-" + mode + "/"), passive)),
+            Operation(Site(server, server.OnServer("/up-" + mode + "/"), passive), Point(CTansPoint::kFolder, Local("down-" + mode + "/")))});
         EXPECT_EQ(RunState::ErrorCount, 0) << mode;
         EXPECT_EQ(RunState::ProcessedCount, 2 * int(kTreeFiles.size() + 1)) << mode;
         EXPECT_EQ(TraceCount(passive ? "> EPSV" : "> EPRT") > 0, true) << mode;
@@ -203,13 +206,13 @@ TEST_F(FtpTransferTest, ASiteIsPackedIntoAnArchive)
 }
 
 // A manual run of a job Folder -> FTP and one FTP -> Folder: the log's lines in order.
-TEST_F(FtpTransferTest, AManualRunLogsEachStepInOrder)
+TEST_P(FtpTransferOnServersTest, AManualRunLogsEachStepInOrder)
 {
-    FtpServerFixture& server = StartServer();
+    FtpServerFixture& server = StartKindOfServer();
     WriteTextFile(LocalPath("data/a.txt"), "a");
     fs::create_directories(LocalPath("back"));
-    Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, "/in/")),
-        Operation(Site(server, "/in/"), Point(CTansPoint::kFolder, Local("back/")))});
+    Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer("/in/"))),
+        Operation(Site(server, server.OnServer("/in/")), Point(CTansPoint::kFolder, Local("back/")))});
     EXPECT_EQ(RunState::ErrorCount, 0);
     EXPECT_EQ(ReadTextFile(LocalPath("back/in/data/a.txt")), "a");
     const std::string host = "127.0.0.1";
@@ -217,10 +220,10 @@ TEST_F(FtpTransferTest, AManualRunLogsEachStepInOrder)
         "RUNJOB Sys Transfer | ",
         "BEGIN Sys Ftp transfer to: | " + host,
         "START Ftp Login | 127.0.0.1 ",
-        "DONE Ftp Login | 127.0.0.1 , dir:'/home/alice'",
+        "DONE Ftp Login | 127.0.0.1 , dir:'" + server.HomeOnServer() + "'",
         "START Sys Open media | ",
         "SOURCE Sys  | " + Local("data/a.txt"),
-        "DESTINATION Sys  | /in/data/a.txt",
+        "DESTINATION Sys  | " + server.OnServer("/in/data/a.txt"),
         "DONE Sys Open media | ",
         "OK Sys + | file " + Local("data/a.txt"),
         "OK Ftp Logoff |  ",
@@ -228,14 +231,14 @@ TEST_F(FtpTransferTest, AManualRunLogsEachStepInOrder)
         "STATUS TR:  | Errors: 0, Skipped: 0, Processed: 1, Total: 1\r\n",
         "BEGIN Sys Ftp transfer from: | " + host,
         "START Ftp Login | 127.0.0.1 ",
-        "DONE Ftp Login | 127.0.0.1 , dir:'/home/alice'",
+        "DONE Ftp Login | 127.0.0.1 , dir:'" + server.HomeOnServer() + "'",
         "START Sys Gathering Ftp info | " + host,
         "DONE Sys Gathering Ftp info | , Found 3 elements",
         "START Sys Open media | ",
-        "SOURCE Sys  | /in/data/a.txt",
+        "SOURCE Sys  | " + server.OnServer("/in/data/a.txt"),
         "DESTINATION Sys  | " + Local("back/in/data/a.txt"),
         "DONE Sys Open media | ",
-        "OK Sys + | file /in/data/a.txt",
+        "OK Sys + | file " + server.OnServer("/in/data/a.txt"),
         "OK Ftp Logoff |  ",
         "END Sys Ftp transfer from: | " + host,
         "STATUS TR:  | Errors: 0, Skipped: 0, Processed: 2, Total: 2\r\n",
@@ -257,13 +260,13 @@ TEST_F(FtpTransferTest, AManualRunLogsEachStepInOrder)
 
 // A single file dropped on a site: it lands in the login's remote folder, and the counts go on
 // from the last run.
-TEST_F(FtpTransferTest, UploadFileSendsOneFile)
+TEST_P(FtpTransferOnServersTest, UploadFileSendsOneFile)
 {
-    FtpServerFixture& server = StartServer();
+    FtpServerFixture& server = StartKindOfServer();
     WriteTextFile(LocalPath("one.TXT"), "one");
     fs::create_directories(server.Root() / "drop");
     CFtpLoginInfo login = Login(&server);
-    login.SetRemotePath(CFtpPath("/drop/"));
+    login.SetRemotePath(CFtpPath(server.OnServer("/drop/")));
     RunState::ProcessedCount = 5;
     CMover uploader(nullptr);
     EXPECT_TRUE(CMoveTrans::UploadFile(&uploader, Local("one.TXT"), login));
@@ -271,5 +274,39 @@ TEST_F(FtpTransferTest, UploadFileSendsOneFile)
     EXPECT_EQ(RunState::ProcessedCount, 6);
     EXPECT_EQ(RecordsStartingWith("BEGIN"), Lines{"BEGIN Sys Ftp transfer to: | 127.0.0.1"});
 }
+
+// A site holding names that start with a dot: every one arrives, nothing is skipped; the browse of
+// the site lists them as well.
+TEST_P(FtpTransferOnServersTest, DownloadsKeepDotFiles)
+{
+    FtpServerFixture& server = StartKindOfServer();
+    const std::vector<std::string> names = {"visible.txt", ".hidden", ".config/settings", "sub/.profile"};
+    for (const std::string& name : names)
+        WriteTextFile(server.Root() / "pub" / name, "bytes of " + name);
+    fs::create_directories(LocalPath("down"));
+    Run({Operation(Site(server, server.OnServer("/pub/")), Point(CTansPoint::kFolder, Local("down/")))});
+    EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(Records());
+    EXPECT_EQ(RunState::SkippedCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadTextFile(LocalPath("down/pub") / name), "bytes of " + name) << name;
+
+    CFtpClient client;
+    CFtpLoginInfo login = Login(&server);
+    login.SetRemotePath(CFtpPath(server.OnServer("/pub/")));
+    ASSERT_TRUE(login.Connect(client)) << client.GetErrorText();
+    std::unique_ptr<CFtpNode> root = CFtpNode::CreateSiteRoot(login);
+    CRecordingTree tree;
+    ASSERT_TRUE(CFtpNode::ExpandFolder(nullptr, root.get(), tree, client.GetConnection()));
+    Lines listed;
+    for (const CObjNode* child : root->GetChildren())
+        listed.push_back(child->GetName());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (Lines{".config", ".hidden", "sub", "visible.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
+    ::testing::Values(FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd),
+    [](const auto& info) { return info.param == FtpServerKind::Vsftpd ? "Vsftpd" : "Pyftpdlib"; });
 
 } // namespace

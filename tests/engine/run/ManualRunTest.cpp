@@ -6,13 +6,17 @@
 #include "engine/run/TransferReporting.h"
 #include "model/log/LogDepth.h"
 #include "model/log/LogFile.h"
+#include "platform/FileSizeLimit.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "support/Timing.h"
 #include "tests/engine/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -295,3 +299,110 @@ TEST_F(ManualRunTest, ManyFilesStayLinear)
 }
 
 } // namespace
+
+namespace {
+
+// One source node of a solution file as the program writes it: a point, a transform, and the
+// destinations' points.
+std::string SourceMarkup(int guid, int type, const std::string& url, int transform,
+    const std::vector<std::pair<int, std::string>>& destinations)
+{
+    const auto node = [](int id, int kind, int pointType, const std::string& path) {
+        return "\r\n<NODE  name='n" + std::to_string(id) + "' value='' guid='{00000000-0000-0000-0000-"
+            + std::to_string(100000000000 + id) + "}' sibindex='0' type='" + std::to_string(kind)
+            + "' modified='0' state='0' op=''  t-point-type='" + std::to_string(pointType)
+            + "' t-point-name='n" + std::to_string(id) + "' t-point-url='" + path + "' ";
+    };
+    std::string text = node(guid, CObjNode::kSource, type, url) + "tf-type='" + std::to_string(transform)
+        + "' tf-zip-name='' tf-zip-prefix='' tf-zip-pwd='' ffilter-incsubfolders='1' >";
+    int id = guid;
+    for (const auto& [pointType, path] : destinations)
+        text += node(++id, CObjNode::kDestination, pointType, path) + "></NODE>";
+    return text + "</NODE>";
+}
+
+} // namespace
+
+// A solution file that holds folders typed without a closing "/" (as the wizard saved them before
+// it closed them): every copy lands inside the destination folder, none in a file of its name
+// beside it, and the archive of a compress step too. A File point keeps its text.
+TEST_F(ManualRunTest, FoldersOfAnOldSolutionFileWithoutASeparatorHoldTheCopies)
+{
+    const std::string root = dir.Str();
+    WriteTextFile(dir.Path() / "src" / "a.txt", "alpha");
+    WriteTextFile(dir.Path() / "src" / "sub" / "b.txt", "beta");
+    WriteTextFile(dir.Path() / "one.txt", "single");
+    for (const char* folder : {"dest", "packed", "zip"})
+        fs::create_directories(dir.Path() / folder);
+    const std::string text = "\r\n<NODE  name='Backups' value='' guid='{00000000-0000-0000-0000-000000000001}' "
+                             "sibindex='0' type='1' modified='0' state='0' op='' >"
+                             "\r\n<NODE  name='Nightly' value='' guid='{00000000-0000-0000-0000-000000000002}' "
+                             "sibindex='0' type='3' modified='0' state='0' op='' >"
+        + SourceMarkup(10, CTansPoint::kFolder, root + "/src", CTansform::kSimpleCopy,
+            {{CTansPoint::kFolder, root + "/dest"}})
+        + SourceMarkup(20, CTansPoint::kFolder, root + "/src", CTansform::kCompress,
+            {{CTansPoint::kFolder, root + "/packed"}})
+        + SourceMarkup(30, CTansPoint::kFile, root + "/one.txt", CTansform::kSimpleCopy,
+            {{CTansPoint::kFolder, root + "/dest"}, {CTansPoint::kFile, root + "/dest/renamed.txt"}})
+        + "</NODE></NODE>";
+    const fs::path file = dir.Path() / "Old.dat";
+    WriteTextFile(file, text);
+
+    CZemNode holder;
+    std::unique_ptr<CObjNode, TreeDeleter> read(holder.LoadTreeFromFile(file.string()));
+    ASSERT_NE(read, nullptr);
+    auto* solution = dynamic_cast<CZemNode*>(read.get());
+    ASSERT_NE(solution, nullptr);
+    auto* single = dynamic_cast<CZemNode*>(FindTreeNodeByGuid(solution, "{00000000-0000-0000-0000-100000000030}"));
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->GetPoint().GetPath(), root + "/one.txt");
+    CZemItems items;
+    solution->CollectItems(items, root + "/zip/");
+    CBusRecorder bus;
+    CMover mover(items);
+    mover.RunItems();
+
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(ReadTextFile(dir.Path() / "dest" / "src" / "a.txt"), "alpha");
+    EXPECT_EQ(ReadTextFile(dir.Path() / "dest" / "src" / "sub" / "b.txt"), "beta");
+    EXPECT_EQ(ReadTextFile(dir.Path() / "dest" / "one.txt"), "single");
+    EXPECT_EQ(ReadTextFile(dir.Path() / "dest" / "renamed.txt"), "single");
+    const Lines packed = Tree(dir.Path() / "packed");
+    ASSERT_EQ(packed.size(), 1u);
+    EXPECT_EQ(fs::path(packed[0]).extension(), ".zip") << packed[0];
+    // Nothing lands beside a folder or in the source tree.
+    EXPECT_EQ(Tree(dir.Path() / "src"), (Lines{"a.txt", "sub", "sub/b.txt"}));
+    EXPECT_EQ(Tree(dir.Path() / "zip"), Lines{});
+}
+
+// Under a file-size limit a run goes on as the programs start it (SIGXFSZ ignored, as every main
+// does first): the copy that crosses the limit fails with EFBIG like one on a full disk, the older
+// copy stays as it was, and no temporary file is left. The run is made in a child process, whose
+// limit and signal setting end with it.
+TEST_F(ManualRunTest, AFileSizeLimitFailsTheCopyAndNotTheProgram)
+{
+    WriteTextFile(dir.Path() / "src" / "big.bin", Bytes(4 * 1024 * 1024, 3));
+    WriteTextFile(dir.Path() / "bk" / "big.bin", "the last good backup");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        quillon::IgnoreFileSizeLimitSignal();
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024 * 1024;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        ManualRun({Operation(Point(CTansPoint::kFile, (dir.Path() / "src" / "big.bin").string()),
+                      Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/"))})
+            ->RunItems();
+        _exit(RunState::ErrorCount == 1 && RunState::LastErrorCode == kErrCopyFile && RunState::ProcessedCount == 0
+                ? 0
+                : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadTextFile(dir.Path() / "bk" / "big.bin"), "the last good backup");
+    EXPECT_EQ(Tree(dir.Path() / "bk"), Lines{"big.bin"});
+}
