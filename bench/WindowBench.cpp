@@ -16,11 +16,11 @@
 #include "database/setup/DatabaseSetup.h"
 #include "engine/run/RunState.h"
 #include "model/app/AppSettings.h"
+#include "platform/FileSizeLimit.h"
 #include "platform/TextViewer.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"
 #include "ui/commands/CommandRouter.h"
-#include "platform/FileSizeLimit.h"
 
 #include <QApplication>
 
