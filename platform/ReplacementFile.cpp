@@ -105,6 +105,7 @@ int CReplacementFile::FolderFd() const
 bool CReplacementFile::Fail(int error, std::string& reason)
 {
     m_bFailed = true;
+    m_lastError = error;
     reason = SystemErrorText(error);
     return false;
 }
@@ -119,19 +120,27 @@ bool CReplacementFile::OpenForNewFile(const std::string& target, std::string& re
     return OpenTemporary(target, false, folderFd, reason);
 }
 
-bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason)
+void CReplacementFile::Forget(const std::string& target, bool newFile)
 {
     Discard();
     m_folderFd = -1;
     m_nameAt = 0;
-    m_bNewFile = !queryTarget;
+    m_bNewFile = newFile;
     m_target = target;
     m_written = 0;
     m_bFailed = false;
     m_bReplaces = false;
     m_bDurable = false;
+    m_bSyncFolder = true;
+    m_bUnnamed = false;
+    m_bComplete = false;
     m_mode.reset();
     m_lastWrite.reset();
+}
+
+bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason)
+{
+    Forget(target, !queryTarget);
     if (target.empty() || target.back() == '/')
         return Fail(EISDIR, reason);
 
@@ -166,6 +175,22 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
             return Fail(errno, reason);
     }
     return Fail(EEXIST, reason);
+}
+
+bool CReplacementFile::OpenUnnamed(int stagingFd, const std::string& target, bool& unsupported, std::string& reason)
+{
+    unsupported = false;
+    Forget(target, true);
+    if (target.empty() || target.back() == '/')
+        return Fail(EISDIR, reason);
+    const int fd = ::openat(stagingFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return Fail(errno, reason);
+    }
+    m_fd.Reset(fd);
+    m_bUnnamed = true;
+    return true;
 }
 
 bool CReplacementFile::Write(const void* data, size_t size, std::string& reason)
@@ -316,9 +341,30 @@ bool CReplacementFile::CopyThroughBuffer(int sourceFd, uint64_t limit, std::stri
     return true;
 }
 
-bool CReplacementFile::Commit(std::string& reason)
+bool CReplacementFile::Complete(std::string& reason)
 {
-    if (!m_fd.IsOpen() || m_bFailed) {
+    if (!m_fd.IsOpen() || m_bFailed || m_bComplete) {
+        Discard();
+        return Fail(EBADF, reason);
+    }
+    if (m_lastWrite) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *m_lastWrite};
+        if (::futimens(m_fd.Get(), times) != 0) {
+            Discard();
+            return Fail(errno, reason);
+        }
+    }
+    if (m_bDurable && ::fsync(m_fd.Get()) != 0) {
+        Discard();
+        return Fail(errno, reason);
+    }
+    m_bComplete = true;
+    return true;
+}
+
+bool CReplacementFile::Place(std::string& reason)
+{
+    if (!m_fd.IsOpen() || m_bFailed || !m_bComplete) {
         Discard();
         return Fail(EBADF, reason);
     }
@@ -330,13 +376,17 @@ bool CReplacementFile::Commit(std::string& reason)
     const mode_t mode = m_mode ? *m_mode : (0666 & ~CurrentUmask());
     if (::fchmod(m_fd.Get(), mode) != 0)
         return fail(errno);
-    if (m_lastWrite) {
-        const timespec times[2] = {{0, UTIME_OMIT}, *m_lastWrite};
-        if (::futimens(m_fd.Get(), times) != 0)
+    if (m_bUnnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
+        if (!BeforeRename(m_target, self))
+            return fail(EIO);
+        if (::linkat(AT_FDCWD, self.c_str(), FolderFd(), TargetName(), AT_SYMLINK_FOLLOW) != 0)
             return fail(errno);
+        // The file has its name now: a failed close can only be reported.
+        if (!m_fd.Close())
+            return Fail(errno, reason);
+        return true;
     }
-    if (m_bDurable && ::fsync(m_fd.Get()) != 0)
-        return fail(errno);
     // Some file systems report a failed write only here.
     if (!m_fd.Close())
         return fail(errno);
@@ -351,7 +401,7 @@ bool CReplacementFile::Commit(std::string& reason)
         return fail(errno);
     }
     m_temporary.clear();
-    if (m_bDurable)
+    if (m_bDurable && m_bSyncFolder)
         SyncParentFolder(m_target);
     return true;
 }

@@ -40,6 +40,11 @@ public:
     // the version is committed or discarded, the temporary file and the rename are made in that
     // folder, which must be the target's: no path is looked up again for them.
     bool OpenForNewFile(const std::string& target, std::string& reason, int folderFd = -1);
+    // A version of a new file with no name at all (O_TMPFILE) in stagingFd's folder, which must be
+    // on the target's file system: nothing of it can be seen or left behind until it is linked in
+    // place, and the link never replaces anything (EEXIST, the entry left as it is). FALSE with
+    // unsupported set when the file system makes no such files: the caller then takes a named one.
+    bool OpenUnnamed(int stagingFd, const std::string& target, bool& unsupported, std::string& reason);
     bool IsOpen() const { return m_fd.IsOpen(); }
     // TRUE when the target existed when the version was opened.
     bool ReplacesExistingFile() const { return m_bReplaces; }
@@ -57,21 +62,35 @@ public:
     void SetPermissions(mode_t mode) { m_mode = mode & 07777; }
     void SetLastWriteTime(const timespec& time) { m_lastWrite = time; }
     // Flush the data to the disk before the rename, and the folder after it, so that even a crash
-    // keeps the old file or the new one whole.
-    void SetDurable(bool durable) { m_bDurable = durable; }
+    // keeps the old file or the new one whole. A caller that places many versions may flush their
+    // folders itself once for all of them (syncFolder FALSE).
+    void SetDurable(bool durable, bool syncFolder = true)
+    {
+        m_bDurable = durable;
+        m_bSyncFolder = syncFolder;
+    }
 
     // Puts the version in place of the target. FALSE with the reason when any step fails; the
     // temporary file is then removed and the target left as it was.
-    bool Commit(std::string& reason);
+    bool Commit(std::string& reason) { return Complete(reason) && Place(reason); }
+    // The two halves of Commit, which may run on two threads one after the other: Complete ends
+    // the writing (last-write time, the flush) and Place puts the version in the target's place,
+    // giving it its mode only then (a named version stays 0600 until then). Each fails as Commit.
+    bool Complete(std::string& reason);
+    bool Place(std::string& reason);
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
     const std::string& GetTarget() const { return m_target; }
     const std::string& GetTemporaryPath() const { return m_temporary; }
     uint64_t GetBytesWritten() const { return m_written; }
+    // The error number of the last failure.
+    int GetLastError() const { return m_lastError; }
 
 private:
     bool OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason);
+    // Discards the version and its settings, ready for a new one of target.
+    void Forget(const std::string& target, bool newFile);
     // The folder names are relative to, and the temporary file's and the target's names in it.
     int FolderFd() const;
     const char* TemporaryName() const { return m_temporary.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
@@ -93,8 +112,12 @@ private:
     bool m_bReplaces = false;
     bool m_bFailed = false;
     bool m_bDurable = false;
+    bool m_bSyncFolder = true;
     bool m_bNewFile = false;
+    bool m_bUnnamed = false; // an O_TMPFILE version: open until it is linked in place
+    bool m_bComplete = false;
     uint64_t m_written = 0;
+    int m_lastError = 0;
     std::optional<mode_t> m_mode;
     std::optional<timespec> m_lastWrite;
 };

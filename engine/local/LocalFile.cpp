@@ -7,6 +7,7 @@
 #include "model/core/ByteBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/FileInfo.h"
+#include "platform/PreparedCopy.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -63,6 +64,10 @@ quillon::EntryKind CLocalFile::QueryKind(quillon::FileInfo& info) const
         m_checked.reset();
         info = checked.info;
         return checked.kind;
+    }
+    if (m_prepared) {
+        info = m_prepared->info;
+        return m_prepared->kind;
     }
     std::string systemPath;
     std::string reason;
@@ -139,11 +144,19 @@ int CLocalFile::GetNewFileFolderFd(const std::string& target) const
     return inFolder ? m_pKnownFolder->fd.Get() : -1;
 }
 
+void CLocalFile::SetPreparedEntry(const quillon::FileInfo& info)
+{
+    m_prepared = CheckedEntry{quillon::EntryKind::kRegularFile, info};
+}
+
 bool CLocalFile::IsUnreadableEntry() const
 {
     m_checked.reset();
     CheckedEntry checked;
-    checked.kind = QueryKind(checked.info);
+    if (m_prepared)
+        checked = *m_prepared;
+    else
+        checked.kind = QueryKind(checked.info);
     m_checked = checked;
     return checked.kind == quillon::EntryKind::kOther || checked.kind == quillon::EntryKind::kLinkToFolder;
 }
@@ -246,8 +259,31 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
         if (copied)
             return true;
     }
+    ReportCopyFailure(destination, reason);
+    return false;
+}
+
+bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy)
+{
+    if (!destination)
+        return false;
+    if (RunState::StopRequested.load()) {
+        ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+        return false;
+    }
+    std::string reason;
+    bool retry = false;
+    if (copy.Commit(reason, retry))
+        return true;
+    if (retry)
+        return CopyTo(destination, true);
+    ReportCopyFailure(destination, reason);
+    return false;
+}
+
+void CLocalFile::ReportCopyFailure(CDataFile* destination, const std::string& reason)
+{
     const std::string detail = "Copy file " + m_location.GetFileName(true) + " to "
         + destination->GetLocationText() + " (" + reason + ")";
     ReportFileError(kErrCopyFile, detail, this, destination);
-    return false;
 }

@@ -9,8 +9,14 @@
 #include "platform/FileDescriptor.h"
 #include "platform/ReplacementFile.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+namespace quillon {
+class CPreparedCopy;
+}
 
 class CLocalFile : public CDataFile {
 public:
@@ -55,6 +61,12 @@ public:
     // (it cannot be a device or a FIFO unless one took its place since), and the copy reads what
     // the check opened.
     void SetListedAsPlainFile(bool plain) { m_bListedAsPlainFile = plain; }
+    // The file's place in its end's listing (the root is 0), or SIZE_MAX.
+    void SetListIndex(size_t index) { m_listIndex = index; }
+    size_t GetListIndex() const { return m_listIndex; }
+    // What a copy prepared ahead found the file to be when it opened it: a regular file with this
+    // information. The skip test and the check take it instead of asking the file system again.
+    void SetPreparedEntry(const quillon::FileInfo& info);
     // A FIFO, socket or device, or a link to a folder, as the file system says now.
     bool IsUnreadableEntry() const override;
     // Reading opens the file itself; writing opens a new version beside it. A failure is reported
@@ -70,6 +82,10 @@ public:
     // One system copy to the destination's path, keeping the permission bits and the last-write
     // time; a failure is reported with code 4.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
+    // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
+    // heard first, a failure reported the same way). A target that changed since the preparing is
+    // copied the usual way.
+    bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
 
     // The system's reason for the last failed open, write or close.
     const std::string& GetLastReason() const { return m_strLastReason; }
@@ -81,6 +97,8 @@ private:
     };
     // What the file system says of the entry now, or what IsUnreadableEntry was told just before.
     quillon::EntryKind QueryKind(quillon::FileInfo& info) const;
+    // The failure of a copy to destination, with the system's reason.
+    void ReportCopyFailure(CDataFile* destination, const std::string& reason);
 
     quillon::CUniqueFd m_reader;
     quillon::CReplacementFile m_writer;
@@ -88,6 +106,8 @@ private:
     KnownFolder* m_pKnownFolder = nullptr; // not owned
     bool m_bNamedAfterSource = false;
     mutable std::optional<CheckedEntry> m_checked;
+    std::optional<CheckedEntry> m_prepared; // see SetPreparedEntry
+    size_t m_listIndex = SIZE_MAX;
     bool m_bListedAsPlainFile = false;
     // The source as its check opened it, until the copy or the read takes it.
     mutable quillon::OpenedFile m_opened;

@@ -1,16 +1,38 @@
 #include "engine/local/LocalSource.h"
 
+#include "engine/local/LocalCopyTask.h"
 #include "engine/local/LocalFile.h"
 #include "engine/local/NetworkShare.h"
 #include "engine/local/TargetPaths.h"
+#include "engine/run/PutAhead.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
+#include "model/location/FilePath.h"
 #include "model/location/FolderWalk.h"
 #include "model/tree/MFCObjNode.h"
 
+#include <fcntl.h>
+#include <typeinfo>
+#include <unistd.h>
+
+namespace {
+
+// Threads that copy ahead, and how far ahead they may be: files, bytes. Each file made ahead and
+// not yet taken holds at most one descriptor.
+constexpr unsigned kCopyThreads = 4;
+constexpr size_t kFilesAhead = 256;
+constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+// A listing this short is copied on the run's thread alone.
+constexpr size_t kFewestFilesAhead = 2;
+
+} // namespace
+
 CLocalSource::CLocalSource(const CZemItem& item) : CSource(item) {}
 
-CLocalSource::~CLocalSource() = default;
+CLocalSource::~CLocalSource()
+{
+    EndPutAhead();
+}
 
 bool CLocalSource::Enumerate()
 {
@@ -64,6 +86,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
         location.SetFromFind(hit);
         CLocalFile file(root, location);
         file.SetListedAsPlainFile(listed.isPlainFile);
+        file.SetListIndex(size_t(&listed - m_listed.data()) + 1);
         if (!visit(&file))
             return;
     }
@@ -71,6 +94,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 
 void CLocalSource::Close()
 {
+    EndPutAhead();
     m_listed.clear();
     m_listed.shrink_to_fit();
     CSource::Close();
@@ -91,9 +115,104 @@ bool CLocalSource::OpenDestination()
     return false;
 }
 
+void CLocalSource::StartPutAhead(CSource& from)
+{
+    EndPutAhead();
+    // An archive end takes its files its own way.
+    if (typeid(*this) != typeid(CLocalSource))
+        return;
+    const auto* local = dynamic_cast<const CLocalSource*>(&from);
+    if (!local || !local->GetFileTree() || local->m_listed.size() < kFewestFilesAhead)
+        return;
+    std::string folder;
+    if (!ToSystemPath(m_destinationRoot.GetDriveDir(), folder))
+        return;
+    m_staging.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_staging.IsOpen())
+        return;
+    m_pAheadFrom = local;
+    m_aheadNext = 0;
+    m_bReplacedAhead = false;
+    m_pAhead = std::make_unique<CPutAhead>(kCopyThreads, kFilesAhead, kBytesAhead);
+}
+
+void CLocalSource::FeedPutAhead()
+{
+    const std::vector<ListedEntry>& listed = m_pAheadFrom->m_listed;
+    CMFCObjNode* root = m_pAheadFrom->GetFileTree();
+    const CFtpPath& rootPath = root->GetLocation();
+    const std::string destinationFolder = m_destinationRoot.GetDriveDir();
+    quillon::FolderEntry hit;
+    while (m_aheadNext < listed.size() && m_pAhead->HasRoom()) {
+        const ListedEntry& entry = listed[m_aheadNext++];
+        if (!entry.isPlainFile)
+            continue;
+        // Placed as CreateDataFile places it; a file that would land elsewhere is left to the put.
+        hit.fullPath = entry.path;
+        hit.info = entry.info;
+        hit.isFolder = false;
+        CFtpPath location;
+        location.SetFromFind(hit);
+        bool namedAfterSource = false;
+        const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
+        std::string sourcePath;
+        std::string targetPath;
+        if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
+            || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
+            continue;
+        m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), target,
+            std::move(sourcePath), location.GetFileName(true), std::move(targetPath), m_staging.Get()));
+    }
+}
+
+std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* file)
+{
+    const auto* local = dynamic_cast<const CLocalFile*>(file);
+    if (!m_pAhead || !local || local->GetListIndex() == SIZE_MAX)
+        return nullptr;
+    const size_t index = local->GetListIndex();
+    FeedPutAhead();
+    // Tasks of files that were not put (none in the run's loop) are undone.
+    while (m_pAhead->OldestIndex() < index)
+        m_pAhead->TakeOldest();
+    if (m_pAhead->OldestIndex() != index)
+        return nullptr;
+    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->TakeOldest();
+    // The workers keep going while this file is put.
+    FeedPutAhead();
+    return std::unique_ptr<CLocalCopyTask>(static_cast<CLocalCopyTask*>(task.release()));
+}
+
+void CLocalSource::EndPutAhead()
+{
+    m_pPrepared.reset();
+    m_pAhead.reset();
+    m_pAheadFrom = nullptr;
+    // The replacements were flushed before they were renamed; their folders once for all of them,
+    // so that the renames last too.
+    if (m_bReplacedAhead && m_staging.IsOpen())
+        ::syncfs(m_staging.Get());
+    m_bReplacedAhead = false;
+    m_staging.Close();
+}
+
 bool CLocalSource::PutFile(CDataFile* file)
 {
-    return PutFileWith(file, true);
+    m_pPrepared = TakePreparedCopy(file);
+    if (!m_pPrepared || m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kNotPrepared) {
+        m_pPrepared.reset();
+        return PutFileWith(file, true);
+    }
+    auto* local = static_cast<CLocalFile*>(file);
+    local->SetPreparedEntry(m_pPrepared->GetCopy().GetSourceInfo());
+    const bool replaces = m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kReplacement;
+    const bool put = PutFileWith(file, [&](CDataFile& destination) {
+        const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
+        m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
+        return committed;
+    });
+    m_pPrepared.reset();
+    return put;
 }
 
 bool CLocalSource::ShouldSkip(CDataFile* file)
@@ -112,7 +231,11 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         return nullptr;
     }
     bool namedAfterSource = false;
-    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
+    // A copy made ahead was placed the same way already.
+    const CFtpPath target = m_pPrepared ? m_pPrepared->GetTarget()
+                                        : PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
+    if (m_pPrepared)
+        namedAfterSource = true;
     if (!StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())) {
         ReportErrorCode(kErrCopyFile, kUnsafeFileNameText + file->GetLocation().GetPath(), file, nullptr);
         return nullptr;

@@ -6,14 +6,21 @@
 
 #include "engine/local/LocalFile.h"
 #include "engine/run/Source.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+class CLocalCopyTask;
+class CPutAhead;
 
 class CLocalSource : public CSource {
 public:
     explicit CLocalSource(const CZemItem& item);
+    // Ends the copies ahead first.
     ~CLocalSource() override;
 
     // The source root must exist (a share is connected first); its folder is listed through the
@@ -27,7 +34,10 @@ public:
     void Close() override;
     // The destination root's folder must exist (a share is connected first); it is not created.
     bool OpenDestination() override;
-    // The put with the source file's own copy.
+    // From a local folder to this one (not to an archive), the copies of the listed files are
+    // made ahead by a few threads: each put then only commits its file's.
+    void StartPutAhead(CSource& from) override;
+    // The put with the source file's own copy, or the copy made ahead for it.
     bool PutFile(CDataFile* file) override;
     // Also skips, counted, a file whose extension the operation's filter excludes.
     bool ShouldSkip(CDataFile* file) override;
@@ -43,7 +53,22 @@ private:
         bool isFolder = false;
         bool isPlainFile = false; // a regular file, not a link
     };
+    // Gives the workers the next files of the from-end's listing while the look-ahead has room.
+    void FeedPutAhead();
+    // The copy made ahead for the file, if any.
+    std::unique_ptr<CLocalCopyTask> TakePreparedCopy(const CDataFile* file);
+    // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
+    void EndPutAhead();
+
     std::vector<ListedEntry> m_listed;
     // The destination folder made sure of last (see CLocalFile::SetKnownFolder).
     CLocalFile::KnownFolder m_knownFolder;
+    // Copies ahead (to-end): the from-end whose listing they follow, the next entry to give out,
+    // the folder where new files are made, the copy of the file being put.
+    const CLocalSource* m_pAheadFrom = nullptr;
+    size_t m_aheadNext = 0;
+    quillon::CUniqueFd m_staging;
+    bool m_bReplacedAhead = false;
+    std::unique_ptr<CLocalCopyTask> m_pPrepared;
+    std::unique_ptr<CPutAhead> m_pAhead;
 };

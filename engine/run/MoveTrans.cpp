@@ -358,6 +358,7 @@ std::optional<bool> CMoveTrans::PutEveryFile(CSource* from, CSource* to, const P
     if (!from->Enumerate() || !to->OpenDestination())
         return std::nullopt;
     CMsgProgress{0, PROGRESS_BAR_TRANSFER, PROGRESS_RANGE, AsProgress(from->GetFileCount())};
+    to->StartPutAhead(*from);
     bool result = true;
     int done = 0;
     from->ForEachFile([&](CDataFile* file) {

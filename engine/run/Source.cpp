@@ -33,6 +33,8 @@ bool CSource::OpenDestination()
     return true;
 }
 
+void CSource::StartPutAhead(CSource&) {}
+
 bool CSource::PutFile(CDataFile* file)
 {
     return PutFileWith(file, false);
@@ -99,14 +101,19 @@ bool CSource::ShouldSkipOrExcluded(CDataFile* file)
 CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root,
     bool* namedAfterSource)
 {
-    CFtpPath relative(file.GetLocation());
+    return PlaceBelow(base, file.GetLocation(), file.GetTreeNode(), root, namedAfterSource);
+}
+
+CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
+    const CFtpPath& root, bool* namedAfterSource)
+{
+    CFtpPath relative(location);
     relative.MakeRelative(root);
     CFtpPath target(base);
     // A file below a listed folder, or of a tree of more than one node, is of a copied folder: it
     // keeps the folder's own name under the destination.
-    CMFCObjNode* node = file.GetTreeNode();
     const CObjNode* top = node ? node->GetRoot() : nullptr;
-    if (top && (!top->GetChildren().IsEmpty() || file.GetLocation().GetPath() != root.GetPath()))
+    if (top && (!top->GetChildren().IsEmpty() || location.GetPath() != root.GetPath()))
         target.AppendLastFolder(root);
     target.AppendFolder(relative);
     const bool fromFile = target.GetFileName(true).empty();
@@ -114,8 +121,8 @@ CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const 
         *namedAfterSource = fromFile;
     if (fromFile) {
         // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
-        const std::string title = file.GetLocation().GetFileName(false);
-        const std::string name = file.GetLocation().GetFileName(true);
+        const std::string title = location.GetFileName(false);
+        const std::string name = location.GetFileName(true);
         target.SetFileTitle(title);
         target.SetExtension(name.substr(title.size()));
     }

@@ -36,6 +36,10 @@ public:
     virtual void ForEachFile(const std::function<bool(CDataFile* file)>& visit);
     // To-end: makes sure the destination can take files.
     virtual bool OpenDestination();
+    // To-end, once the destination is open: the files of from (enumerated) are about to be put in
+    // their order, and an end that can may start preparing their copies ahead (see CPutAhead).
+    // Nothing prepared may show at the destination before the put of its file. Here nothing.
+    virtual void StartPutAhead(CSource& from);
     // Puts one file of the other end into this one; TRUE when the file needs no more work (it was
     // copied, or it is skipped).
     virtual bool PutFile(CDataFile* file);
@@ -89,6 +93,9 @@ protected:
     // tells whether the name came from the file rather than from base.
     static CFtpPath PlaceBelow(const CFtpPath& base, const CDataFile& file, const CFtpPath& root,
         bool* namedAfterSource = nullptr);
+    // The same for a file at location of the tree whose node (or root) is node.
+    static CFtpPath PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
+        const CFtpPath& root, bool* namedAfterSource = nullptr);
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).

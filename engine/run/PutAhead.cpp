@@ -1,0 +1,112 @@
+#include "engine/run/PutAhead.h"
+
+#include <cstdint>
+
+namespace {
+
+// Tasks of one group a worker takes at once.
+constexpr size_t kTasksPerTurn = 32;
+
+} // namespace
+
+CPutAhead::CPutAhead(unsigned threads, size_t maxTasks, uint64_t maxBytes)
+    : m_threads(threads == 0 ? 1 : threads), m_maxTasks(maxTasks == 0 ? 1 : maxTasks), m_maxBytes(maxBytes)
+{
+}
+
+CPutAhead::~CPutAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStopping = true;
+    }
+    m_workCv.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_tasks.clear();
+}
+
+bool CPutAhead::HasRoom() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tasks.empty() || (m_tasks.size() < m_maxTasks && m_bytes < m_maxBytes);
+}
+
+void CPutAhead::Add(std::unique_ptr<CTask> task)
+{
+    if (!task)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bytes += task->m_bytes;
+        m_tasks.push_back(std::move(task));
+    }
+    // The threads start with the first task: a put of one file never makes them.
+    if (m_workers.size() < m_threads)
+        m_workers.emplace_back([this] { Work(); });
+    else
+        m_workCv.notify_one();
+}
+
+std::unique_ptr<CPutAhead::CTask> CPutAhead::TakeOldest()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_tasks.empty())
+        return nullptr;
+    m_doneCv.wait(lock, [this] { return m_tasks.front()->m_bDone; });
+    std::unique_ptr<CTask> task = std::move(m_tasks.front());
+    m_tasks.pop_front();
+    m_bytes -= task->m_bytes;
+    return task;
+}
+
+size_t CPutAhead::OldestIndex() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tasks.empty() ? SIZE_MAX : m_tasks.front()->m_index;
+}
+
+void CPutAhead::Work()
+{
+    std::vector<CTask*> turn;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        turn.clear();
+        m_workCv.wait(lock, [&] {
+            if (m_bStopping)
+                return true;
+            for (const auto& task : m_tasks)
+                if (!task->m_bClaimed)
+                    return true;
+            return false;
+        });
+        if (m_bStopping)
+            return;
+        // The oldest unclaimed task and the unclaimed ones of its group right after it. The run's
+        // thread removes only tasks that have run, so these stay where they are meanwhile.
+        for (const auto& task : m_tasks) {
+            if (task->m_bClaimed) {
+                if (!turn.empty())
+                    break;
+                continue;
+            }
+            if (!turn.empty() && (task->m_group != turn.front()->m_group || turn.size() == kTasksPerTurn))
+                break;
+            task->m_bClaimed = true;
+            turn.push_back(task.get());
+        }
+        lock.unlock();
+        for (CTask* task : turn) {
+            task->Run();
+            lock.lock();
+            task->m_bDone = true;
+            const bool stopping = m_bStopping;
+            lock.unlock();
+            m_doneCv.notify_one();
+            // Past a stop the rest of the turn is left undone: its tasks are only destroyed.
+            if (stopping)
+                break;
+        }
+        lock.lock();
+    }
+}

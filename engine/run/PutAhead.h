@@ -1,0 +1,73 @@
+#pragma once
+// Work on the files of one put done ahead of the run by a few threads, and taken back by the run's
+// thread one task at a time in the order the tasks were added. Everything that reports (log lines,
+// rows, statistics, progress, the stop) stays on the run's thread: a task only prepares, and what
+// it prepared takes effect when the run's thread takes it and commits it. A task that is never
+// taken is destroyed, which must undo whatever it prepared.
+//
+// The look-ahead is bounded by a number of tasks and of bytes. A worker takes the oldest tasks
+// that share a group (one folder's files) at once, a few dozen at most: files of one folder are
+// quicker to make one after another on one thread than spread over all of them.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CPutAhead {
+public:
+    class CTask {
+    public:
+        CTask(size_t index, uint64_t bytes, std::string group)
+            : m_index(index), m_bytes(bytes), m_group(std::move(group))
+        {
+        }
+        virtual ~CTask() = default;
+        CTask(const CTask&) = delete;
+        CTask& operator=(const CTask&) = delete;
+        // Runs on a worker thread; touches nothing but the task.
+        virtual void Run() = 0;
+        size_t GetIndex() const { return m_index; }
+
+    private:
+        friend class CPutAhead;
+        size_t m_index;    // the file's place in the list
+        uint64_t m_bytes;  // what the task costs the look-ahead
+        std::string m_group;
+        bool m_bClaimed = false;
+        bool m_bDone = false;
+    };
+
+    CPutAhead(unsigned threads, size_t maxTasks, uint64_t maxBytes);
+    // Stops the workers once their current tasks end, and destroys every task not taken.
+    ~CPutAhead();
+    CPutAhead(const CPutAhead&) = delete;
+    CPutAhead& operator=(const CPutAhead&) = delete;
+
+    // TRUE while one more task fits the look-ahead (one always does when none is waiting).
+    bool HasRoom() const;
+    void Add(std::unique_ptr<CTask> task);
+    // The oldest task once it has run; null when there is none.
+    std::unique_ptr<CTask> TakeOldest();
+    // The list place of the oldest task, or SIZE_MAX when there is none.
+    size_t OldestIndex() const;
+
+private:
+    void Work();
+
+    const unsigned m_threads;
+    const size_t m_maxTasks;
+    const uint64_t m_maxBytes;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workCv; // workers: a task was added, or the end
+    std::condition_variable m_doneCv; // the run's thread: a task has run
+    std::deque<std::unique_ptr<CTask>> m_tasks;
+    uint64_t m_bytes = 0;
+    bool m_bStopping = false;
+    std::vector<std::thread> m_workers;
+};

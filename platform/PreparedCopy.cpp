@@ -1,0 +1,159 @@
+#include "platform/PreparedCopy.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// Bytes of each file compared at a time.
+constexpr size_t kCompareBytes = 64 * 1024;
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+void CPreparedCopy::Prepare(const std::string& source, const std::string& name, const std::string& target, int stagingFd)
+{
+    Discard();
+    OpenedFile in;
+    FileInfo info;
+    if (!OpenPlainFile(source, name, in, info))
+        return;
+    // From here it reads as any file read: the non-blocking open only kept a FIFO from holding it.
+    if (::fcntl(in.fd.Get(), F_SETFL, 0) != 0)
+        return;
+    const mode_t mode = in.mode & 0777;
+    const uint64_t size = info.GetSize();
+    const CReplacementFile::Holes holes = in.sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone;
+    std::string reason;
+
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) != 0) {
+        // A missing folder on the way is made at the commit; a file in a folder's place is the
+        // usual copy's to report.
+        if (errno != ENOENT)
+            return;
+        bool unsupported = false;
+        if (!m_version.OpenUnnamed(stagingFd, target, unsupported, reason))
+            return;
+        m_version.SetPermissions(mode);
+        m_version.SetLastWriteTime(in.lastWrite);
+        if (!m_version.CopyFrom(in.fd.Get(), reason, holes) || !m_version.Complete(reason)) {
+            m_version.Discard();
+            return;
+        }
+        m_outcome = Outcome::kNewFile;
+        m_sourceInfo = info;
+        return;
+    }
+    if (!S_ISREG(existing.st_mode))
+        return;
+    if (uint64_t(existing.st_size) == size) {
+        CUniqueFd old(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat opened {};
+        if (old.IsOpen() && ::fstat(old.Get(), &opened) == 0 && S_ISREG(opened.st_mode)
+            && opened.st_ino == existing.st_ino && opened.st_dev == existing.st_dev
+            && uint64_t(opened.st_size) == size && SameBytes(in.fd.Get(), old.Get(), size)) {
+            m_mode = mode;
+            m_lastWrite = in.lastWrite;
+            m_bSetMode = (opened.st_mode & 07777) != mode;
+            m_bSetTime = !SameTime(opened.st_mtim, in.lastWrite);
+            if (m_bSetMode || m_bSetTime)
+                m_target = std::move(old);
+            m_outcome = Outcome::kSame;
+            m_sourceInfo = info;
+            return;
+        }
+        if (::lseek(in.fd.Get(), 0, SEEK_SET) != 0)
+            return;
+    }
+    if (!m_version.Open(target, reason))
+        return;
+    m_version.SetPermissions(mode);
+    m_version.SetLastWriteTime(in.lastWrite);
+    // The version is flushed here; its folder once for many by the caller.
+    m_version.SetDurable(true, false);
+    if (!m_version.CopyFrom(in.fd.Get(), reason, holes) || !m_version.Complete(reason)) {
+        m_version.Discard();
+        return;
+    }
+    m_outcome = Outcome::kReplacement;
+    m_sourceInfo = info;
+}
+
+bool CPreparedCopy::SameBytes(int sourceFd, int targetFd, uint64_t size)
+{
+    thread_local std::unique_ptr<char[]> buffer(new char[2 * kCompareBytes]);
+    char* const ours = buffer.get();
+    char* const theirs = ours + kCompareBytes;
+    uint64_t left = size;
+    while (left > 0) {
+        const size_t ask = left < kCompareBytes ? size_t(left) : kCompareBytes;
+        if (ReadAll(sourceFd, ours, ask) != ssize_t(ask) || ReadAll(targetFd, theirs, ask) != ssize_t(ask))
+            return false;
+        if (std::memcmp(ours, theirs, ask) != 0)
+            return false;
+        left -= ask;
+    }
+    // A source that grew since it was asked is not the same either.
+    char more = 0;
+    return ReadAll(sourceFd, &more, 1) == 0;
+}
+
+bool CPreparedCopy::Commit(std::string& reason, bool& retry)
+{
+    retry = false;
+    const Outcome outcome = m_outcome;
+    m_outcome = Outcome::kNotPrepared;
+    switch (outcome) {
+    case Outcome::kNotPrepared:
+        retry = true;
+        reason = SystemErrorText(EBADF);
+        return false;
+    case Outcome::kSame: {
+        const CUniqueFd target(m_target.Release());
+        if (m_bSetMode && ::fchmod(target.Get(), m_mode) != 0) {
+            reason = SystemErrorText(errno);
+            return false;
+        }
+        const timespec times[2] = {{0, UTIME_OMIT}, m_lastWrite};
+        if (m_bSetTime && ::futimens(target.Get(), times) != 0) {
+            reason = SystemErrorText(errno);
+            return false;
+        }
+        return true;
+    }
+    case Outcome::kNewFile:
+        if (m_version.Place(reason))
+            return true;
+        // Something took the name meanwhile, or the link cannot be made here (no /proc, another
+        // file system mounted on the way): the usual copy knows what to do.
+        retry = m_version.GetLastError() == EEXIST || m_version.GetLastError() == ENOENT
+            || m_version.GetLastError() == EXDEV;
+        return false;
+    case Outcome::kReplacement:
+        return m_version.Place(reason);
+    }
+    return false;
+}
+
+void CPreparedCopy::Discard()
+{
+    m_outcome = Outcome::kNotPrepared;
+    m_version.Discard();
+    m_target.Close();
+    m_bSetMode = false;
+    m_bSetTime = false;
+}
+
+} // namespace quillon

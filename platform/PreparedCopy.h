@@ -1,0 +1,73 @@
+#pragma once
+// The copy of one regular file to a local target, made in two steps that may run on two threads:
+// Prepare does all the reading and writing where nobody sees it, Commit then makes the result the
+// target's in one step. Until the commit the target stays exactly as it was; a copy that is never
+// committed leaves nothing behind.
+//
+// A target that already holds the same bytes is not written again: the commit only gives it the
+// source's permission bits and last-write time where they differ. Any other target that is a
+// regular file gets a complete new version beside it, flushed to the disk before the commit
+// renames it into place, so a crash leaves the old file or the new one, whole. A missing target is
+// made as a file with no name and linked into place by the commit, which never replaces anything.
+
+#include "platform/FileCopy.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileInfo.h"
+#include "platform/ReplacementFile.h"
+
+#include <ctime>
+#include <string>
+#include <sys/types.h>
+
+namespace quillon {
+
+class CPreparedCopy {
+public:
+    enum class Outcome {
+        kNotPrepared, // nothing done here: the caller copies the usual way (see Prepare)
+        kSame,        // the target holds the source's bytes
+        kNewFile,     // a version for a missing target
+        kReplacement, // a version to replace the target
+    };
+
+    CPreparedCopy() = default;
+    ~CPreparedCopy() { Discard(); }
+    CPreparedCopy(const CPreparedCopy&) = delete;
+    CPreparedCopy& operator=(const CPreparedCopy&) = delete;
+
+    // Prepares the copy of source (opened as OpenPlainFile opens it; name is its own name) to
+    // target. stagingFd is a folder on the target's file system where a missing target's version
+    // is made. Anything out of the ordinary is left to the caller's usual copy, where it is
+    // reported: a source that is no longer a plain regular file or cannot be read, a target that
+    // is not a regular file (a folder, a link, a FIFO), a failed read or write, a file system
+    // without unnamed files.
+    void Prepare(const std::string& source, const std::string& name, const std::string& target, int stagingFd);
+    Outcome GetOutcome() const { return m_outcome; }
+    // The source's file information as it was opened (only when prepared).
+    const FileInfo& GetSourceInfo() const { return m_sourceInfo; }
+    // The bytes the copy wrote (0 for a target that held them already).
+    uint64_t GetBytesWritten() const { return m_version.GetBytesWritten(); }
+
+    // Makes the prepared result the target's. FALSE with the system's reason when that fails, the
+    // target left as it was; retry then says that the target changed since Prepare looked at it (a
+    // file appeared in a missing target's place), and the usual copy should be made instead.
+    bool Commit(std::string& reason, bool& retry);
+    // Gives up what was prepared; the target stays as it was.
+    void Discard();
+
+private:
+    // The target's bytes compared with the source's from its start; TRUE when they are the same.
+    bool SameBytes(int sourceFd, int targetFd, uint64_t size);
+
+    Outcome m_outcome = Outcome::kNotPrepared;
+    FileInfo m_sourceInfo;
+    CReplacementFile m_version;
+    // kSame: the target, kept open only when its mode or time are to change.
+    CUniqueFd m_target;
+    mode_t m_mode = 0;
+    timespec m_lastWrite {};
+    bool m_bSetMode = false;
+    bool m_bSetTime = false;
+};
+
+} // namespace quillon

@@ -1,0 +1,337 @@
+// Runs over a backup that is already there, and runs that end early while copies are made ahead:
+// what is left on the disk, and what is reported, are those of a plain copy in list order.
+
+#include "engine/run/Mover.h"
+#include "engine/run/RunState.h"
+#include "engine/run/TransferErrors.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+// What a copy must match: bytes, permission bits and last-write time.
+struct FileState {
+    std::string bytes;
+    mode_t mode = 0;
+    timespec lastWrite {};
+    bool operator==(const FileState& other) const
+    {
+        return bytes == other.bytes && mode == other.mode && lastWrite.tv_sec == other.lastWrite.tv_sec
+            && lastWrite.tv_nsec == other.lastWrite.tv_nsec;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const FileState& state)
+{
+    return out << state.bytes.size() << " bytes, mode " << std::oct << state.mode << std::dec << ", time "
+               << state.lastWrite.tv_sec << "." << state.lastWrite.tv_nsec;
+}
+
+// The state of the entry itself (a link is not followed); a missing or odd entry has no bytes.
+FileState StateOf(const fs::path& path)
+{
+    FileState state;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return state;
+    state.mode = info.st_mode;
+    state.lastWrite = info.st_mtim;
+    if (S_ISREG(info.st_mode))
+        state.bytes = ReadTextFile(path);
+    return state;
+}
+
+void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+class ReRunTest : public RunStateTest {
+protected:
+    fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
+    fs::path Bk(const std::string& name) const { return dir.Path() / "bk" / "data" / name; }
+    CZemItem Copy() const
+    {
+        return Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+            Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/"));
+    }
+    // count files of a few hundred bytes over folders of ten, each with its own bytes, mode and time.
+    std::vector<std::string> MakeSources(int count)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "d" + std::to_string(i / 10) + "/f" + std::to_string(i);
+            WriteTextFile(Src(name), Bytes(100 + i % 7, unsigned(i)));
+            fs::permissions(Src(name), i % 3 ? fs::perms(0640) : fs::perms(0600));
+            SetTime(Src(name), 1'600'000'000 + i, i * 1000);
+            names.push_back(name);
+        }
+        return names;
+    }
+    // The bus lines and the LogStatus rows of one run of the copy.
+    struct Report {
+        Lines lines;
+        Lines rows;
+    };
+    Report Run(const std::function<void(CBusRecorder&)>& during = {})
+    {
+        // The Begin rows carry the action of the step before: none for either run.
+        RunState::CurrentAction = kActionNone;
+        CRecordingEngine engine;
+        CStatistic binder(&engine);
+        CBusRecorder bus;
+        if (during)
+            during(bus);
+        ManualRun({Copy()})->RunItems();
+        return {bus.lines, engine.rows};
+    }
+    // The names below bk that a copy left besides its files: temporary files.
+    Lines Leftovers() const
+    {
+        Lines left;
+        for (const std::string& name : Tree(dir.Path() / "bk"))
+            if (name.find(".tmp-") != std::string::npos)
+                left.push_back(name);
+        return left;
+    }
+
+    TempDir dir;
+    FileLayerReset reset;
+};
+
+// A run over the backup an earlier run made ends as a fresh copy would, whatever each target
+// holds: the same bytes, mode and last-write time as its source, with the lines, rows and
+// statistics of the fresh copy in the same order.
+TEST_F(ReRunTest, EveryTargetEndsAsAFreshCopy)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source, const fs::path& target)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](const fs::path&, const fs::path&) {}},
+        {"new bytes of the same size, a new time",
+            [](const fs::path& source, const fs::path&) {
+                std::string bytes = ReadTextFile(source);
+                bytes[bytes.size() / 2] ^= 1;
+                WriteTextFile(source, bytes);
+                SetTime(source, 1'700'000'000);
+            }},
+        // A size-and-time check would keep this one: its bytes differ only.
+        {"new bytes of the same size, the same time",
+            [](const fs::path& source, const fs::path& target) {
+                std::string bytes = ReadTextFile(target);
+                bytes[0] ^= 1;
+                const FileState before = StateOf(target);
+                WriteTextFile(target, bytes);
+                SetTime(target, before.lastWrite.tv_sec, before.lastWrite.tv_nsec);
+                (void)source;
+            }},
+        {"a shorter source", [](const fs::path& source, const fs::path&) { WriteTextFile(source, "short"); }},
+        {"a longer source",
+            [](const fs::path& source, const fs::path&) { WriteTextFile(source, Bytes(70'000, 9)); }},
+        {"a target of another mode",
+            [](const fs::path&, const fs::path& target) { fs::permissions(target, fs::perms(0604)); }},
+        {"a target of another time", [](const fs::path&, const fs::path& target) { SetTime(target, 12345, 678); }},
+        {"a target of another mode and time",
+            [](const fs::path&, const fs::path& target) {
+                fs::permissions(target, fs::perms(0644));
+                SetTime(target, 1, 0);
+            }},
+        {"a link to a file in the target's place",
+            [this](const fs::path&, const fs::path& target) {
+                WriteTextFile(dir.Path() / "elsewhere", "not part of the backup");
+                fs::remove(target);
+                fs::create_symlink(dir.Path() / "elsewhere", target);
+            }},
+        {"a FIFO in the target's place",
+            [](const fs::path&, const fs::path& target) {
+                fs::remove(target);
+                ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+            }},
+        {"a missing target", [](const fs::path&, const fs::path& target) { fs::remove(target); }},
+    };
+    const std::vector<std::string> names = MakeSources(int(cases.size()) * 3);
+    fs::create_directories(dir.Path() / "bk");
+    const Report fresh = Run();
+    ASSERT_EQ(RunState::ErrorCount, 0);
+    ASSERT_EQ(RunState::ProcessedCount, int(names.size()));
+    // Each case on three files, a case a file in turn.
+    for (size_t i = 0; i < names.size(); ++i)
+        cases[i % cases.size()].change(Src(names[i]), Bk(names[i]));
+    const FileState elsewhere = StateOf(dir.Path() / "elsewhere");
+
+    const Report again = Run();
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(StateOf(Bk(names[i])), StateOf(Src(names[i]))) << names[i] << ": " << cases[i % cases.size()].what;
+    EXPECT_EQ(again.lines, fresh.lines);
+    EXPECT_EQ(again.rows, fresh.rows);
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+    EXPECT_EQ(StateOf(dir.Path() / "elsewhere"), elsewhere) << "a link's own file is not written through it";
+    EXPECT_EQ(Leftovers(), Lines{});
+}
+
+// A folder in a target's place is not replaced: the copy of that file fails as it always did, and
+// the others are made.
+TEST_F(ReRunTest, AFolderInATargetsPlaceFailsThatFileOnly)
+{
+    const std::vector<std::string> names = MakeSources(12);
+    fs::create_directories(dir.Path() / "bk");
+    Run();
+    fs::remove(Bk(names[4]));
+    fs::create_directories(Bk(names[4]) / "inside");
+    for (const std::string& name : names)
+        WriteTextFile(Src(name), "changed " + name);
+
+    const Report report = Run();
+    Lines errors;
+    for (const std::string& line : report.lines)
+        if (line.rfind("record ERROR", 0) == 0)
+            errors.push_back(line);
+    EXPECT_EQ(errors, Lines{"record ERROR Sys ERROR: | Copy file error:  Copy file f4 to " + Bk(names[4]).string()
+                              + " (Is a directory)"});
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i != 4) {
+            EXPECT_EQ(StateOf(Bk(names[i])), StateOf(Src(names[i]))) << names[i];
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(Bk(names[4]) / "inside"));
+    EXPECT_EQ(Leftovers(), Lines{});
+}
+
+// A run that ends in the middle, by a stop or after too many errors, while later files are being
+// copied ahead: the files after the stop keep their bytes, mode and time, and no temporary file
+// is left. The stop is reported as "Aborted by user", as ever.
+TEST_F(ReRunTest, ARunEndedInTheMiddleLeavesTheRestAsItWas)
+{
+    const std::vector<std::string> names = MakeSources(300);
+    fs::create_directories(dir.Path() / "bk");
+    Run();
+    ASSERT_EQ(RunState::ProcessedCount, 300);
+    // Every target would change: some bytes, some only the mode or time; a few are new.
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i % 4 == 0)
+            WriteTextFile(Src(names[i]), "changed " + names[i]);
+        else if (i % 4 == 1)
+            fs::permissions(Src(names[i]), fs::perms(0604));
+        else if (i % 4 == 2)
+            SetTime(Src(names[i]), 1'234'567'890);
+        else if (i % 20 == 3)
+            fs::remove(Bk(names[i]));
+    }
+    std::map<std::string, FileState> before;
+    for (const std::string& name : names)
+        before[name] = StateOf(Bk(name));
+
+    struct Case {
+        const char* how;
+        int lastErrorCode;
+        int errors;
+    };
+    const std::string ninth = Src(names[8]).string();
+    for (const Case& c : {Case{"a stop asked for when the ninth file is reported", kErrAbortedByUser, 1},
+             Case{"the errors of thirty files that cannot be read", kErrCopyFile, 21}}) {
+        SCOPED_TRACE(c.how);
+        RunState::ResetForRun();
+        if (c.lastErrorCode == kErrCopyFile)
+            quillon::SetReadOpenFaultForTesting([](const std::string& path) {
+                const bool failing = path.find("/d0/") != std::string::npos || path.find("/d1/") != std::string::npos
+                    || path.find("/d2/") != std::string::npos;
+                return failing ? EACCES : 0;
+            });
+        CRecordingEngine engine;
+        CStatistic binder(&engine);
+        CActOnce bus("record OK Sys + | file " + ninth, [&] {
+            if (c.lastErrorCode == kErrAbortedByUser)
+                RunState::StopRequested.store(true);
+        });
+        ManualRun({Copy()})->RunItems();
+        quillon::SetReadOpenFaultForTesting(nullptr);
+
+        EXPECT_EQ(RunState::LastErrorCode, c.lastErrorCode);
+        EXPECT_EQ(RunState::ErrorCount, c.errors);
+        const Lines errors = bus.Only("record ERROR");
+        ASSERT_EQ(errors.size(), size_t(c.errors));
+        if (c.lastErrorCode == kErrAbortedByUser) {
+            EXPECT_NE(errors[0].find("Aborted by user"), std::string::npos) << errors[0];
+            EXPECT_EQ(RunState::ProcessedCount, 9);
+        }
+        EXPECT_LT(RunState::ProcessedCount, 300 - 30);
+        std::set<std::string> put;
+        for (const std::string& line : bus.Only("record OK Sys + | file "))
+            put.insert(line.substr(std::string("record OK Sys + | file ").size()));
+        EXPECT_EQ(put.size(), size_t(RunState::ProcessedCount));
+        for (const std::string& name : names) {
+            if (put.count(Src(name).string())) {
+                EXPECT_EQ(StateOf(Bk(name)), StateOf(Src(name))) << name;
+            } else {
+                EXPECT_EQ(StateOf(Bk(name)), before[name]) << name << " was not put";
+            }
+        }
+        EXPECT_EQ(Leftovers(), Lines{});
+        RunState::StopRequested.store(false);
+        for (const std::string& name : names)
+            before[name] = StateOf(Bk(name));
+    }
+}
+
+// A run killed while copies are in flight leaves each target whole: its old bytes or its new
+// ones, and new files whole or missing.
+TEST_F(ReRunTest, AKilledRunLeavesEveryTargetOldOrNewWhole)
+{
+    const std::vector<std::string> names = MakeSources(200);
+    fs::create_directories(dir.Path() / "bk");
+    Run();
+    std::map<std::string, std::string> old;
+    for (size_t i = 0; i < names.size(); ++i) {
+        old[names[i]] = ReadTextFile(Bk(names[i]));
+        WriteTextFile(Src(names[i]), (i % 2 ? Bytes(30'000, unsigned(i) + 1000) : "changed " + names[i]));
+        if (i % 10 == 0)
+            fs::remove(Bk(names[i]));
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int placed = 0;
+        quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
+            if (++placed == 57)
+                ::kill(::getpid(), SIGKILL);
+            return true;
+        });
+        ManualRun({Copy()})->RunItems();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    int fresh = 0;
+    for (const std::string& name : names) {
+        if (!fs::exists(Bk(name)))
+            continue;
+        const std::string now = ReadTextFile(Bk(name));
+        const bool isNew = now == ReadTextFile(Src(name));
+        EXPECT_TRUE(isNew || now == old[name]) << name << " is neither its old nor its new version";
+        fresh += isNew ? 1 : 0;
+    }
+    EXPECT_GE(fresh, 56);
+    EXPECT_LT(fresh, int(names.size()));
+}
+
+} // namespace
