@@ -29,9 +29,8 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
     FileInfo info;
     if (!OpenPlainFile(source, name, in, info))
         return;
-    // From here it reads as any file read: the non-blocking open only kept a FIFO from holding it.
-    if (::fcntl(in.fd.Get(), F_SETFL, 0) != 0)
-        return;
+    // The open was non-blocking so that a FIFO could not hold it; on a regular file, which this is,
+    // the flag changes nothing.
     const mode_t mode = in.mode & 0777;
     const uint64_t size = info.GetSize();
     const CReplacementFile::Holes holes = in.sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone;
@@ -48,7 +47,7 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
             return;
         m_version.SetPermissions(mode);
         m_version.SetLastWriteTime(in.lastWrite);
-        if (!m_version.CopyFrom(in.fd.Get(), reason, holes) || !m_version.Complete(reason)) {
+        if (!m_version.CopyFrom(in.fd.Get(), reason, holes, size) || !m_version.Complete(reason)) {
             m_version.Discard();
             return;
         }
@@ -83,7 +82,7 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
     m_version.SetLastWriteTime(in.lastWrite);
     // The version is flushed here; its folder once for many by the caller.
     m_version.SetDurable(true, false);
-    if (!m_version.CopyFrom(in.fd.Get(), reason, holes) || !m_version.Complete(reason)) {
+    if (!m_version.CopyFrom(in.fd.Get(), reason, holes, size) || !m_version.Complete(reason)) {
         m_version.Discard();
         return;
     }

@@ -23,6 +23,7 @@ std::mutex g_hookMutex;
 std::function<int(uint64_t, size_t)> g_writeFault;
 std::function<bool(const std::string&, const std::string&)> g_beforeRename;
 std::atomic<bool> g_kernelCopy{true};
+std::atomic<bool> g_linkByDescriptor{true};
 
 int WriteFault(uint64_t offset, size_t size)
 {
@@ -205,7 +206,7 @@ bool CReplacementFile::Write(const void* data, size_t size, std::string& reason)
     return true;
 }
 
-bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason, Holes holes)
+bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason, Holes holes, uint64_t size)
 {
     if (!m_fd.IsOpen() || m_bFailed)
         return Fail(EBADF, reason);
@@ -224,7 +225,7 @@ bool CReplacementFile::CopyFrom(int sourceFd, std::string& reason, Holes holes)
         if (!unsupported)
             return true;
     }
-    return CopyRest(sourceFd, UINT64_MAX, reason);
+    return CopyRest(sourceFd, size, reason);
 }
 
 bool CReplacementFile::CopyRest(int sourceFd, uint64_t limit, std::string& reason)
@@ -341,6 +342,12 @@ bool CReplacementFile::CopyThroughBuffer(int sourceFd, uint64_t limit, std::stri
     return true;
 }
 
+mode_t CReplacementFile::FinalMode() const
+{
+    // Without a mode the file gets what a new file of the program gets: 0666 less the umask.
+    return m_mode ? *m_mode : (0666 & ~CurrentUmask());
+}
+
 bool CReplacementFile::Complete(std::string& reason)
 {
     if (!m_fd.IsOpen() || m_bFailed || m_bComplete) {
@@ -353,6 +360,10 @@ bool CReplacementFile::Complete(std::string& reason)
             Discard();
             return Fail(errno, reason);
         }
+    }
+    if (m_bUnnamed && ::fchmod(m_fd.Get(), FinalMode()) != 0) {
+        Discard();
+        return Fail(errno, reason);
     }
     if (m_bDurable && ::fsync(m_fd.Get()) != 0) {
         Discard();
@@ -372,16 +383,22 @@ bool CReplacementFile::Place(std::string& reason)
         Discard();
         return Fail(error, reason);
     };
-    // Without a mode the file gets what a new file of the program gets: 0666 less the umask.
-    const mode_t mode = m_mode ? *m_mode : (0666 & ~CurrentUmask());
-    if (::fchmod(m_fd.Get(), mode) != 0)
+    if (!m_bUnnamed && ::fchmod(m_fd.Get(), FinalMode()) != 0)
         return fail(errno);
     if (m_bUnnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
         if (!BeforeRename(m_target, self))
             return fail(EIO);
-        if (::linkat(AT_FDCWD, self.c_str(), FolderFd(), TargetName(), AT_SYMLINK_FOLLOW) != 0)
-            return fail(errno);
+        // Linking the descriptor itself spares the lookup through /proc, where the system allows
+        // it (with the capability to, or on kernels that let the opener of the file link it).
+        if (!g_linkByDescriptor.load(std::memory_order_relaxed)
+            || ::linkat(m_fd.Get(), "", FolderFd(), TargetName(), AT_EMPTY_PATH) != 0) {
+            const int refused = errno;
+            if (::linkat(AT_FDCWD, self.c_str(), FolderFd(), TargetName(), AT_SYMLINK_FOLLOW) != 0)
+                return fail(errno);
+            if (refused == ENOENT || refused == EPERM)
+                g_linkByDescriptor.store(false, std::memory_order_relaxed);
+        }
         // The file has its name now: a failed close can only be reported.
         if (!m_fd.Close())
             return Fail(errno, reason);

@@ -55,7 +55,9 @@ public:
     // (copy_file_range), else through a buffer. The holes of a sparse file stay holes; a caller
     // that has just asked the system about the source says whether it has any (SparseFile).
     enum class Holes { kAsk, kNone, kSome };
-    bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk);
+    // With a size (the source's when it was opened) the copy ends there, without asking the
+    // source for more.
+    bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk, uint64_t size = UINT64_MAX);
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
     // a new file's default; without a time it is written now.
@@ -75,7 +77,8 @@ public:
     bool Commit(std::string& reason) { return Complete(reason) && Place(reason); }
     // The two halves of Commit, which may run on two threads one after the other: Complete ends
     // the writing (last-write time, the flush) and Place puts the version in the target's place,
-    // giving it its mode only then (a named version stays 0600 until then). Each fails as Commit.
+    // giving it its mode only then (a named version stays 0600 until then; one without a name gets
+    // it in Complete, as nobody can open it). Each fails as Commit.
     bool Complete(std::string& reason);
     bool Place(std::string& reason);
     // Removes the temporary file; the target stays as it was.
@@ -96,6 +99,7 @@ private:
     const char* TemporaryName() const { return m_temporary.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
     const char* TargetName() const { return m_target.c_str() + (m_folderFd >= 0 ? m_nameAt : 0); }
     bool Fail(int error, std::string& reason);
+    mode_t FinalMode() const;
     // At most limit bytes from the source's offset on, in the kernel where it can.
     bool CopyRest(int sourceFd, uint64_t limit, std::string& reason);
     // Copies only the source's data and leaves its holes as holes; unsupported (nothing done) when

@@ -138,6 +138,8 @@ void CLocalSource::StartPutAhead(CSource& from)
 
 void CLocalSource::FeedPutAhead()
 {
+    if (m_aheadNext >= m_pAheadFrom->m_listed.size() || !m_pAhead->WantsMore())
+        return;
     const std::vector<ListedEntry>& listed = m_pAheadFrom->m_listed;
     CMFCObjNode* root = m_pAheadFrom->GetFileTree();
     const CFtpPath& rootPath = root->GetLocation();
@@ -163,6 +165,7 @@ void CLocalSource::FeedPutAhead()
         m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), target,
             std::move(sourcePath), location.GetFileName(true), std::move(targetPath), m_staging.Get()));
     }
+    m_pAhead->Go();
 }
 
 std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* file)

@@ -32,20 +32,27 @@ bool CPutAhead::HasRoom() const
     return m_tasks.empty() || (m_tasks.size() < m_maxTasks && m_bytes < m_maxBytes);
 }
 
+bool CPutAhead::WantsMore() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tasks.size() <= m_maxTasks / 2 && (m_bytes <= m_maxBytes / 2 || m_tasks.empty());
+}
+
 void CPutAhead::Add(std::unique_ptr<CTask> task)
 {
     if (!task)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bytes += task->m_bytes;
-        m_tasks.push_back(std::move(task));
-    }
-    // The threads start with the first task: a put of one file never makes them.
-    if (m_workers.size() < m_threads)
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes += task->m_bytes;
+    m_tasks.push_back(std::move(task));
+}
+
+void CPutAhead::Go()
+{
+    // The threads start with the first tasks: a put of one file never makes them.
+    while (m_workers.size() < m_threads)
         m_workers.emplace_back([this] { Work(); });
-    else
-        m_workCv.notify_one();
+    m_workCv.notify_all();
 }
 
 std::unique_ptr<CPutAhead::CTask> CPutAhead::TakeOldest()

@@ -51,7 +51,13 @@ public:
 
     // TRUE while one more task fits the look-ahead (one always does when none is waiting).
     bool HasRoom() const;
+    // TRUE when the look-ahead has emptied to half: adding one task after another as the run's
+    // thread takes them would hand the workers single files, with a wake-up each.
+    bool WantsMore() const;
+    // Adds a task; the workers hear of it at the next Go (or when the look-ahead is full).
     void Add(std::unique_ptr<CTask> task);
+    // Lets the workers at the tasks added.
+    void Go();
     // The oldest task once it has run; null when there is none.
     std::unique_ptr<CTask> TakeOldest();
     // The list place of the oldest task, or SIZE_MAX when there is none.
