@@ -3,8 +3,8 @@
 #include "engine/local/LocalCopyTask.h"
 #include "engine/local/LocalFile.h"
 #include "engine/local/NetworkShare.h"
-#include "engine/local/TargetPaths.h"
 #include "engine/run/PutAhead.h"
+#include "engine/run/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/location/FilePath.h"
@@ -12,7 +12,6 @@
 #include "model/tree/MFCObjNode.h"
 
 #include <fcntl.h>
-#include <typeinfo>
 #include <unistd.h>
 
 namespace {
@@ -118,9 +117,6 @@ bool CLocalSource::OpenDestination()
 void CLocalSource::StartPutAhead(CSource& from)
 {
     EndPutAhead();
-    // An archive end takes its files its own way.
-    if (typeid(*this) != typeid(CLocalSource))
-        return;
     const auto* local = dynamic_cast<const CLocalSource*>(&from);
     if (!local || !local->GetFileTree() || local->m_listed.size() < kFewestFilesAhead)
         return;
