@@ -1,9 +1,9 @@
 // Runs over a backup that is already there, and runs that end early while copies are made ahead:
 // what is left on the disk, and what is reported, are those of a plain copy in list order.
 
-#include "engine/run/Mover.h"
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
+#include "engine/sources/Mover.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 
