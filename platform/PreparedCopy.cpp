@@ -104,9 +104,9 @@ bool CPreparedCopy::SameBytes(int sourceFd, int targetFd, uint64_t size)
             return false;
         left -= ask;
     }
-    // A source that grew since it was asked is not the same either.
-    char more = 0;
-    return ReadAll(sourceFd, &more, 1) == 0;
+    // Both files had this size when they were opened: what a file gains after that is not
+    // copied either.
+    return true;
 }
 
 bool CPreparedCopy::Commit(std::string& reason, bool& retry)

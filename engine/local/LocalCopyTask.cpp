@@ -2,10 +2,11 @@
 
 #include <utility>
 
-CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, const CFtpPath& target, std::string sourcePath,
-    std::string name, std::string targetPath, int stagingFd)
-    : CTask(index, bytes, target.GetDriveDir()), m_target(target), m_sourcePath(std::move(sourcePath)),
-      m_name(std::move(name)), m_targetPath(std::move(targetPath)), m_stagingFd(stagingFd)
+CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name,
+    std::string targetPath, int stagingFd)
+    : CTask(index, bytes, targetPath.substr(0, targetPath.size() - name.size())),
+      m_sourcePath(std::move(sourcePath)), m_name(std::move(name)), m_targetPath(std::move(targetPath)),
+      m_stagingFd(stagingFd)
 {
 }
 

@@ -3,7 +3,6 @@
 // the destination end's CPutAhead and committed by the run's thread when it puts the file.
 
 #include "engine/run/PutAhead.h"
-#include "model/location/FilePath.h"
 #include "platform/PreparedCopy.h"
 
 #include <cstddef>
@@ -12,19 +11,18 @@
 
 class CLocalCopyTask : public CPutAhead::CTask {
 public:
-    // source and target are system paths, name the source's own name; target the target's
-    // location; stagingFd (owned by the end, open while the task lives) the folder where a new
-    // file's version is made.
-    CLocalCopyTask(size_t index, uint64_t bytes, const CFtpPath& target, std::string sourcePath, std::string name,
-        std::string targetPath, int stagingFd);
+    // The paths are system paths, name the source's own name; stagingFd (owned by the end, open
+    // while the task lives) the folder where a new file's version is made.
+    CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name, std::string targetPath,
+        int stagingFd);
 
     void Run() override;
 
-    const CFtpPath& GetTarget() const { return m_target; }
+    const std::string& GetSourcePath() const { return m_sourcePath; }
+    const std::string& GetTargetPath() const { return m_targetPath; }
     quillon::CPreparedCopy& GetCopy() { return m_copy; }
 
 private:
-    CFtpPath m_target;
     std::string m_sourcePath;
     std::string m_name;
     std::string m_targetPath;

@@ -240,12 +240,8 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
 {
     if (!destination)
         return false;
-    // The kernel copies a whole file in one call, with no block loop to look at the stop request:
-    // it is looked at before each file, so a stop ends a run of many files at the next one.
-    if (RunState::StopRequested.load()) {
-        ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+    if (AbortedByUser(destination))
         return false;
-    }
     std::string from;
     std::string to;
     std::string reason;
@@ -265,12 +261,8 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
 
 bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy)
 {
-    if (!destination)
+    if (!destination || AbortedByUser(destination))
         return false;
-    if (RunState::StopRequested.load()) {
-        ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
-        return false;
-    }
     std::string reason;
     bool retry = false;
     if (copy.Commit(reason, retry))
@@ -279,6 +271,16 @@ bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCo
         return CopyTo(destination, true);
     ReportCopyFailure(destination, reason);
     return false;
+}
+
+bool CLocalFile::AbortedByUser(CDataFile* destination)
+{
+    // The kernel copies a whole file in one call, with no block loop to look at the stop request:
+    // it is looked at before each file, so a stop ends a run of many files at the next one.
+    if (!RunState::StopRequested.load())
+        return false;
+    ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+    return true;
 }
 
 void CLocalFile::ReportCopyFailure(CDataFile* destination, const std::string& reason)

@@ -97,6 +97,8 @@ private:
     };
     // What the file system says of the entry now, or what IsUnreadableEntry was told just before.
     quillon::EntryKind QueryKind(quillon::FileInfo& info) const;
+    // TRUE, reported with code 1, when a stop was asked for before the copy to destination.
+    bool AbortedByUser(CDataFile* destination);
     // The failure of a copy to destination, with the system's reason.
     void ReportCopyFailure(CDataFile* destination, const std::string& reason);
 

@@ -128,6 +128,7 @@ void CLocalSource::StartPutAhead(CSource& from)
         return;
     m_pAheadFrom = local;
     m_aheadNext = 0;
+    m_aheadFolder = AheadFolder();
     m_bReplacedAhead = false;
     m_pAhead = std::make_unique<CPutAhead>(kCopyThreads, kFilesAhead, kBytesAhead);
 }
@@ -145,21 +146,42 @@ void CLocalSource::FeedPutAhead()
         const ListedEntry& entry = listed[m_aheadNext++];
         if (!entry.isPlainFile)
             continue;
-        // Placed as CreateDataFile places it; a file that would land elsewhere is left to the put.
-        hit.fullPath = entry.path;
-        hit.info = entry.info;
-        hit.isFolder = false;
-        CFtpPath location;
-        location.SetFromFind(hit);
-        bool namedAfterSource = false;
-        const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
-        std::string sourcePath;
-        std::string targetPath;
-        if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
-            || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
+        const size_t slash = entry.path.rfind('/');
+        const std::string name = entry.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        const std::string folder = entry.path.substr(0, entry.path.size() - name.size());
+        // The files of one folder land in one folder, under their own names: the first one is
+        // placed as CreateDataFile places it, the others beside it. A name the path texts might
+        // read otherwise is placed in full.
+        const bool plainName = !name.empty() && name.find_first_of("\\:") == std::string::npos;
+        if (!plainName || folder != m_aheadFolder.source) {
+            m_aheadFolder = AheadFolder();
+            hit.fullPath = entry.path;
+            hit.info = entry.info;
+            hit.isFolder = false;
+            CFtpPath location;
+            location.SetFromFind(hit);
+            bool namedAfterSource = false;
+            const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
+            std::string sourcePath;
+            std::string targetPath;
+            if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
+                || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
+                continue;
+            if (plainName && sourcePath.ends_with("/" + name) && targetPath.ends_with("/" + name)) {
+                m_aheadFolder.source = folder;
+                m_aheadFolder.sourcePath = sourcePath.substr(0, sourcePath.size() - name.size());
+                m_aheadFolder.targetPath = targetPath.substr(0, targetPath.size() - name.size());
+            }
+            m_pAhead->Add(std::make_unique<CLocalCopyTask>(
+                m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name, std::move(targetPath), m_staging.Get()));
             continue;
-        m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), target,
-            std::move(sourcePath), location.GetFileName(true), std::move(targetPath), m_staging.Get()));
+        }
+        std::string sourcePath = m_aheadFolder.sourcePath + name;
+        std::string targetPath = m_aheadFolder.targetPath + name;
+        if (!quillon::PathWithinLimits(sourcePath) || !quillon::PathWithinLimits(targetPath))
+            continue;
+        m_pAhead->Add(std::make_unique<CLocalCopyTask>(
+            m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name, std::move(targetPath), m_staging.Get()));
     }
     m_pAhead->Go();
 }
@@ -206,6 +228,12 @@ bool CLocalSource::PutFile(CDataFile* file)
     local->SetPreparedEntry(m_pPrepared->GetCopy().GetSourceInfo());
     const bool replaces = m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kReplacement;
     const bool put = PutFileWith(file, [&](CDataFile& destination) {
+        // Made ahead from this file for the place the put chose, or not used.
+        std::string source;
+        std::string target;
+        if (!ToSystemPath(local->GetLocation().GetPath(), source) || source != m_pPrepared->GetSourcePath()
+            || !ToSystemPath(destination.GetLocation().GetPath(), target) || target != m_pPrepared->GetTargetPath())
+            return local->CopyTo(&destination, true);
         const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
         m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
         return committed;
@@ -230,11 +258,7 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         return nullptr;
     }
     bool namedAfterSource = false;
-    // A copy made ahead was placed the same way already.
-    const CFtpPath target = m_pPrepared ? m_pPrepared->GetTarget()
-                                        : PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
-    if (m_pPrepared)
-        namedAfterSource = true;
+    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
     if (!StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())) {
         ReportErrorCode(kErrCopyFile, kUnsafeFileNameText + file->GetLocation().GetPath(), file, nullptr);
         return nullptr;

@@ -69,6 +69,13 @@ private:
     size_t m_aheadNext = 0;
     quillon::CUniqueFd m_staging;
     bool m_bReplacedAhead = false;
+    // The source folder whose files were placed last, and where they and their targets are.
+    struct AheadFolder {
+        std::string source;
+        std::string sourcePath;
+        std::string targetPath;
+    };
+    AheadFolder m_aheadFolder;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;
     std::unique_ptr<CPutAhead> m_pAhead;
 };
