@@ -1,4 +1,5 @@
 #include "platform/PreparedCopy.h"
+#include "support/FileState.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,33 +18,9 @@ using namespace quillon;
 
 namespace {
 
-struct Seen {
-    std::string bytes;
-    mode_t mode = 0;
-    timespec lastWrite {};
-    bool operator==(const Seen& other) const
-    {
-        return bytes == other.bytes && mode == other.mode && lastWrite.tv_sec == other.lastWrite.tv_sec
-            && lastWrite.tv_nsec == other.lastWrite.tv_nsec;
-    }
-};
-
-Seen Look(const fs::path& path)
-{
-    Seen seen;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return seen;
-    seen.mode = info.st_mode;
-    seen.lastWrite = info.st_mtim;
-    seen.bytes = S_ISREG(info.st_mode) ? ReadTextFile(path) : "";
-    return seen;
-}
-
 void SetTime(const fs::path& path, time_t seconds)
 {
-    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 250}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_TRUE(SetLastWrite(path, seconds, 250));
 }
 
 // What a prepared copy finds and makes, and that the target shows none of it before the commit:
@@ -86,13 +63,13 @@ TEST(PreparedCopyTest, NothingShowsBeforeTheCommit)
             fs::create_directories(dir.Path() / "bk");
             const fs::path target = dir.Path() / "bk" / "file";
             c.target(target);
-            const Seen before = Look(target);
+            const FileState before = StateOf(target);
             const CUniqueFd staging(::open((dir.Path() / "bk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
             CPreparedCopy copy;
             copy.Prepare(source.string(), "source", target.string(), staging.Get());
             EXPECT_EQ(copy.GetOutcome(), c.outcome);
-            EXPECT_EQ(Look(target), before);
+            EXPECT_EQ(StateOf(target), before);
             const std::vector<std::string> names = FolderEntries(dir.Path() / "bk");
             EXPECT_EQ(names.size(), c.outcome == Outcome::kReplacement ? 2u : before.mode ? 1u : 0u)
                 << "a replacement's version waits beside its target, a new file's has no name";
@@ -101,10 +78,10 @@ TEST(PreparedCopyTest, NothingShowsBeforeTheCommit)
                 bool retry = true;
                 EXPECT_TRUE(copy.Commit(reason, retry)) << reason;
                 EXPECT_FALSE(retry);
-                EXPECT_EQ(Look(target), Look(source));
+                EXPECT_EQ(StateOf(target), StateOf(source));
             } else {
                 copy.Discard();
-                EXPECT_EQ(Look(target), before);
+                EXPECT_EQ(StateOf(target), before);
             }
             EXPECT_EQ(FolderEntries(dir.Path() / "bk").size(), before.mode || commit ? 1u : 0u);
         }

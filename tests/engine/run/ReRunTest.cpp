@@ -4,6 +4,7 @@
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/sources/Mover.h"
+#include "support/FileState.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 
@@ -24,42 +25,9 @@
 
 namespace {
 
-// What a copy must match: bytes, permission bits and last-write time.
-struct FileState {
-    std::string bytes;
-    mode_t mode = 0;
-    timespec lastWrite {};
-    bool operator==(const FileState& other) const
-    {
-        return bytes == other.bytes && mode == other.mode && lastWrite.tv_sec == other.lastWrite.tv_sec
-            && lastWrite.tv_nsec == other.lastWrite.tv_nsec;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const FileState& state)
-{
-    return out << state.bytes.size() << " bytes, mode " << std::oct << state.mode << std::dec << ", time "
-               << state.lastWrite.tv_sec << "." << state.lastWrite.tv_nsec;
-}
-
-// The state of the entry itself (a link is not followed); a missing or odd entry has no bytes.
-FileState StateOf(const fs::path& path)
-{
-    FileState state;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return state;
-    state.mode = info.st_mode;
-    state.lastWrite = info.st_mtim;
-    if (S_ISREG(info.st_mode))
-        state.bytes = ReadTextFile(path);
-    return state;
-}
-
 void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
 {
-    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    ASSERT_TRUE(SetLastWrite(path, seconds, nanoseconds)) << path;
 }
 
 class ReRunTest : public RunStateTest {
