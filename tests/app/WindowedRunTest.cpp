@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <chrono>
@@ -178,14 +179,19 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
         bool busy, barShown;
         int value, maximum;
         QString pane, text;
+        bool newestInSight;
     };
     std::vector<Seen> seen;
     bool caughtUpMidRun = false;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QScrollBar* scroll = r.ui.edit->verticalScrollBar();
         seen.push_back({frame->IsBusy(), right->isVisible(), right->value(), right->maximum(),
-            frame->GetStatusBar()->GetPaneText(), r.Shown()});
+            frame->GetStatusBar()->GetPaneText(), r.Shown(),
+            // Within a line: the horizontal scroll bar that the first long line brings may
+            // shorten the box after it was scrolled.
+            scroll->value() >= scroll->maximum() - 1});
         caughtUpMidRun = caughtUpMidRun || (right->value() > 0 && right->value() < right->maximum());
     });
     r.listener.onFile = [&](int) {
@@ -214,6 +220,8 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
     QVERIFY(!noteBar->IsProgressMode());
     QCOMPARE(frame->GetStatusBar()->GetPaneText(), QString("Done Transfer"));
     QVERIFY(!frame->IsBusy());
+    QCOMPARE(r.ui.edit->verticalScrollBar()->value(), r.ui.edit->verticalScrollBar()->maximum());
+    QVERIFY(r.ui.edit->verticalScrollBar()->maximum() > 0);
 
     // While the run went, the window showed it going: the bar between its ends, the last file in
     // the pane and whole lines of the text so far.
@@ -225,6 +233,7 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
     QVERIFY2(mid->pane.startsWith("OK: "), qPrintable(mid->pane));
     QVERIFY(r.Shown().startsWith(mid->text));
     QVERIFY(mid->text.endsWith("\n"));
+    QVERIFY(mid->newestInSight);
     const int lines = CountOf(mid->text, "OK");
     QVERIFY2(lines > 0 && lines < kFiles && lines <= mid->value + 1,
         qPrintable(QString("%1 lines at %2").arg(lines).arg(mid->value)));
