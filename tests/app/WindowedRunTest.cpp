@@ -7,6 +7,7 @@
 
 #include "FrameTestSupport.h"
 #include "app/doc/AppCommands.h"
+#include "commands/CommandsTestSupport.h"
 #include "app/views/NoteBar.h"
 #include "app/views/NoteView.h"
 #include "engine/job/ZemNode.h"
@@ -101,9 +102,9 @@ struct RunWindow {
         CZemNode root("Sol", CObjNode::kSolution);
         auto* project = AttachChildNode(&root, new CZemNode("Proj", CObjNode::kProject));
         auto* task = AttachChildNode(project, new CZemNode("Task", CObjNode::kJob));
-        CZemNode* source = Folder(task, "Src", CObjNode::kSource, data + "Src/");
+        CZemNode* source = cmdtest::FolderNode(task, "Src", CObjNode::kSource, data + "Src/");
         source->GetTransform().GetFilter().SetIncludeSubFolders(1);
-        Folder(source, "Dst", CObjNode::kDestination, data + "Dst/");
+        cmdtest::FolderNode(source, "Dst", CObjNode::kDestination, data + "Dst/");
         root.RegenerateGuids(true);
         const std::string guid = source->GetGuid();
         const std::string path = CAppSettings::GetProjectsFolder() + "Run.dat";
@@ -120,14 +121,6 @@ struct RunWindow {
     {
         // Three folders of a hundred files each.
         return data + "Src/" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt";
-    }
-    static CZemNode* Folder(CZemNode* parent, const std::string& name, int kind, const std::string& path)
-    {
-        auto* node = AttachChildNode(parent, new CZemNode(name, kind));
-        node->GetPoint().SetType(CTansPoint::kFolder);
-        node->GetPoint().SetName(name);
-        node->GetPoint().SetUrl(path);
-        return node;
     }
     // Run, answered Yes, through the main window's commands as the tool bar sends it.
     void Run()
