@@ -17,8 +17,8 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "platform/StrUtil.h"
-#include "ui/commands/CommandIds.h"
 #include "ui/app/DisplayPacer.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
 
 #include <QCloseEvent>
