@@ -139,6 +139,8 @@ int main(int argc, char** argv)
         const double cpu = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const bool routed = app.GetMainFrame()->GetRouter().Route(ID_RUN);
+        // The run ends when the window has painted its end, as a user would see it.
+        QCoreApplication::processEvents();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpuUsed = CpuSeconds() - cpu;
         if (!routed)

@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TextViewer.h"
 #include "platform/UiService.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 
 #include <QCoreApplication>
@@ -67,11 +68,13 @@ CZemDoc::CZemDoc(CSQLiteDatabase* database) : m_engine(database)
     m_rightPages.SetName("Right");
     m_leftPages.SetName("Left");
     AddCommands();
+    quillon::CDisplayPacer::Instance().Watch(this, [this] { ShowKeptRunText(); });
 }
 
 CZemDoc::~CZemDoc()
 {
     Unregister();
+    quillon::CDisplayPacer::Instance().Unwatch(this);
     // The views may outlive the document; they hear nothing more from it.
     m_pSelected = nullptr;
     m_pCurItem = nullptr;
@@ -478,8 +481,18 @@ void CZemDoc::SetRunText(const std::string& text)
 
 void CZemDoc::AppendRunText(const std::string& text)
 {
-    m_nRunTextAppendStart = m_strT5.size();
+    // Kept lines are not shown yet: the view appends from the first of them.
+    if (!m_bRunTextKept)
+        m_nRunTextAppendStart = m_strT5.size();
     m_strT5 += text;
+}
+
+void CZemDoc::ShowKeptRunText()
+{
+    if (!m_bRunTextKept)
+        return;
+    m_bRunTextKept = false;
+    NotifyAll(nullptr, kChangeNoteTexts);
 }
 
 void CZemDoc::OnGuiMsg(CMsg* msg)
@@ -496,7 +509,11 @@ void CZemDoc::OnGuiMsg(CMsg* msg)
     case MSG_STATUS:
         if (const auto* status = dynamic_cast<const CLogStatus*>(msg->GetPayload())) {
             AppendRunText(status->GetLine() + "\r\n");
-            NotifyAll(nullptr, kChangeNoteTexts);
+            // A paced run shows its lines many at a time, when the pump comes round.
+            if (quillon::CDisplayPacer::Instance().IsPacing())
+                m_bRunTextKept = true;
+            else
+                NotifyAll(nullptr, kChangeNoteTexts);
             PumpMessages();
         }
         break;

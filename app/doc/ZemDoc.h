@@ -121,7 +121,8 @@ public:
     std::string m_strT4;
     std::string m_strT5;
     // How much of t5 stood before its last change when that change only appended to it; npos
-    // when t5 was set anew. The note pane appends instead of copying the whole run text.
+    // when t5 was set anew. The note pane appends instead of copying the whole run text. During a
+    // paced run the lines not yet announced count as one change.
     size_t GetRunTextAppendStart() const { return m_nRunTextAppendStart; }
     void SetRunText(const std::string& text);
     void AppendRunText(const std::string& text);
@@ -143,6 +144,8 @@ private:
     void RemoveSubtree(CZemNode* node);
     void ForgetNodesIn(CZemNode* subtree);
     void ClearModifiedState();
+    // Code 5 for the run text's lines a paced run kept.
+    void ShowKeptRunText();
     bool LoadSolutionFile(std::unique_ptr<CZemNode>& root);
 
     std::unique_ptr<CZemNode> m_pRoot;
@@ -159,5 +162,7 @@ private:
     CZemItem* m_pCurItem = nullptr;
     std::string m_strSelectedGuid;
     size_t m_nRunTextAppendStart = std::string::npos;
+    // Lines appended to t5 during a paced run, code 5 not sent yet.
+    bool m_bRunTextKept = false;
     std::function<void()> m_runEnded;
 };

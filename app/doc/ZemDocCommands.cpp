@@ -13,6 +13,7 @@
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
 #include "platform/UiService.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 
 #include <filesystem>
@@ -253,6 +254,9 @@ void CZemDoc::RunItems()
     SetRunText(std::string());
     bool failed = false;
     {
+        // Thousands of files a second would otherwise each repaint the window; the end of the
+        // run shows all it reported before the box below.
+        quillon::CDisplayPacer::CRun paced;
         CMover runner(m_operations);
         try {
             runner.RunItems();

@@ -17,6 +17,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "platform/StrUtil.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
 
@@ -60,6 +61,7 @@ CMainFrame::CMainFrame(CZemDoc* document, quillon::CCommandTarget* app,
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
     if (document)
         document->SetRunEndedHandler([this] { OnRunEnded(); });
+    quillon::CDisplayPacer::Instance().Watch(this, [this] { ShowKept(); });
     resize(800, 600);
 }
 
@@ -67,6 +69,7 @@ CMainFrame::~CMainFrame()
 {
     m_timer.stop();
     Unregister();
+    quillon::CDisplayPacer::Instance().Unwatch(this);
     if (CZemDoc* document = GetDocument())
         document->SetRunEndedHandler(nullptr);
 }
@@ -283,6 +286,27 @@ void CMainFrame::OnRunEnded()
         QTimer::singleShot(0, this, [this] { close(); });
 }
 
+void CMainFrame::SetPaneText(const QString& text)
+{
+    // A newer text wins over a file line still kept.
+    m_bPaneKept = false;
+    m_pStatusBar->SetPaneText(text);
+}
+
+void CMainFrame::ShowKept()
+{
+    if (!m_pStatusBar)
+        return;
+    if (m_bPaneKept)
+        SetPaneText(QString::fromStdString(m_strKeptPane));
+    m_pStatusBar->RightDriver().Flush();
+    m_pStatusBar->WideDriver().Flush();
+    if (m_bCommandsKept) {
+        m_bCommandsKept = false;
+        m_pRouter->UpdateAll();
+    }
+}
+
 void CMainFrame::OnTimer()
 {
     if (m_nCountdown > 0) {
@@ -297,9 +321,9 @@ void CMainFrame::UpdateStatusText()
 {
     if (m_bWaiting) {
         m_nDots = m_nDots >= 10 ? 1 : m_nDots + 1;
-        m_pStatusBar->SetPaneText(m_strWaitText + " " + QString(m_nDots, '.'));
+        SetPaneText(m_strWaitText + " " + QString(m_nDots, '.'));
     } else {
-        m_pStatusBar->SetPaneText("Done " + m_strWaitText);
+        SetPaneText("Done " + m_strWaitText);
     }
     // While waiting the text changes every fourth tick.
     m_nCountdown = 3;
@@ -355,15 +379,20 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
             break;
         case CLogStatus::kEndJob:
             m_pRouter->UpdateAll();
-            m_pStatusBar->SetPaneText("Done Transfer");
+            SetPaneText("Done Transfer");
             break;
         case CLogStatus::kOk:
         case CLogStatus::kExcluded:
             if (m_nBusy) {
                 const std::string what = status->GetHasFile() ? status->GetFile().GetFileName()
                                                                : status->GetMessageText();
-                m_pStatusBar->SetPaneText(QString::fromStdString(
-                    status->GetStatusName() + ": " + status->GetDetail() + " " + what));
+                std::string line = status->GetStatusName() + ": " + status->GetDetail() + " " + what;
+                if (quillon::CDisplayPacer::Instance().IsPacing()) {
+                    m_strKeptPane = std::move(line);
+                    m_bPaneKept = true;
+                } else {
+                    SetPaneText(QString::fromStdString(line));
+                }
             }
             break;
         default:
@@ -389,27 +418,39 @@ void CMainFrame::OnProgress(CMsg* msg)
     const int command = msg->GetCode();
     const int a = msg->GetA().IsInt() ? msg->GetA().GetInt() : 0;
     const int b = msg->GetB().IsInt() ? msg->GetB().GetInt() : 0;
+    // A paced run sends the bars several commands per file; they show the last at the next pump.
+    const bool paced = quillon::CDisplayPacer::Instance().IsPacing();
+    const auto apply = [&] {
+        if (paced)
+            driver.Keep(command, a, b);
+        else
+            driver.Apply(command, a, b);
+    };
     switch (command) {
     case PROGRESS_SHOW:
-        driver.Apply(command, a, b);
+        apply();
         if (bar == PROGRESS_BAR_TRANSFER)
             m_nProgressShown = 1;
         break;
     case PROGRESS_HIDE:
-        driver.Apply(command, a, b);
+        apply();
         if (bar == PROGRESS_BAR_TRANSFER)
             m_nProgressShown = 0;
         break;
     case PROGRESS_POSITION:
-        driver.Apply(command, a, b);
+        apply();
         if (bar == PROGRESS_BAR_FILE)
             PumpMessages();
         break;
     case PROGRESS_RANGE:
-        driver.Apply(command, a, b);
+        apply();
         break;
     case PROGRESS_PUMP:
-        m_pRouter->UpdateAll();
+        // The answer is now; the buttons it refreshes follow at the next pump.
+        if (paced)
+            m_bCommandsKept = true;
+        else
+            m_pRouter->UpdateAll();
         msg->SetResult(m_nBusy == 0 ? 1 : 0);
         break;
     default:

@@ -71,6 +71,10 @@ private:
     void OnProgress(CMsg* msg);
     void FillRecentFiles();
     void OnRunEnded();
+    // Pane 0's text; during a paced run the file lines wait for ShowKept.
+    void SetPaneText(const QString& text);
+    // What a paced run's messages left: the last file line, the bars, the commands' states.
+    void ShowKept();
     // Widens the solution tree to its names the first time, while no width is remembered.
     void FitTreeWidth();
 
@@ -97,4 +101,8 @@ private:
     int m_nDots = 0;
     int m_nCountdown = 0;
     QString m_strWaitText;
+    // A paced run's last file line not shown yet.
+    std::string m_strKeptPane;
+    bool m_bPaneKept = false;
+    bool m_bCommandsKept = false;
 };

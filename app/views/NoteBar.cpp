@@ -5,6 +5,7 @@
 #include "model/app/SystemUtils.h"
 #include "model/bus/Msg.h"
 #include "model/bus/MsgIds.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/Fonts.h"
 
@@ -93,11 +94,16 @@ CNoteBar::CNoteBar(QWidget* parent)
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
     SetProgressMode(false);
+    quillon::CDisplayPacer::Instance().Watch(this, [this] {
+        if (m_pDriver)
+            m_pDriver->Flush();
+    });
 }
 
 CNoteBar::~CNoteBar()
 {
     m_timer.stop();
+    quillon::CDisplayPacer::Instance().Unwatch(this);
     Unregister();
 }
 
@@ -286,7 +292,12 @@ void CNoteBar::OnGuiMsg(CMsg* msg)
         break;
     case PROGRESS_POSITION:
     case PROGRESS_RANGE:
-        if (m_pDriver)
+        if (!m_pDriver)
+            break;
+        // A paced run's bar shows its last position at the next pump.
+        if (quillon::CDisplayPacer::Instance().IsPacing())
+            m_pDriver->Keep(msg->GetCode(), msg->GetA().GetInt(), msg->GetB().GetInt());
+        else
             m_pDriver->Apply(msg->GetCode(), msg->GetA().GetInt(), msg->GetB().GetInt());
         break;
     default:

@@ -75,15 +75,18 @@ void CNoteView::ShowRunText()
     const std::string& text = doc->m_strT5;
     const size_t start = doc->GetRunTextAppendStart();
     CLockDialogGuard lock(this);
-    if (start != std::string::npos && start == m_nShown && start <= text.size() &&
-        m_pEdit->document()->characterCount() > 0) {
+    if (start == std::string::npos || start > text.size()) {
+        m_pEdit->setPlainText(BoxText(text));
+    } else {
+        // What stood before the appended lines is set first when the box does not show it (the
+        // run text was cleared at the run's start), so the lines go in as an append either way.
+        if (start != m_nShown || m_pEdit->document()->characterCount() == 0)
+            m_pEdit->setPlainText(BoxText(text.substr(0, start)));
         QTextCursor cursor(m_pEdit->document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(BoxText(text.substr(start)));
         // The newest line stays in sight during a run.
         m_pEdit->verticalScrollBar()->setValue(m_pEdit->verticalScrollBar()->maximum());
-    } else {
-        m_pEdit->setPlainText(BoxText(text));
     }
     m_nShown = text.size();
 }

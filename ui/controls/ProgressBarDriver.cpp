@@ -24,14 +24,49 @@ bool CProgressBarDriver::Apply(const CSingleMsg& msg)
 
 bool CProgressBarDriver::Apply(int command, int a, int b)
 {
-    if (!m_pBar)
+    if (!m_pBar || !Take(command, a, b))
         return false;
+    if (command == PROGRESS_SHOW || command == PROGRESS_HIDE) {
+        m_pBar->setVisible(command == PROGRESS_SHOW);
+        m_keptVisible.reset();
+    }
+    // Showing leaves the bar's range and position as they are.
+    if (command != PROGRESS_SHOW) {
+        Show();
+        m_bKeptFill = false;
+    }
+    return true;
+}
+
+bool CProgressBarDriver::Keep(int command, int a, int b)
+{
+    if (!m_pBar || !Take(command, a, b))
+        return false;
+    if (command == PROGRESS_SHOW || command == PROGRESS_HIDE)
+        m_keptVisible = command == PROGRESS_SHOW;
+    if (command != PROGRESS_SHOW)
+        m_bKeptFill = true;
+    return true;
+}
+
+void CProgressBarDriver::Flush()
+{
+    if (!m_pBar)
+        return;
+    if (m_keptVisible)
+        m_pBar->setVisible(*m_keptVisible);
+    m_keptVisible.reset();
+    if (m_bKeptFill)
+        Show();
+    m_bKeptFill = false;
+}
+
+bool CProgressBarDriver::Take(int command, int a, int b)
+{
     switch (command) {
     case PROGRESS_SHOW:
-        m_pBar->setVisible(true);
         return true;
     case PROGRESS_HIDE:
-        m_pBar->setVisible(false);
         m_nPosition = 0;
         break;
     case PROGRESS_POSITION:
@@ -44,7 +79,9 @@ bool CProgressBarDriver::Apply(int command, int a, int b)
     default:
         return false;
     }
-    Show();
+    // An inverted range keeps the position as it came, for the good range that follows.
+    if (m_nLow <= m_nHigh)
+        m_nPosition = std::clamp(m_nPosition, m_nLow, m_nHigh);
     return true;
 }
 
@@ -55,7 +92,6 @@ void CProgressBarDriver::Show()
         m_pBar->setRange(0, 0);
         return;
     }
-    m_nPosition = std::clamp(m_nPosition, m_nLow, m_nHigh);
     if (m_nLow == m_nHigh) {
         // An empty range is an empty bar, never Qt's busy bar.
         if (m_nLow < INT_MAX)

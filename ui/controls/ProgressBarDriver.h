@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <optional>
+
 class CSingleMsg;
 
 namespace quillon {
@@ -21,6 +23,11 @@ public:
     bool Apply(int command, int a, int b);
     // The command and the arguments of a progress message (message 16).
     bool Apply(const CSingleMsg& msg);
+    // As Apply, but only the state kept here changes: a window that hears more commands than it
+    // can paint keeps them, and Flush shows the last of them (a bar that still shows what it
+    // did is left alone).
+    bool Keep(int command, int a, int b);
+    void Flush();
 
     // The range and position as last asked for (the position as held inside the range).
     int GetLow() const { return m_nLow; }
@@ -28,12 +35,17 @@ public:
     int GetPosition() const { return m_nPosition; }
 
 private:
+    // The new state of the command; FALSE for a command that is not one of the four.
+    bool Take(int command, int a, int b);
     void Show();
 
     QPointer<QProgressBar> m_pBar;
     int m_nLow = 0;
     int m_nHigh = 100;
     int m_nPosition = 0;
+    // What Keep left for Flush.
+    std::optional<bool> m_keptVisible;
+    bool m_bKeptFill = false;
 };
 
 } // namespace quillon
