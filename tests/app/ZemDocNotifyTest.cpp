@@ -18,7 +18,6 @@
 #include "support/RecordingUi.h"
 #include "ui/commands/CommandIds.h"
 
-#include <QElapsedTimer>
 
 using apptest::CRecordingPage;
 using apptest::CRecordingView;
@@ -280,20 +279,18 @@ void ZemDocNotifyTest::statusLinesCostTheSame()
     CLogStatus status;
     status.Set(CLogStatus::kOk, "Sys", "copied a file with a long enough name to matter", 0);
     status.FormatLine();
-    auto send = [&](int count) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < count; ++i)
-            CMsgSend line(status);
-        return clock.nsecsElapsed();
-    };
-    const qint64 firstThousand = send(1000);
-    send(18000);
-    const qint64 lastThousand = send(1000);
-    // Appending, each line costs about the same; copying a growing text would make the last
-    // thousand lines twenty times dearer.
-    QVERIFY2(lastThousand < firstThousand * 6,
-        qPrintable(QString("%1 vs %2").arg(lastThousand).arg(firstThousand)));
+    // Appending, the text moves only when it outgrows its room, a few dozen times for 20,000
+    // lines; building a new text per line would move it at every line.
+    int moves = 0;
+    const char* at = doc.m_strT5.data();
+    for (int i = 0; i < 20000; ++i) {
+        CMsgSend line(status);
+        if (doc.m_strT5.data() != at) {
+            ++moves;
+            at = doc.m_strT5.data();
+        }
+    }
+    QVERIFY2(moves < 100, qPrintable(QString("the text moved %1 times").arg(moves)));
     QCOMPARE(doc.m_strT5.size(), 20000 * (status.GetLine().size() + 2));
     doc.OnCloseDocument();
 }
