@@ -28,13 +28,6 @@ namespace {
 // More files than the largest group holds, so a run writes several.
 constexpr int kManyFiles = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) + 77;
 
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 class LogRowGroupsTest : public EngineTest {
 protected:
     void SetUp() override
@@ -56,12 +49,8 @@ protected:
 
     CDBScheduleObj ScheduleJob(BackupJob& job, const std::string& name = "many")
     {
-        const std::string file = (m_dir.Path() / (name + ".job")).string();
         CDBScheduleObj row = MakeSchedule(name, CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
-        row.m_strTargetFile = file;
-        row.m_strTargetGUID = job.source->GetGuid();
-        job.source->SetSchedule(row);
-        job.Save(file);
+        WriteScheduledJob(job, row, (m_dir.Path() / (name + ".job")).string());
         return AddSchedule(row);
     }
 
