@@ -722,10 +722,13 @@ bool CDBEngine::WriteLogStatus(int status, const std::string& source,
 
 bool CDBEngine::FinishTransOrder(int status)
 {
-    // The transfer order is stamped after its rows are in the file. One whose rows could not all
-    // be written did not end as it should have: it fails, with the transfer's own error when it
-    // has one, else with the reason the rows were lost.
+    // The transfer order is stamped after its rows are in the file, in the same transaction (one
+    // commit's syncs instead of two). One whose rows could not all be written did not end as it
+    // should have: it fails, with the transfer's own error when it has one, else with the reason
+    // the rows were lost.
+    CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
+    const bool grouped = together.Begin(error);
     if (!m_logRows.Flush(error))
         SetError(error);
     const std::string loss = m_logRows.TakeLoss();
@@ -739,9 +742,14 @@ bool CDBEngine::FinishTransOrder(int status)
         m_curTransOrder.m_strStatusDescription = m_strFailRowDescription;
     else if (!loss.empty())
         m_curTransOrder.m_strStatusDescription += loss + ": ";
-    if (!m_transOrders.UpdatePerformed(m_curTransOrder))
-        return FailWith(m_transOrders);
-    return true;
+    // A stamp that fails leaves the rows to land all the same.
+    const bool stamped = m_transOrders.UpdatePerformed(m_curTransOrder) || FailWith(m_transOrders);
+    if (grouped && !together.Commit(error)) {
+        m_logRows.NoteLoss(error);
+        SetError(error);
+        return false;
+    }
+    return stamped;
 }
 
 bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
@@ -784,17 +792,24 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     }
     // Every row of the run is in the file before the launch order says how the run ended; a run
     // whose log could not be written whole did not end Processed.
-    std::string rowError;
-    if (!m_logRows.Finish(rowError))
-        SetError(rowError);
+    // The last rows and the launch order land in one transaction.
+    CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    const bool grouped = together.Begin(error);
+    if (!m_logRows.Finish(error))
+        SetError(error);
     if (m_logRows.LostAny())
         processed = false;
     launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
-    const bool stored = m_launchOrders.UpdatePerformed(launchOrder);
+    bool stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
+    if (grouped && !together.Commit(error)) {
+        SetError(error);
+        stored = false;
+    }
     // Only now: a free slot with the launch order still running means a run cut off.
     ReleaseClaim();
     if (!stored)
-        return FailWith(m_launchOrders);
+        return false;
     if (thrown)
         SetError(failure.empty() ? std::string(kExceptionText) : failure);
     return processed;

@@ -3,13 +3,26 @@
 #include "database/sqlite/SQLiteTransaction.h"
 #include "database/tables/DBLogStatusSet.h"
 
+#include <algorithm>
+#include <span>
+
 namespace quillon {
+
+namespace {
+
+// Rows a statement inserts at once: parsing one statement for many rows costs far less than one a
+// row, and the statement stays far below the database's length limit.
+constexpr size_t kRowsPerStatement = 128;
+
+} // namespace
 
 CLogRowBatch::CLogRowBatch(CSQLiteDatabase* database) : m_pDatabase(database) {}
 
 void CLogRowBatch::Start()
 {
     m_bStarted = true;
+    // Rows are copied whole when a vector grows; room for a group is made once.
+    m_waiting.reserve(kMaxGroupRows);
     m_strLoss.clear();
     m_bLostAny = false;
 }
@@ -18,6 +31,7 @@ bool CLogRowBatch::Finish(std::string& error)
 {
     const bool written = Flush(error);
     m_bStarted = false;
+    std::vector<CDBLogStatus>().swap(m_waiting);
     return written;
 }
 
@@ -44,19 +58,30 @@ bool CLogRowBatch::Flush(std::string& error)
 {
     if (m_waiting.empty())
         return true;
-    // Taken out first: a group that fails is not tried again with the next one, which would
-    // write its rows after later ones.
-    std::vector<CDBLogStatus> group;
-    group.swap(m_waiting);
+    // Whatever happens, the group is done with: a group that failed is not tried again with the
+    // next one, which would write its rows after later ones.
+    struct Done {
+        std::vector<CDBLogStatus>& rows;
+        ~Done() { rows.clear(); }
+    } done{m_waiting};
+    const std::vector<CDBLogStatus>& group = m_waiting;
     CSQLiteTransaction transaction(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string reason;
     if (!transaction.Begin(reason))
         return Lost(reason, error);
     CDBLogStatusSet logs(m_pDatabase);
     std::string refused;
-    for (const CDBLogStatus& row : group) {
-        if (!logs.Insert(row) && refused.empty())
-            refused = logs.GetErrorText();
+    for (size_t first = 0; first < group.size(); first += kRowsPerStatement) {
+        const std::span<const CDBLogStatus> rows(group.data() + first,
+            std::min(kRowsPerStatement, group.size() - first));
+        if (logs.InsertRows(rows))
+            continue;
+        // A statement that fails leaves none of its rows; row by row, only the refused ones stay
+        // out, as when every row was written on its own.
+        for (const CDBLogStatus& row : rows) {
+            if (!logs.Insert(row) && refused.empty())
+                refused = logs.GetErrorText();
+        }
     }
     if (!transaction.Commit(reason))
         return Lost(reason, error);
@@ -68,10 +93,15 @@ bool CLogRowBatch::Flush(std::string& error)
 bool CLogRowBatch::Lost(const std::string& reason, std::string& error)
 {
     error = reason;
+    NoteLoss(reason);
+    return false;
+}
+
+void CLogRowBatch::NoteLoss(const std::string& reason)
+{
     if (m_strLoss.empty())
         m_strLoss = reason;
     m_bLostAny = true;
-    return false;
 }
 
 std::string CLogRowBatch::TakeLoss()

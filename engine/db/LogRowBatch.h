@@ -42,6 +42,8 @@ public:
     // The reason the first rows lost since Start (or since the last Take) were lost; empty when
     // none were. Taking it clears it.
     std::string TakeLoss();
+    // Rows written by Flush inside the caller's transaction were lost when that did not commit.
+    void NoteLoss(const std::string& reason);
     // Whether any row was lost since Start.
     bool LostAny() const { return m_bLostAny; }
 
