@@ -745,8 +745,14 @@ bool CDBEngine::FinishTransOrder(int status)
     // A stamp that fails leaves the rows to land all the same.
     const bool stamped = m_transOrders.UpdatePerformed(m_curTransOrder) || FailWith(m_transOrders);
     if (grouped && !together.Commit(error)) {
+        // The rows are lost and the stamp with them: the transfer order is stamped again, on its
+        // own, as failed for that reason.
         m_logRows.NoteLoss(error);
         SetError(error);
+        m_curTransOrder.SetStatus(CDBTransOrderObj::StatusFail);
+        m_curTransOrder.m_strStatusDescription += error + ": ";
+        if (!m_transOrders.UpdatePerformed(m_curTransOrder))
+            FailWith(m_transOrders);
         return false;
     }
     return stamped;
@@ -803,8 +809,13 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
     bool stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
     if (grouped && !together.Commit(error)) {
+        // The last rows are lost and the status with them: the run failed, written on its own.
         SetError(error);
-        stored = false;
+        processed = false;
+        launchOrder.SetStatus(CDBLaunchOrder::StatusFail);
+        stored = m_launchOrders.UpdatePerformed(launchOrder);
+        if (!stored)
+            FailWith(m_launchOrders);
     }
     // Only now: a free slot with the launch order still running means a run cut off.
     ReleaseClaim();

@@ -105,6 +105,8 @@ TEST_F(LogRowGroupsTest, ALocalRunWithASkipAndAnErrorWritesEveryRowInOrder)
     BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
     CBusRecorder bus;
     {
         FilePermissionsApply permissions;
@@ -172,6 +174,8 @@ TEST_F(LogRowGroupsTest, AnUploadWritesTheOpenMediaRowsOfEveryFileInOrder)
     fs::create_directories(server.UserHome() / "in");
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
     CBusRecorder bus;
     ASSERT_TRUE(m_engine.RunAllDue());
 
