@@ -8,6 +8,7 @@
 #include "database/sqlite/DBObjSet.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 template <class TRow>
@@ -44,6 +45,28 @@ public:
         }
         m_query.SqlText() += "  )";
         return ExecuteInsert();
+    }
+
+    // Every row in one statement, in order: parsed once, not once a row. The statement lands
+    // whole or not at all; it gives no inserted ID.
+    bool InsertRows(std::span<const TRow> rows)
+    {
+        m_query.Clear();
+        m_query.SqlText() = " INSERT INTO " + m_strTableName + " ( " + ColumnNames() + "  )  VALUES ";
+        const char* rowSeparator = "";
+        for (const TRow& row : rows) {
+            m_query.SqlText() += rowSeparator;
+            m_query.SqlText() += "( ";
+            const char* separator = "";
+            for (const CDBColumn<TRow>& column : TRow::Columns()) {
+                m_query.SqlText() += separator;
+                column.AppendValue(m_query, row);
+                separator = " , ";
+            }
+            m_query.SqlText() += "  )";
+            rowSeparator = " , ";
+        }
+        return rows.empty() || m_query.Execute();
     }
 
     bool Update(const CDBObj& base) override

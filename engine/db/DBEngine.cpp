@@ -51,7 +51,8 @@ CDBEngine::CDBEngine(CSQLiteDatabase* database)
       m_launchOrders(database),
       m_transOrders(database),
       m_srcPoints(database),
-      m_logStatuses(database)
+      m_logStatuses(database),
+      m_logRows(database)
 {
 }
 
@@ -125,6 +126,10 @@ void CDBEngine::SetCurSchedule(const CDBScheduleObj* schedule)
 void CDBEngine::SetCurTransOrder(const CDBTransOrderObj* transOrder)
 {
     if (transOrder) {
+        // The rows loaded are all the rows written.
+        std::string error;
+        if (!m_logRows.Flush(error))
+            SetError(error);
         m_curTransOrder.CopyFrom(*transOrder);
         m_logStatuses.LoadForTransOrder(m_curTransOrder.m_nID);
     } else {
@@ -707,23 +712,50 @@ bool CDBEngine::WriteLogStatus(int status, const std::string& source,
         m_nFailRowTransOrder = m_curTransOrder.m_nID;
         m_strFailRowDescription = m_curLogStatus.m_strStatusDescription;
     }
-    CDBLogStatusSet logs(m_pDatabase);
-    if (!logs.Insert(m_curLogStatus))
-        return FailWith(logs);
+    std::string error;
+    if (!m_logRows.Write(m_curLogStatus, error)) {
+        SetError(error);
+        return false;
+    }
     return true;
 }
 
 bool CDBEngine::FinishTransOrder(int status)
 {
+    // The transfer order is stamped after its rows are in the file, in the same transaction (one
+    // commit's syncs instead of two). One whose rows could not all be written did not end as it
+    // should have: it fails, with the transfer's own error when it has one, else with the reason
+    // the rows were lost.
+    CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    const bool grouped = together.Begin(error);
+    if (!m_logRows.Flush(error))
+        SetError(error);
+    const std::string loss = m_logRows.TakeLoss();
+    if (!loss.empty())
+        status = CDBTransOrderObj::StatusFail;
     m_curTransOrder.SetStatus(status);
     // By now the run has written the transfer's closing rows; the error is in its last failure
     // row.
     if (status == CDBTransOrderObj::StatusFail && !m_strFailRowDescription.empty() &&
         m_nFailRowTransOrder == m_curTransOrder.m_nID)
         m_curTransOrder.m_strStatusDescription = m_strFailRowDescription;
-    if (!m_transOrders.UpdatePerformed(m_curTransOrder))
-        return FailWith(m_transOrders);
-    return true;
+    else if (!loss.empty())
+        m_curTransOrder.m_strStatusDescription += loss + ": ";
+    // A stamp that fails leaves the rows to land all the same.
+    const bool stamped = m_transOrders.UpdatePerformed(m_curTransOrder) || FailWith(m_transOrders);
+    if (grouped && !together.Commit(error)) {
+        // The rows are lost and the stamp with them: the transfer order is stamped again, on its
+        // own, as failed for that reason.
+        m_logRows.NoteLoss(error);
+        SetError(error);
+        m_curTransOrder.SetStatus(CDBTransOrderObj::StatusFail);
+        m_curTransOrder.m_strStatusDescription += error + ": ";
+        if (!m_transOrders.UpdatePerformed(m_curTransOrder))
+            FailWith(m_transOrders);
+        return false;
+    }
+    return stamped;
 }
 
 bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
@@ -736,6 +768,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     bool processed = false;
     bool thrown = false;
     std::string failure;
+    m_logRows.Start();
     try {
         CMover mover(this);
         try {
@@ -763,12 +796,31 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
         thrown = true;
         failure = kExceptionText;
     }
+    // Every row of the run is in the file before the launch order says how the run ended; a run
+    // whose log could not be written whole did not end Processed.
+    // The last rows and the launch order land in one transaction.
+    CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    const bool grouped = together.Begin(error);
+    if (!m_logRows.Finish(error))
+        SetError(error);
+    if (m_logRows.LostAny())
+        processed = false;
     launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
-    const bool stored = m_launchOrders.UpdatePerformed(launchOrder);
+    bool stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
+    if (grouped && !together.Commit(error)) {
+        // The last rows are lost and the status with them: the run failed, written on its own.
+        SetError(error);
+        processed = false;
+        launchOrder.SetStatus(CDBLaunchOrder::StatusFail);
+        stored = m_launchOrders.UpdatePerformed(launchOrder);
+        if (!stored)
+            FailWith(m_launchOrders);
+    }
     // Only now: a free slot with the launch order still running means a run cut off.
     ReleaseClaim();
     if (!stored)
-        return FailWith(m_launchOrders);
+        return false;
     if (thrown)
         SetError(failure.empty() ? std::string(kExceptionText) : failure);
     return processed;

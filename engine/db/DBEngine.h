@@ -20,6 +20,7 @@
 #include "database/tables/DBSrcPointSet.h"
 #include "database/tables/DBTransOrderObj.h"
 #include "database/tables/DBTransOrderObjSet.h"
+#include "engine/db/LogRowBatch.h"
 #include "engine/run/RunEngine.h"
 #include "platform/RunLease.h"
 
@@ -96,11 +97,13 @@ public:
     void ItemToTransOrder(const CZemItem& item, CDBTransOrderObj& row) const;
     void TransOrderToItem(const CDBTransOrderObj& row, CZemItem& item) override;
     // A log row for the current transfer order, backslashes in both locations turned into
-    // slashes.
+    // slashes. During a run the row may wait for its group (see CLogRowBatch); FALSE then means
+    // that rows of the group it completed could not be written.
     bool WriteLogStatus(int status, const std::string& source, const std::string& destination,
         int action, const std::string& text) override;
     // Stamps the current transfer order performed now with the status; a FAIL carries the error
-    // of its last failure row.
+    // of its last failure row. Its waiting log rows are written first; when some of them could
+    // not be, it fails with the reason.
     bool FinishTransOrder(int status) override;
     bool IsDatabaseOpen() const override;
 
@@ -194,6 +197,8 @@ protected:
     CDBLogStatus m_curLogStatus;
     // The current transfer order's log rows.
     CDBLogStatusSet m_logStatuses;
+    // The log rows of the run going on, on their way to the file.
+    quillon::CLogRowBatch m_logRows;
     std::string m_strLastError;
     // The slot of the launch order this engine runs.
     quillon::CRunLease m_claim;

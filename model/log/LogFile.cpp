@@ -13,6 +13,11 @@
 
 namespace {
 
+// A run appends a line per file and flushes at the ends of its steps; a step of a million files
+// would otherwise hold all of their lines at once. Written in pieces of about this size instead,
+// each ending with a whole line.
+constexpr size_t kFlushBytes = 64 * 1024;
+
 struct LogState {
     std::mutex mutex;
     quillon::CUniqueFd fd;
@@ -143,6 +148,8 @@ void CLogFile::AppendLine(const std::string& text)
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.buffer.append(text).append("\r\n");
+    if (state.buffer.size() >= kFlushBytes)
+        FlushLocked(state, std::string());
 }
 
 bool CLogFile::Flush(const std::string& text)

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide log file. CLogFile objects are handles: every operation works on one shared
 // state (file, path, pending text, enabled and open-failed flags), so callers create them freely.
-// Lines collect in a buffer and reach the file on Flush; the file is opened for appending only.
+// Lines collect in a buffer and reach the file on Flush, or in pieces while many lines come
+// between flushes; the file is opened for appending only.
 
 #include <string>
 
@@ -20,7 +21,7 @@ public:
     static bool Close();
     // Adds text to the buffer; nothing is written.
     static void Append(const std::string& text);
-    // Appends the text and a line end.
+    // Appends the text and a line end; once about 64 KiB wait, they are flushed.
     static void AppendLine(const std::string& text);
     // Adds text to the buffer, then writes the whole buffer when logging is on and the file is
     // open. The buffer is emptied either way. FALSE when the write failed; the failure is counted

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 // The chain's source "Reports" (a folder, plain copy with sub-folders) with the destinations "Usb"
@@ -34,3 +36,20 @@ struct BackupJob : SourceChain {
         ASSERT_TRUE(root->SaveToFile(path, &error)) << error;
     }
 };
+
+// The job written to the file the schedule row then names, as the schedule command leaves them.
+inline void WriteScheduledJob(BackupJob& job, CDBScheduleObj& row, const std::string& file)
+{
+    row.m_strTargetFile = file;
+    row.m_strTargetGUID = job.source->GetGuid();
+    job.source->SetSchedule(row);
+    job.Save(file);
+}
+
+// A file of the bytes, its folders made first.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}

@@ -27,13 +27,6 @@ namespace {
 
 const char kZipPassword[] = "s3cret'Zip&pw";
 
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 class LaunchRunTest : public EngineTest {
 protected:
     void SetUp() override
@@ -54,12 +47,8 @@ protected:
     CDBScheduleObj ScheduleJob(BackupJob& job, const std::string& name = "nightly",
         int repeat = CDBScheduleObj::RepeatDaily)
     {
-        const std::string file = (m_dir.Path() / (name + ".job")).string();
         CDBScheduleObj row = MakeSchedule(name, repeat, Local(2025, 7, 1, 8, 0));
-        row.m_strTargetFile = file;
-        row.m_strTargetGUID = job.source->GetGuid();
-        job.source->SetSchedule(row);
-        job.Save(file);
+        WriteScheduledJob(job, row, (m_dir.Path() / (name + ".job")).string());
         return AddSchedule(row);
     }
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -250,6 +251,48 @@ TEST_F(LogTest, WriteErrorsAreCountedNotThrown)
     const int before = CLogFile::GetWriteErrorCount();
     EXPECT_FALSE(CLogFile::Flush("line\r\n"));
     EXPECT_FALSE(CLogFile::LogAppExit(""));
+    EXPECT_GE(CLogFile::GetWriteErrorCount(), before + 2);
+    EXPECT_NO_THROW(CLogFile::Close());
+}
+
+TEST_F(LogTest, ManyLinesBetweenFlushesReachTheFileInWholePiecesOfAbout64KiB)
+{
+    TempDir dir;
+    const std::string path = dir.Str() + "/many.log";
+    ASSERT_TRUE(CLogFile::Open(path));
+    constexpr size_t kPiece = 64 * 1024;
+    std::string expected;
+    std::vector<size_t> sizes; // the file's size each time it grew
+    for (int i = 0; i < 3000; ++i) {
+        // Lines of different lengths, so the pieces do not end on a round size.
+        const std::string line = "+ file " + std::to_string(i) + " " + std::string(40 + i % 97, 'x');
+        CLogFile::AppendLine(line);
+        expected += line + "\r\n";
+        const size_t size = std::filesystem::file_size(path);
+        if (size != (sizes.empty() ? 0 : sizes.back())) {
+            const std::string written = ReadTextFile(path);
+            sizes.push_back(written.size());
+            ASSERT_EQ(written, expected.substr(0, written.size())) << "line " << i;
+            ASSERT_EQ(written.size(), expected.size()) << "a piece ends with the line just appended";
+        }
+    }
+    ASSERT_GE(sizes.size(), 3u) << "about 300 KiB of lines without a flush";
+    size_t before = 0;
+    for (const size_t size : sizes) {
+        EXPECT_GE(size - before, kPiece);
+        EXPECT_LT(size - before, kPiece + 200);
+        before = size;
+    }
+    EXPECT_TRUE(CLogFile::Flush());
+    EXPECT_EQ(ReadTextFile(path), expected);
+}
+
+TEST_F(LogTest, AFullDiskDropsThePiecesAndCountsThem)
+{
+    ASSERT_TRUE(CLogFile::Open("/dev/full"));
+    const int before = CLogFile::GetWriteErrorCount();
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_NO_THROW(CLogFile::AppendLine(std::string(100, 'x')));
     EXPECT_GE(CLogFile::GetWriteErrorCount(), before + 2);
     EXPECT_NO_THROW(CLogFile::Close());
 }

@@ -1,0 +1,342 @@
+// The log rows of a scheduled run reach the database in groups: every row lands, in the order the
+// run wrote it and with the values it had when it was written; a stopped run keeps what it wrote;
+// a group that cannot be written fails the run; and the other program works on the file while a
+// run goes on.
+
+#include "EngineFixture.h"
+#include "JobFiles.h"
+#include "support/FilePermissionsApply.h"
+#include "support/FtpServerFixture.h"
+#include "support/RecordingUi.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/RunFixtures.h"
+#include "engine/db/LogRowBatch.h"
+#include "engine/run/RunState.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// More files than the largest group holds, so a run writes several.
+constexpr int kManyFiles = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) + 77;
+
+class LogRowGroupsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_src = m_dir.Path() / "many";
+        MakeFiles(m_src, m_files);
+        m_usb = m_dir.Path() / "usb";
+        fs::create_directories(m_usb);
+    }
+
+    std::string Folder(const fs::path& path) const { return path.string() + "/"; }
+
+    static void MakeFiles(const fs::path& folder, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            WriteFile(folder / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i) + "\n");
+    }
+
+    CDBScheduleObj ScheduleJob(BackupJob& job, const std::string& name = "many")
+    {
+        CDBScheduleObj row = MakeSchedule(name, CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+        WriteScheduledJob(job, row, (m_dir.Path() / (name + ".job")).string());
+        return AddSchedule(row);
+    }
+
+    RawConnection Raw() { return RawConnection(m_path); }
+
+    // "Status Action | FromURL | ToURL | StatusDescription | Date" of every log row, in ID order.
+    std::vector<std::string> LogRows()
+    {
+        return Raw().Query("SELECT Status || ' ' || Action || ' | ' || FromURL || ' | ' || ToURL || ' | ' || "
+                           "StatusDescription || ' | ' || Date FROM LogStatus ORDER BY ID");
+    }
+
+    // The log rows' IDs, in order.
+    std::vector<int> LogIDs()
+    {
+        std::vector<int> ids;
+        for (const std::string& id : Raw().Query("SELECT ID FROM LogStatus ORDER BY ID"))
+            ids.push_back(std::stoi(id));
+        return ids;
+    }
+
+    std::string LaunchStatus(int scheduleID)
+    {
+        return Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM LaunchOrder WHERE ID_Schedule = " +
+                            std::to_string(scheduleID));
+    }
+
+    quillon::CRecordingUi m_ui;
+    int m_files = kManyFiles;
+    fs::path m_src;
+    fs::path m_usb;
+};
+
+// The paths of the files the run reported copied, in the order it reported them.
+Lines CopiedInOrder(const CBusRecorder& bus)
+{
+    Lines paths;
+    const std::string copied = "record OK Sys + | file ";
+    for (const std::string& line : bus.lines) {
+        if (line.rfind(copied, 0) == 0)
+            paths.push_back(line.substr(copied.size()));
+    }
+    return paths;
+}
+
+TEST_F(LogRowGroupsTest, ALocalRunWithASkipAndAnErrorWritesEveryRowInOrder)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    ASSERT_EQ(mkfifo((m_src / "pipe").c_str(), 0600), 0);
+    WriteFile(m_src / "secret.txt", "unreadable\n");
+    fs::permissions(m_src / "secret.txt", fs::perms::none);
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
+    CBusRecorder bus;
+    {
+        FilePermissionsApply permissions;
+        if (!permissions.Holds())
+            GTEST_SKIP() << "root's file powers cannot be put aside here";
+        ASSERT_TRUE(m_engine.RunAllDue());
+    }
+    fs::permissions(m_src / "secret.txt", fs::perms::owner_all);
+
+    const std::string at = " | 07/09/2025 12:00:00";
+    const Lines copied = CopiedInOrder(bus);
+    ASSERT_EQ(copied.size(), static_cast<size_t>(m_files));
+    const std::vector<std::string> rows = LogRows();
+    // Begin Job, Begin Trans, a row per file copied, the skip, two rows of the error, End Trans,
+    // End Job.
+    ASSERT_EQ(rows.size(), copied.size() + 7u);
+    EXPECT_EQ(rows.front(), "4 0 | Transfer |  | Begin Job" + at);
+    EXPECT_EQ(rows[1], "6 0 | Simple copy folder: | " + Folder(m_src) + " | Begin Trans" + at);
+    size_t row = 2;
+    size_t file = 0;
+    int skips = 0;
+    int failures = 0;
+    for (; row < rows.size() - 2; ++row) {
+        if (rows[row].rfind("3 1 | " + (m_src / "pipe").string() + " |  | EXCLUDED", 0) == 0) {
+            ++skips;
+            continue;
+        }
+        if (rows[row].rfind("2 1 | ", 0) == 0) {
+            EXPECT_NE(rows[row].find("secret.txt"), std::string::npos) << rows[row];
+            ++failures;
+            continue;
+        }
+        ASSERT_LT(file, copied.size()) << rows[row];
+        EXPECT_EQ(rows[row], "1 1 | " + copied[file++] + " |  | OK" + at);
+    }
+    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(rows[row], "7 1 | Simple copy folder: | " + Folder(m_src) + " | End Trans" + at);
+    EXPECT_EQ(rows[row + 1], "5 1 | Transfer |  | End Job" + at);
+    // The IDs follow the order the rows were written in, one after the other.
+    const std::vector<int> ids = LogIDs();
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1);
+
+    // The transfer order and the launch order fail with the error of the last failure row.
+    const std::string lastFailure =
+        Raw().Scalar("SELECT StatusDescription FROM LogStatus WHERE Status = 2 ORDER BY ID DESC LIMIT 1");
+    EXPECT_NE(lastFailure.find("secret.txt"), std::string::npos) << lastFailure;
+    EXPECT_EQ(Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM TransOrder"), "4 " + lastFailure);
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "4 FAIL");
+}
+
+TEST_F(LogRowGroupsTest, AnUploadWritesTheOpenMediaRowsOfEveryFileInOrder)
+{
+    // Three rows a file.
+    m_files = 150;
+    m_src = m_dir.Path() / "fewer";
+    MakeFiles(m_src, m_files);
+    const FtpServerFixture server;
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    job.usb->GetPoint() = MakeFtpPoint(server.Host(), server.UserHomeOnServer() + "/in/", server.User(),
+        server.Password());
+    job.usb->GetPoint().GetLogin().SetPort(server.Port());
+    fs::create_directories(server.UserHome() / "in");
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The opening rows carry the action of the process's step before them: none, in its first run.
+    RunState::CurrentAction = kActionNone;
+    CBusRecorder bus;
+    ASSERT_TRUE(m_engine.RunAllDue());
+
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "3 Processed");
+    EXPECT_EQ(Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM TransOrder"), "3 Processed");
+    const std::string at = " | 07/09/2025 12:00:00";
+    const Lines copied = CopiedInOrder(bus);
+    ASSERT_EQ(copied.size(), static_cast<size_t>(m_files));
+    const std::vector<std::string> rows = LogRows();
+    ASSERT_EQ(rows.size(), 3 * copied.size() + 4u);
+    EXPECT_EQ(rows.front(), "4 0 | Transfer |  | Begin Job" + at);
+    EXPECT_EQ(rows[1].rfind("6 0 | Ftp transfer to: | 127.0.0.1", 0), 0u) << rows[1];
+    for (size_t i = 0; i < copied.size(); ++i) {
+        SCOPED_TRACE(copied[i]);
+        EXPECT_EQ(rows[2 + 3 * i], "8 3 | Open media |  | Start Op" + at);
+        EXPECT_EQ(rows[3 + 3 * i], "9 3 | Open media |  | End Op" + at);
+        EXPECT_EQ(rows[4 + 3 * i], "1 3 | " + copied[i] + " |  | OK" + at);
+    }
+    EXPECT_EQ(rows[rows.size() - 2].rfind("7 3 | Ftp transfer to: | 127.0.0.1", 0), 0u) << rows[rows.size() - 2];
+    EXPECT_EQ(rows.back(), "5 3 | Transfer |  | End Job" + at);
+    const std::vector<int> ids = LogIDs();
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1);
+}
+
+TEST_F(LogRowGroupsTest, AStoppedRunKeepsEveryRowItWrote)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The stop comes in the middle of the second group, from the user's Stop.
+    int seen = 0;
+    struct StopAt : CBusRecorder {
+        int* seen;
+        void OnMsg(CMsg* msg) override
+        {
+            CBusRecorder::OnMsg(msg);
+            if (lines.back().rfind("record OK", 0) == 0 &&
+                ++*seen == static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) + 10)
+                RunState::StopRequested.store(true);
+        }
+    } stopper;
+    stopper.seen = &seen;
+    ASSERT_TRUE(m_engine.RunAllDue());
+
+    const Lines copied = CopiedInOrder(stopper);
+    ASSERT_LT(copied.size(), static_cast<size_t>(m_files));
+    ASSERT_GE(copied.size(), quillon::CLogRowBatch::kMaxGroupRows + 10);
+    const std::vector<std::string> rows = LogRows();
+    // Every file copied before the stop has its row, then the two rows of the stop and the
+    // closing rows.
+    ASSERT_EQ(rows.size(), copied.size() + 6u);
+    for (size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(rows[2 + i].rfind("1 1 | " + copied[i] + " |", 0), 0u) << rows[2 + i];
+    for (size_t i = rows.size() - 4; i < rows.size() - 2; ++i) {
+        EXPECT_EQ(rows[i].rfind("2 1 | ", 0), 0u) << rows[i];
+        EXPECT_NE(rows[i].find("Aborted by user"), std::string::npos) << rows[i];
+    }
+    EXPECT_EQ(rows[rows.size() - 2].rfind("7 1 | Simple copy folder:", 0), 0u) << rows[rows.size() - 2];
+    EXPECT_EQ(rows.back().rfind("5 1 | Transfer |", 0), 0u) << rows.back();
+    EXPECT_EQ(Raw().Scalar("SELECT Status FROM TransOrder"), "4");
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "4 FAIL");
+}
+
+// A database that refuses a run's log rows: a trigger, or a file that may not grow.
+struct RefusedCase {
+    const char* name;
+    const char* trigger; // empty: the file may not grow
+    const char* reason;
+};
+
+TEST_F(LogRowGroupsTest, RowsThatCannotBeWrittenFailTheRunWithTheReason)
+{
+    const RefusedCase cases[] = {
+        {"a file that may not grow", "", ""},
+        {"a row refused", "CREATE TRIGGER refuse BEFORE INSERT ON LogStatus WHEN NEW.FromURL LIKE '%f300.txt' "
+                          "BEGIN SELECT RAISE(ABORT, 'the log refuses f300'); END",
+            "the log refuses f300"},
+    };
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = m_dir.Path() / c.name;
+        fs::create_directories(target);
+        BackupJob job(Folder(m_src), Folder(target), Folder(m_dir.Path() / "spare"));
+        const CDBScheduleObj schedule = ScheduleJob(job, c.name);
+        ASSERT_TRUE(m_engine.PlanAllSchedules());
+        if (*c.trigger) {
+            ASSERT_EQ(Raw().Exec(c.trigger), "");
+        }
+        {
+            std::optional<FileSizeLimit> limit;
+            // Room for the copies and the transfer order, none for the pages the log rows need.
+            if (!*c.trigger)
+                limit.emplace(fs::file_size(m_path) + 16 * 1024);
+            m_engine.SetError("");
+            EXPECT_TRUE(m_engine.RunAllDue());
+        }
+        if (*c.trigger) {
+            ASSERT_EQ(Raw().Exec("DROP TRIGGER refuse"), "");
+        }
+        EXPECT_FALSE(m_engine.GetError().empty());
+        EXPECT_NE(m_engine.GetError().find(c.reason), std::string::npos) << m_engine.GetError();
+        EXPECT_EQ(LaunchStatus(schedule.m_nID), "4 FAIL");
+        const std::string launchID =
+            Raw().Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(schedule.m_nID));
+        const std::string order =
+            Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM TransOrder WHERE ID_LaunchOrder = " + launchID);
+        EXPECT_EQ(order.rfind("4 FAIL", 0), 0u) << order;
+        EXPECT_NE(order.find(c.reason), std::string::npos) << order;
+        // Every file was copied all the same.
+        EXPECT_EQ(Tree(target).size(), static_cast<size_t>(m_files) + 1u);
+    }
+}
+
+TEST_F(LogRowGroupsTest, TheOtherProgramReadsAndWritesTheFileWhileARunGoesOn)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // The other program's engine on its own connection, working at every hundredth file.
+    CSQLiteDatabase otherDb(m_path);
+    ASSERT_TRUE(otherDb.IsOpen());
+    CVrexEngine other(&otherDb);
+    struct Other : CBusRecorder {
+        CVrexEngine* engine = nullptr;
+        int files = 0;
+        std::vector<size_t> seen;
+        std::vector<std::string> failures;
+        void OnMsg(CMsg* msg) override
+        {
+            CBusRecorder::OnMsg(msg);
+            if (lines.back().rfind("record OK", 0) != 0 || ++files % 100 != 0)
+                return;
+            CDBLogStatusSet rows(engine->GetDatabase());
+            if (!rows.Load("1"))
+                failures.push_back(rows.GetErrorText());
+            seen.push_back(rows.GetCount());
+            if (!engine->LoadSchedules())
+                failures.push_back(engine->GetError());
+            CDBScheduleObjSet schedules(engine->GetDatabase());
+            if (!schedules.Add(MakeSchedule("other " + std::to_string(files), CDBScheduleObj::RepeatNone, 0)))
+                failures.push_back(schedules.GetErrorText());
+        }
+    } listener;
+    listener.engine = &other;
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+    EXPECT_TRUE(listener.failures.empty()) << listener.failures.front();
+    ASSERT_EQ(listener.seen.size(), static_cast<size_t>(m_files / 100));
+    // It saw the run's rows arrive, never fewer than before, and all of them at the end.
+    for (size_t i = 1; i < listener.seen.size(); ++i)
+        EXPECT_GE(listener.seen[i], listener.seen[i - 1]);
+    CDBLogStatusSet after(&otherDb);
+    ASSERT_TRUE(after.Load("1")) << after.GetErrorText();
+    EXPECT_EQ(after.GetCount(), static_cast<size_t>(m_files) + 4u);
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "3 Processed");
+    EXPECT_EQ(Raw().Scalar("SELECT COUNT(*) FROM Schedule WHERE Name LIKE 'other %'"),
+        std::to_string(m_files / 100));
+}
+
+} // namespace
