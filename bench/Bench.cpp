@@ -20,7 +20,7 @@
 #include "engine/job/Tansform.h"
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemItems.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "model/app/AppSettings.h"
 #include "platform/Clock.h"

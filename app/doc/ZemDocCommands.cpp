@@ -6,7 +6,7 @@
 #include "app/doc/ChangeCodes.h"
 #include "app/doc/DocSeams.h"
 #include "app/doc/ZemDoc.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "model/app/AppSettings.h"
 #include "model/app/CheckInstance.h"

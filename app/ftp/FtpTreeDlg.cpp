@@ -4,7 +4,7 @@
 #include "app/ftp/FtpUiHelpers.h"
 #include "engine/ftp/FtpNode.h"
 #include "engine/run/MoveTrans.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "model/app/SystemUtils.h"
 #include "model/bus/MsgBox.h"

@@ -5,7 +5,7 @@
 #include "database/sqlite/SqlText.h"
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemItems.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "engine/run/TransferReporting.h"
 #include "model/log/LogFile.h"

@@ -2,7 +2,7 @@
 
 #include "engine/ftp/FtpNode.h"
 #include "engine/ftp/FtpPaths.h"
-#include "engine/local/TargetPaths.h"
+#include "engine/run/TargetPaths.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"

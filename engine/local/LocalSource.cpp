@@ -2,7 +2,7 @@
 
 #include "engine/local/LocalFile.h"
 #include "engine/local/NetworkShare.h"
-#include "engine/local/TargetPaths.h"
+#include "engine/run/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/location/FolderWalk.h"

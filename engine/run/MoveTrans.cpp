@@ -2,16 +2,13 @@
 
 #include "database/tables/DBTransOrderObj.h"
 #include "database/tables/DBTransOrderObjSet.h"
-#include "engine/local/FileDeletion.h"
 #include "engine/run/AutoRunner.h"
-#include "engine/run/Mover.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/RunState.h"
 #include "engine/run/Source.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferKinds.h"
 #include "engine/run/TransferReporting.h"
-#include "engine/zip/LocalZipSource.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
 #include "model/bus/ProgressMessages.h"
@@ -44,11 +41,12 @@ private:
     int m_exceptions;
 };
 
-// Every run is made on a CMover, whose guard shows bar 2.
-CMover* AsMover(CMoveTrans* runner)
-{
-    return dynamic_cast<CMover*>(runner);
-}
+// A whole run under the guard of every run: its start and finish are the runner's whole-run ones.
+struct CWholeRun {
+    CMoveTrans* runner;
+    void OnStart() { runner->OnRunStart(); }
+    void OnFinish() { runner->OnRunFinish(); }
+};
 
 // The put of the copy and FTP steps: the to-end's own.
 bool PutPlainly(CSource& to, CDataFile* file)
@@ -90,6 +88,10 @@ void CMoveTrans::OnFinish()
     WriteRunStatistics();
 }
 
+void CMoveTrans::OnRunStart() {}
+
+void CMoveTrans::OnRunFinish() {}
+
 void CMoveTrans::BeginJob()
 {
     ReportStatus(CLogStatus::kRunJob, "Sys", "Transfer", "");
@@ -111,7 +113,8 @@ void CMoveTrans::RunItems()
     m_pCurrentItem = nullptr;
     RunState::ResetForRun();
     CLogDepthKeeper depth;
-    CAutoRunner<CMover> guard(AsMover(this));
+    CWholeRun whole{this};
+    CAutoRunner<CWholeRun> guard(&whole);
     CMsgProgress{0, PROGRESS_BAR_RUN, PROGRESS_RANGE, AsProgress(m_items.GetCount())};
     BeginJob();
     int done = 0;
@@ -141,7 +144,8 @@ void CMoveTrans::RunTransOrders()
     if (engine->IsEnding())
         RunState::StopRequested.store(true);
     CLogDepthKeeper depth;
-    CAutoRunner<CMover> guard(AsMover(this));
+    CWholeRun whole{this};
+    CAutoRunner<CWholeRun> guard(&whole);
     const CDBTransOrderObjSet& orders = engine->GetTransOrderSet();
     CMsgProgress{0, PROGRESS_BAR_RUN, PROGRESS_RANGE, AsProgress(orders.GetCount())};
     // The Begin Job row belongs to the run's first transfer order, which is shown and deleted with
@@ -297,19 +301,17 @@ constexpr const char* kCompressText = "Copy";
 
 std::optional<bool> CMoveTrans::PackEveryFile(CSource* from, CSource* to, bool withLogLines)
 {
-    auto* archive = dynamic_cast<CLocalZipSource*>(to);
-    const std::optional<bool> result = PutEveryFile(from, archive, [withLogLines](CSource& end, CDataFile* file) {
-        auto& zip = static_cast<CLocalZipSource&>(end);
-        const bool put = withLogLines ? zip.PutFileLogged(file) : zip.PutFileQuiet(file);
+    const std::optional<bool> result = PutEveryFile(from, to, [withLogLines](CSource& archive, CDataFile* file) {
+        const bool put = archive.PutFileIntoArchive(file, withLogLines);
         // An archive whose step stops the run before every file is in is given up: it lacks
         // files, and no later step would copy or delete it.
         if (!CanContinueRun())
-            zip.AbandonArchive();
+            archive.AbandonArchive();
         return put;
     });
     if (!result)
         return result;
-    return *result && archive->IsArchiveWritten();
+    return *result && to->IsArchiveWritten();
 }
 
 bool CMoveTrans::CompressFiles(CSource* from, CSource* to)
@@ -386,7 +388,7 @@ bool CMoveTrans::DeleteStep(const CZemItem& item)
     const int kind = point.GetType();
     const bool local = kind == CTansPoint::kFolder || kind == CTansPoint::kFile || kind == CTansPoint::kNetwork;
     std::string reason = "Not a local file";
-    const bool deleted = local && DeleteLocalFile(location, reason);
+    const bool deleted = local && DeleteLocalPointFile(location, reason);
     if (deleted)
         CountProcessed(location);
     else

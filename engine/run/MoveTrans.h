@@ -14,6 +14,7 @@
 #include "engine/run/Worker.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,7 @@ class CFtpLoginInfo;
 class CSource;
 class IRunEngine;
 struct TransferChoice;
+enum class TransferEnd;
 enum class TransferStep;
 
 class CMoveTrans : public CStatistic, public CWorker {
@@ -34,6 +36,9 @@ public:
     // Bar 1 shown; bar 1 hidden and the statistics line.
     void OnStart() override;
     void OnFinish() override;
+    // The start and finish of a whole run (not of its operations); nothing here.
+    virtual void OnRunStart();
+    virtual void OnRunFinish();
 
     // A manual run of the operations given to the constructor. The run state starts from zero;
     // the caller reads the error count afterwards.
@@ -77,9 +82,15 @@ protected:
     // (TRUE for no files), or nothing when an end is missing or could not be opened (the ends are
     // then left open for their owners to close).
     std::optional<bool> PutEveryFile(CSource* from, CSource* to, const PutOperation& put);
-    // PutEveryFile into an archive (the to-end must be a CLocalZipSource), with or without log
-    // lines per file; TRUE only when the archive was finished and put in place.
+    // PutEveryFile into an archive (the to-end's archive puts), with or without log lines per
+    // file; TRUE only when the archive was finished and put in place.
     std::optional<bool> PackEveryFile(CSource* from, CSource* to, bool withLogLines);
+
+    // The runner knows the kinds of ends only through these, which the runner every run is made
+    // on supplies: the source for one end of an operation, and the deletion of a local file the
+    // job is done with (FALSE with the system's reason).
+    virtual std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item) const = 0;
+    virtual bool DeleteLocalPointFile(const std::string& location, std::string& reason) const = 0;
 
 private:
     // Builds the ends of a chosen step and runs it between its Begin and End records.

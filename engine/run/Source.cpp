@@ -62,6 +62,18 @@ bool CSource::PutFileWith(CDataFile* file, const std::function<bool(CDataFile& d
     return true;
 }
 
+bool CSource::PutFileIntoArchive(CDataFile* file, bool)
+{
+    return PutFile(file);
+}
+
+void CSource::AbandonArchive() {}
+
+bool CSource::IsArchiveWritten() const
+{
+    return false;
+}
+
 void CSource::Close()
 {
     m_item.GetTransform().GetFilter().SetListener(nullptr);

@@ -61,6 +61,13 @@ public:
     virtual void ReportErrorCode(int code, const std::string& detail, const CDataFile* source,
         const CDataFile* destination);
 
+    // To-ends that pack every file into one archive: the put of one file with or without log lines
+    // for its copy (here the plain put), giving up the unfinished archive, and whether Close put a
+    // complete one in place (here FALSE: there is none).
+    virtual bool PutFileIntoArchive(CDataFile* file, bool withLogLines);
+    virtual void AbandonArchive();
+    virtual bool IsArchiveWritten() const;
+
     // An entry the filter refused is counted as skipped.
     void OnFilterSkip(const quillon::FolderEntry& hit) override;
 

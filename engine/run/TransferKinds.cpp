@@ -1,9 +1,6 @@
 #include "engine/run/TransferKinds.h"
 
-#include "engine/ftp/FtpSource.h"
 #include "engine/job/TansPoint.h"
-#include "engine/local/LocalSource.h"
-#include "engine/zip/LocalZipSource.h"
 
 namespace {
 
@@ -64,17 +61,4 @@ TransferChoice ChooseTransfer(int fromKind, int toKind, bool compress)
         break;
     }
     return {};
-}
-
-std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item)
-{
-    switch (end) {
-    case TransferEnd::kLocal:
-        return std::make_unique<CLocalSource>(item);
-    case TransferEnd::kLocalZip:
-        return std::make_unique<CLocalZipSource>(item);
-    case TransferEnd::kFtp:
-        return std::make_unique<CFtpSource>(item);
-    }
-    return nullptr;
 }

@@ -3,13 +3,8 @@
 // the kinds of its two points and the Compress bit of its transform; and how the records that
 // bracket the step name it.
 //
-// The ends plug in here: MakeTransferEnd builds their sources, and the runner's RunStep calls
-// their steps.
-
-#include <memory>
-
-class CSource;
-class CZemItem;
+// The runner builds the ends through its CMoveTrans::MakeTransferEnd, which the floor above the
+// kinds of ends supplies, and its RunStep calls their steps.
 
 enum class TransferStep { kNone, kCopyFiles, kCompressFiles, kAddFilesToZip, kFtpTransfer };
 
@@ -36,6 +31,3 @@ struct TransferChoice {
 // The row of the table for the point kinds (CTansPoint kinds) and the Compress bit; a step of
 // kNone for the pairs that do nothing.
 TransferChoice ChooseTransfer(int fromKind, int toKind, bool compress);
-
-// The source for one end of the operation.
-std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item);

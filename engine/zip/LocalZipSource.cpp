@@ -1,7 +1,7 @@
 #include "engine/zip/LocalZipSource.h"
 
 #include "engine/job/Tansform.h"
-#include "engine/local/TargetPaths.h"
+#include "engine/run/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/zip/LocalZipFile.h"
 #include "engine/zip/ZipException.h"
@@ -22,13 +22,23 @@ bool MakeEntryName(const CFtpPath& file, const CFtpPath& root, std::string& name
     return IsSafeEntryName(name);
 }
 
-CLocalZipSource::CLocalZipSource(const CZemItem& item) : CLocalSource(item) {}
+CLocalZipSource::CLocalZipSource(const CZemItem& item) : CSource(item) {}
 
 CLocalZipSource::~CLocalZipSource()
 {
     // The entries point at the archive: they go first.
     CSource::Close();
     m_archive.Abandon();
+}
+
+bool CLocalZipSource::Enumerate()
+{
+    return false;
+}
+
+bool CLocalZipSource::ShouldSkip(CDataFile* file)
+{
+    return ShouldSkipOrExcluded(file);
 }
 
 bool CLocalZipSource::OpenDestination()
@@ -98,17 +108,7 @@ CDataFile* CLocalZipSource::CreateDataFile(CDataFile* file)
     return entry;
 }
 
-bool CLocalZipSource::PutFileLogged(CDataFile* file)
-{
-    return PutIntoArchive(file, true);
-}
-
-bool CLocalZipSource::PutFileQuiet(CDataFile* file)
-{
-    return PutIntoArchive(file, false);
-}
-
-bool CLocalZipSource::PutIntoArchive(CDataFile* file, bool withLogLines)
+bool CLocalZipSource::PutFileIntoArchive(CDataFile* file, bool withLogLines)
 {
     // The destination files of this end are always its entries.
     return PutFileWith(file, [file, withLogLines](CDataFile& destination) {

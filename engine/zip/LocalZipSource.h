@@ -5,20 +5,24 @@
 // place. A failure of the archive loses the new one (the old one at its path stays) and stops the
 // run with code 7, so no later step copies an old archive as the new backup.
 
-#include "engine/local/LocalSource.h"
+#include "engine/run/Source.h"
 #include "engine/zip/ZipArchive.h"
 
 #include <string>
 
 class CLocalZipFile;
 
-class CLocalZipSource : public CLocalSource {
+class CLocalZipSource : public CSource {
 public:
     explicit CLocalZipSource(const CZemItem& item);
     // An archive that Close did not finish is given up: it is the product of a step that was cut
     // short.
     ~CLocalZipSource() override;
 
+    // An archive is only ever the to-end: nothing to enumerate.
+    bool Enumerate() override;
+    // The skip of every end, and files whose extension the operation's filter excludes.
+    bool ShouldSkip(CDataFile* file) override;
     // Starts the archive at the destination root (one there is replaced once this one is
     // finished). A password that could not be read back makes no archive. Failures: code 7.
     bool OpenDestination() override;
@@ -31,18 +35,14 @@ public:
 
     // The put of one file into the archive, with or without log lines for the copy; TRUE when the
     // file needs no more work (packed or skipped).
-    virtual bool PutFileLogged(CDataFile* file);
-    virtual bool PutFileQuiet(CDataFile* file);
-
+    bool PutFileIntoArchive(CDataFile* file, bool withLogLines) override;
     // Gives the new archive up: no temporary file; the target stays as it was.
-    void AbandonArchive();
+    void AbandonArchive() override;
     // TRUE once Close has put a complete archive in place.
-    bool IsArchiveWritten() const { return m_bArchiveWritten; }
+    bool IsArchiveWritten() const override { return m_bArchiveWritten; }
     const CZipArchive& GetArchive() const { return m_archive; }
 
 private:
-    bool PutIntoArchive(CDataFile* file, bool withLogLines);
-
     CZipArchive m_archive;
     bool m_bArchiveWritten = false;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails when a layer includes a header of a layer above it, or when a plain C++ layer includes Qt.
+"""Fails when a layer includes a header of a layer above it, when a floor of the engine includes a
+floor above it or beside it, or when a plain C++ layer includes Qt.
 
 Every layer's include path is the source root, so an upward include of a header-only type would
 compile and link; this check is what keeps the layering honest."""
@@ -18,6 +19,18 @@ ALLOWED = {
     "ui": {"platform", "model", "database", "engine", "ui"},
     "tray": {"platform", "model", "database", "engine", "scheduler", "ui", "tray"},
     "app": {"platform", "model", "database", "engine", "ui", "app"},
+}
+# The engine's own floors, each with the floors it may include. The runner (run/) knows a kind of
+# end only through its base classes; the kinds (local/, zip/, ftp/) never include one another;
+# sources/ builds the ends of every kind; db/ runs the engine's schedules on all of it.
+ENGINE_FLOORS = {
+    "job": {"job"},
+    "run": {"job", "run"},
+    "local": {"job", "run", "local"},
+    "zip": {"job", "run", "zip"},
+    "ftp": {"job", "run", "ftp"},
+    "sources": {"job", "run", "local", "zip", "ftp", "sources"},
+    "db": {"job", "run", "local", "zip", "ftp", "sources", "db"},
 }
 WITHOUT_QT = {"platform", "model", "database", "engine", "scheduler", "setup"}
 
@@ -42,6 +55,14 @@ def problems(root):
                 top = name.split("/", 1)[0]
                 if match.group(1) == '"' and "/" in name and top in ALLOWED and top not in allowed:
                     yield f"{where}: {layer}/ includes {name}, a layer above it"
+                if layer == "engine" and match.group(1) == '"' and top == "engine":
+                    floor = path.relative_to(folder).parts[0]
+                    target = name.split("/")[1] if name.count("/") >= 2 else ""
+                    allowed_floors = ENGINE_FLOORS.get(floor)
+                    if allowed_floors is None:
+                        yield f"{where}: engine/{floor}/ is no floor of the engine"
+                    elif target not in allowed_floors:
+                        yield f"{where}: engine/{floor}/ includes {name}, a floor above it or beside it"
                 if layer in WITHOUT_QT and QT_HEADER.match(name):
                     yield f"{where}: {layer}/ is plain C++ and includes Qt's {name}"
 

@@ -1,6 +1,6 @@
 #include "engine/job/ZemNode.h"
 #include "engine/run/DataFile.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"

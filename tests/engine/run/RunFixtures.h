@@ -6,7 +6,7 @@
 #include "engine/job/Tansform.h"
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemItems.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "tests/engine/RunRecorder.h"
 
 #include <functional>

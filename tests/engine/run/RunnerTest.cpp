@@ -1,4 +1,4 @@
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"

@@ -1,7 +1,7 @@
 #include "engine/job/ZemNode.h"
 #include "engine/local/LocalSource.h"
 #include "engine/run/AutoRunner.h"
-#include "engine/run/Mover.h"
+#include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"

@@ -68,7 +68,7 @@ PackOutcome PackAll(const CZemItem& item, bool logged = false)
     outcome.opened = outcome.enumerated && to.OpenDestination();
     if (outcome.opened) {
         from.ForEachFile([&](CDataFile* file) {
-            outcome.answers.push_back(logged ? to.PutFileLogged(file) : to.PutFileQuiet(file));
+            outcome.answers.push_back(logged ? to.PutFileIntoArchive(file, true) : to.PutFileIntoArchive(file, false));
             return CanContinueRun();
         });
         to.Close();
@@ -289,7 +289,7 @@ TEST_F(LocalZipSourceTest, UnsafeEntryNameIsRefused)
     const FileTree root = TreeAt(Src("data/"));
     CLocalFile escaping(AddNodeAt(*root, "x", Src("data/../../../etc/x.txt")));
     CBusRecorder bus;
-    EXPECT_FALSE(to.PutFileQuiet(&escaping));
+    EXPECT_FALSE(to.PutFileIntoArchive(&escaping, false));
     EXPECT_EQ(bus.Only("record"),
         Lines{"record ERROR Sys ERROR: | Copy file error:  Unsafe file name: " + Src("data/../../../etc/x.txt")});
     EXPECT_TRUE(CanContinueRun());

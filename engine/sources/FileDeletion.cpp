@@ -1,4 +1,4 @@
-#include "engine/local/FileDeletion.h"
+#include "engine/sources/FileDeletion.h"
 
 #include "model/location/FilePath.h"
 #include "platform/FileCopy.h"

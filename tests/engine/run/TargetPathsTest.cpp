@@ -1,4 +1,4 @@
-#include "engine/local/TargetPaths.h"
+#include "engine/run/TargetPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The runner every run is made on: a whole run shows bar 2 (the operations), each operation
-// within it bar 1 (the files).
+// within it bar 1 (the files). It knows the kinds of ends: it builds their sources (local folders
+// and files, ZIP archives, FTP sites) and deletes local files.
 
 #include "engine/run/MoveTrans.h"
 
@@ -13,6 +14,10 @@ public:
     ~CMover() override;
 
     // Bar 2 shown; bar 2 hidden and the statistics line.
-    void OnStart() override;
-    void OnFinish() override;
+    void OnRunStart() override;
+    void OnRunFinish() override;
+
+protected:
+    std::unique_ptr<CSource> MakeTransferEnd(TransferEnd end, const CZemItem& item) const override;
+    bool DeleteLocalPointFile(const std::string& location, std::string& reason) const override;
 };
