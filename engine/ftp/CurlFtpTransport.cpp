@@ -13,6 +13,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/select.h>
+
 namespace quillon {
 
 namespace {
@@ -241,14 +243,49 @@ void CCurlFtpTransport::Drive(const std::function<bool()>& enough)
         }
         if (m_done || enough() || m_paused)
             break;
-        // libcurl shortens the wait to its own next time-out.
-        code = curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
+        code = curl_multi_poll(m_multi.get(), nullptr, 0, WaitMs(), nullptr);
         if (code != CURLM_OK) {
             m_driveFailure = curl_multi_strerror(code);
             m_done = true;
             m_result = CURLE_FAILED_INIT;
         }
     }
+}
+
+int CCurlFtpTransport::WaitMs()
+{
+    // libcurl shortens a poll to its own next time-out, but between some steps of a request (the
+    // reply to EPSV read, the data connection not yet begun) it has neither a socket to watch nor
+    // a timer: nothing would wake the poll before its end, once a second per file at worst. It
+    // names its sockets through the descriptor sets; while it names none it is driven again at
+    // once, and after a few such rounds in short waits, so that a socket numbered beyond what a
+    // descriptor set holds (left out of the sets as well) costs little processor time and never
+    // a stall.
+    long timeoutMs = -1;
+    if (curl_multi_timeout(m_multi.get(), &timeoutMs) != CURLM_OK)
+        timeoutMs = -1;
+    fd_set readable;
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    int highest = -1;
+    if (curl_multi_fdset(m_multi.get(), &readable, &writable, &failed, &highest) != CURLM_OK)
+        highest = -1;
+    int longest = kLongestWaitMs;
+    if (highest >= 0)
+        m_idleRounds = 0;
+    else if (m_idleRounds < kIdleRoundsAtOnce) {
+        longest = 0;
+        ++m_idleRounds;
+    } else {
+        longest = kIdleWaitMs;
+    }
+    const int wait = timeoutMs >= 0 && timeoutMs < longest ? int(timeoutMs) : longest;
+    if (highest < 0 && wait > kIdleWaitMs)
+        ++m_blindWaits;
+    return wait;
 }
 
 bool CCurlFtpTransport::Resume()

@@ -65,6 +65,9 @@ public:
 
     // Whether listings go by MLSD (the server offered MLST in its features) or by LIST.
     bool UsesMlsd() const { return m_useMlsd; }
+    // Polls that waited longer than a moment while libcurl named no socket: only a timer of its
+    // own (a time-out seconds away) could end them, and the request stood still meanwhile.
+    size_t GetBlindWaits() const { return m_blindWaits; }
 
 private:
     struct EasyDeleter {
@@ -77,6 +80,10 @@ private:
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
     enum class Sink { None, Collect, Stream };
+    static constexpr int kLongestWaitMs = 1000;
+    // Without a socket to watch: this many polls return at once, then each waits this long.
+    static constexpr int kIdleRoundsAtOnce = 16;
+    static constexpr int kIdleWaitMs = 10;
 
     bool Fail(const std::string& text);
     // The failure of the operation just run, in the most telling words available.
@@ -91,6 +98,8 @@ private:
     bool RemoveFromMulti();
     // Runs the transfer until enough() holds, it pauses, or it ends.
     void Drive(const std::function<bool()>& enough);
+    // How long the next poll may wait for libcurl's sockets.
+    int WaitMs();
     bool Resume();
     bool RunToEnd();
     // Enters the folder and lists it into m_collected.
@@ -125,6 +134,10 @@ private:
     CFtpReplyReader m_replies;
     std::string m_errorText;
     std::string m_driveFailure;
+
+    // Polls in a row in which libcurl named no socket to wait for.
+    int m_idleRounds = 0;
+    size_t m_blindWaits = 0;
 
     // The operation in flight.
     bool m_inMulti = false;

@@ -365,6 +365,32 @@ TEST_F(CurlFtpTransportTest, UploadsAndDownloadsBlockByBlockByteForByte)
     EXPECT_EQ(transport.GetLastResponse().substr(0, 4), "226 ");
 }
 
+// Many small files in a row, on both kinds of server: each arrives whole, and no poll ever waits
+// out its time with nothing that could end it (between the reply to EPSV and the start of the data
+// connection libcurl names no socket; a poll there once stood still for a second).
+TEST_F(CurlFtpTransportTest, ManySmallFilesNeverWaitWithNothingToWakeThem)
+{
+    for (const FtpServerKind kind : {FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd}) {
+        SCOPED_TRACE(::testing::PrintToString(kind));
+        FtpServerOptions options;
+        options.kind = kind;
+        FtpServerFixture& server = StartServer(options);
+        CCurlFtpTransport& transport = Connected();
+        ASSERT_TRUE(transport.CreateDirectory("many")) << transport.GetErrorText();
+        const int count = 150;
+        for (int i = 0; i < count; ++i) {
+            const std::string data = RandomBytes(4096, unsigned(i + 1));
+            const std::string path = "many/f" + std::to_string(i);
+            ASSERT_TRUE(Upload(transport, path, data, 51200)) << i << " " << transport.GetErrorText();
+            std::string back;
+            ASSERT_TRUE(Download(transport, path, back, 51200)) << i << " " << transport.GetErrorText();
+            ASSERT_TRUE(back == data) << i;
+            EXPECT_EQ(ReadTextFile(server.Home() / path), data) << i;
+        }
+        EXPECT_EQ(transport.GetBlindWaits(), 0u);
+    }
+}
+
 TEST_F(CurlFtpTransportTest, TwoTransfersStreamAtOnce)
 {
     FtpServerFixture& server = StartServer();

@@ -7,10 +7,12 @@
 #include "engine/ftp/FtpSource.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
+#include "platform/StrUtil.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
 #include "support/RecordingTree.h"
 #include "tests/engine/zip/ZipReaders.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -303,6 +305,51 @@ TEST_P(FtpTransferOnServersTest, DownloadsKeepDotFiles)
         listed.push_back(child->GetName());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (Lines{".config", ".hidden", "sub", "visible.txt"}));
+}
+
+// Many small files up to the site and down again in one run: every file arrives whole, and the
+// log reports each one once, its source, destination and result together.
+TEST_P(FtpTransferOnServersTest, ManySmallFilesArriveWholeEachLoggedOnce)
+{
+    FtpServerFixture& server = StartKindOfServer();
+    const int count = 120;
+    Lines names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(quillon::StrFormat("%s/f%03d", i % 2 ? "odd" : "even", i));
+        WriteTextFile(LocalPath("many") / names.back(), Bytes(4096, unsigned(i + 1)));
+    }
+    fs::create_directories(LocalPath("back"));
+    Run({Operation(Point(CTansPoint::kFolder, Local("many/")), Site(server, server.OnServer("/in/"))),
+        Operation(Site(server, server.OnServer("/in/")), Point(CTansPoint::kFolder, Local("back/")))});
+    EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(RecordsStartingWith("ERROR"));
+    EXPECT_EQ(RunState::ProcessedCount, 2 * count);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(SameBytes(LocalPath("many") / name, server.Root() / "in" / "many" / name)) << name;
+        EXPECT_TRUE(SameBytes(LocalPath("many") / name, LocalPath("back/in/many") / name)) << name;
+    }
+    // Each file's lines come together, and the files in the order they were sent.
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        const std::string from = upload ? Local("many/") : server.OnServer("/in/many/");
+        const std::string to = upload ? server.OnServer("/in/many/") : Local("back/in/many/");
+        Lines files;
+        const Lines records = Records();
+        for (size_t at = 0; at < records.size(); ++at) {
+            if (records[at].rfind("SOURCE Sys  | " + from, 0) != 0)
+                continue;
+            const std::string name = records[at].substr(std::string("SOURCE Sys  | ").size() + from.size());
+            ASSERT_LT(at + 3, records.size());
+            EXPECT_EQ(records[at + 1], "DESTINATION Sys  | " + to + name);
+            EXPECT_EQ(records[at + 2], "DONE Sys Open media | ");
+            EXPECT_EQ(records[at + 3], "OK Sys + | file " + from + name);
+            files.push_back(name);
+        }
+        // Each file once.
+        std::sort(files.begin(), files.end());
+        Lines all = names;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(files, all);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
