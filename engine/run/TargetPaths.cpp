@@ -1,32 +1,36 @@
 #include "engine/run/TargetPaths.h"
 
-#include <algorithm>
-
 namespace {
 
-std::string WithSlashes(std::string text)
+bool IsSlash(char c)
 {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
+    return c == '/' || c == '\\';
 }
 
 } // namespace
 
 bool StaysUnderFolder(const std::string& folder, const std::string& path)
 {
-    std::string root = WithSlashes(folder);
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-    const std::string target = WithSlashes(path);
-    if (root.empty() || target.compare(0, root.size(), root) != 0)
+    // Read in place: this runs once for every file put, and a deep tree has many pieces.
+    size_t rootSize = folder.size();
+    while (rootSize > 0 && IsSlash(folder[rootSize - 1]))
+        --rootSize;
+    if (rootSize == 0 || path.size() < rootSize)
         return false;
-    if (target.size() > root.size() && target[root.size()] != '/')
+    for (size_t i = 0; i < rootSize; ++i) {
+        const char a = folder[i];
+        const char b = path[i];
+        if (a != b && !(IsSlash(a) && IsSlash(b)))
+            return false;
+    }
+    if (path.size() > rootSize && !IsSlash(path[rootSize]))
         return false; // "/bk" is no folder of "/bkx/a"
-    size_t start = root.size();
-    while (start < target.size()) {
-        const size_t slash = target.find('/', start + 1);
-        const size_t end = slash == std::string::npos ? target.size() : slash;
-        if (target.substr(start + 1, end - start - 1) == "..")
+    size_t start = rootSize;
+    while (start < path.size()) {
+        size_t end = start + 1;
+        while (end < path.size() && !IsSlash(path[end]))
+            ++end;
+        if (end - start - 1 == 2 && path[start + 1] == '.' && path[start + 2] == '.')
             return false;
         start = end;
     }

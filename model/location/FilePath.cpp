@@ -221,14 +221,15 @@ void CFilePath::SetFromFind(const quillon::FolderEntry& hit)
 
 void CFilePath::SetPath(const std::string& text)
 {
-    const std::string trimmed = quillon::TrimAscii(text);
-    std::string location = trimmed;
-    CStringTokenizer tokenizer(trimmed, true);
-    const std::string scheme = tokenizer.GetNextNonEmptyToken(":");
-    const std::string rest = tokenizer.GetRemainder();
-    if ((scheme == "file" || scheme == "ftp" || scheme == "network") && rest.compare(0, 2, "//") == 0)
-        location = rest.substr(2);
-    location = quillon::TrimAscii(location);
+    std::string location = quillon::TrimAscii(text);
+    // Only a text with a colon can be a URL; a plain path, the common case by far, skips the look.
+    if (location.find(':') != std::string::npos) {
+        CStringTokenizer tokenizer(location, true);
+        const std::string scheme = tokenizer.GetNextNonEmptyToken(":");
+        const std::string rest = tokenizer.GetRemainder();
+        if ((scheme == "file" || scheme == "ftp" || scheme == "network") && rest.compare(0, 2, "//") == 0)
+            location = quillon::TrimAscii(rest.substr(2));
+    }
 
     m_strDrive.clear();
     m_strDir.clear();
@@ -254,7 +255,7 @@ void CFilePath::SetPath(const std::string& text)
         m_strExt = file.substr(dot);
     }
 
-    m_strPath = location;
+    m_strPath = std::move(location);
     Normalize();
 }
 
