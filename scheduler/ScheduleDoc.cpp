@@ -1,5 +1,7 @@
 #include "scheduler/ScheduleDoc.h"
 
+#include "database/tables/DBTransOrderObjSet.h"
+
 #include "scheduler/DBOpenScope.h"
 #include "scheduler/LockExecuter.h"
 #include "scheduler/LockExecuterException.h"
@@ -21,16 +23,44 @@ bool CScheduleDoc::LoadSchedules()
 void CScheduleDoc::SelectSchedule(const CDBScheduleObj* schedule)
 {
     CDBOpenScope scope(m_engine);
+    m_selected.reset();
+    if (schedule)
+        m_selected = *schedule;
     m_engine.SetCurSchedule(schedule);
     m_launchOrders.CopyFrom(m_engine.GetLaunchOrderSet());
-    m_strDetails = GetJobDescription();
+    m_strJobDetails = GetJobDescription();
+    m_strLaunchDetails = m_engine.GetDetailsText();
+    m_strDetails = m_strJobDetails;
 }
 
 void CScheduleDoc::SelectLaunchOrder(const CDBLaunchOrder* launchOrder)
 {
     CDBOpenScope scope(m_engine);
     m_engine.SetCurLaunchOrder(launchOrder);
-    m_strDetails = m_engine.GetDetailsText();
+    // Not the engine's current schedule: the executer's checks set that to each schedule in turn.
+    const CDBLaunchOrder& current = m_engine.GetCurLaunchOrder();
+    const int scheduleID = launchOrder ? current.m_nID_Schedule : (m_selected ? m_selected->m_nID : 0);
+    CDBTransOrderObjSet transOrders(nullptr);
+    transOrders.CopyFrom(m_engine.GetTransOrderSet());
+    m_strLaunchDetails = ScheduleDescription(scheduleID) + current.GetDescription() +
+                         transOrders.GetText();
+    m_strDetails = m_strLaunchDetails;
+}
+
+std::string CScheduleDoc::ScheduleDescription(int scheduleID)
+{
+    if (scheduleID <= 0)
+        return std::string();
+    if (CSQLiteDatabase* database = m_engine.GetDatabase(); database && database->IsOpen()) {
+        CDBScheduleObjSet rows(database);
+        if (rows.Load("ID = " + std::to_string(scheduleID))) {
+            if (const CDBObj* row = rows.FindByID(scheduleID))
+                return static_cast<const CDBScheduleObj*>(row)->GetDescription();
+        }
+    }
+    if (m_selected && m_selected->m_nID == scheduleID)
+        return m_selected->GetDescription();
+    return std::string();
 }
 
 std::string CScheduleDoc::GetJobDescription() const
@@ -40,7 +70,7 @@ std::string CScheduleDoc::GetJobDescription() const
 
 std::string CScheduleDoc::GetDetails(bool job)
 {
-    return job ? GetJobDescription() : m_engine.GetDetailsText();
+    return job ? m_strJobDetails : m_strLaunchDetails;
 }
 
 CScheduleDoc::EditOutcome CScheduleDoc::EditProperties(CDBScheduleObj& schedule, void* parent)

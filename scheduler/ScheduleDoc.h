@@ -9,6 +9,7 @@
 #include "engine/db/VrexEngine.h"
 #include "model/bus/Listener.h"
 
+#include <optional>
 #include <string>
 
 class IScheduleSheet;
@@ -32,11 +33,14 @@ public:
     // job; the launch list receives the history and the details text the job's description.
     void SelectSchedule(const CDBScheduleObj* schedule);
     // The launch order (none clears it) becomes the engine's current one with its transfer
-    // orders; the details text describes them.
+    // orders; the details text describes them under the launch order's own schedule, read by
+    // its ID.
     void SelectLaunchOrder(const CDBLaunchOrder* launchOrder);
     // One description per destination of the current job.
     std::string GetJobDescription() const;
-    // The job's description, or the current schedule, launch order and transfer orders.
+    // The job's description, or the schedule, launch order and transfer orders, as they were
+    // when they were selected: the executer works on the same engine between ticks and leaves
+    // its own current rows there.
     std::string GetDetails(bool job);
     // Shows the schedule sheet on the row; when it is accepted the row takes the edited values and
     // is saved under the executer lock (with its enable flag off: deleted with its history and
@@ -58,7 +62,15 @@ private:
     CVrexEngine m_engine;
     CDBScheduleObjSet m_schedules{nullptr};
     CDBLaunchOrderSet m_launchOrders{nullptr};
+    // The schedule part of the launch details: the row of that ID in the table, else the
+    // selected schedule when it is that row; empty without either.
+    std::string ScheduleDescription(int scheduleID);
+
     std::string m_strDetails;
+    std::string m_strJobDetails;
+    std::string m_strLaunchDetails;
+    // The selected schedule as it was selected.
+    std::optional<CDBScheduleObj> m_selected;
     std::string m_strEditError;
     IScheduleSheet* m_pSheet = nullptr;
 };

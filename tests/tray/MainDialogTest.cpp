@@ -10,6 +10,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
 #include "model/log/LogStatus.h"
+#include "scheduler/DBOpenScope.h"
 #include "scheduler/ExecuterMutex.h"
 #include "scheduler/LockExecuter.h"
 #include "support/RecordingUi.h"
@@ -222,6 +223,72 @@ private slots:
         QCOMPARE(schedules->selectedItems().front()->text(0), QString("Daily job"));
         QCOMPARE(launches->topLevelItemCount(), 2);
         QVERIFY(ui.boxes.empty());
+        dialog.End(0);
+    }
+
+    // Two schedules at different times, each with a finished launch: the Details of a launch
+    // name its own schedule's time, also after the executer's check has gone over every schedule
+    // in the engine the dialog shares with it.
+    void aLaunchsDetailsNameItsOwnSchedulesTime()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        KorvathWorld& world = korvath.world;
+        CMainDialog& dialog = korvath.dialog;
+        const CDBScheduleObj k1 = world.ScheduleJob("K1", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(2025, 7, 8, 9, 5, 0));
+        const CDBScheduleObj k2 = world.ScheduleJob("K2", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(2025, 7, 8, 9, 0, 0));
+        world.AddLaunch(k1.m_nID, "07/08/2025 09:05:00", "07/08/2025 09:05:02", 3, "Processed");
+        world.AddLaunch(k2.m_nID, "07/08/2025 09:00:00", "07/08/2025 09:00:03", 3, "Processed");
+        dialog.RefreshLists();
+        QTreeWidget* schedules = Schedules(dialog);
+        QTreeWidget* launches = Launches(dialog);
+
+        // What the note window shows after a click on the only launch of the named schedule.
+        const auto launchDetails = [&](const QString& name) {
+            Select(schedules, RowOf(schedules, name));
+            emit schedules->itemClicked(schedules->topLevelItem(RowOf(schedules, name)), 0);
+            if (launches->topLevelItemCount() != 1)
+                return std::string("no single launch");
+            Select(launches, 0);
+            emit launches->itemClicked(launches->topLevelItem(0), 0);
+            dialog.GetNote().HideIfVisible();
+            dialog.UpdateData();
+            FindControl<QPushButton>(&dialog, CMainDialog::IDC_DETAILS)->click();
+            return dialog.GetNote().GetText();
+        };
+        // The executer's check, as it runs on its tick: every active schedule, under its lock.
+        const auto check = [&] {
+            std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+            CVrexEngine& engine = dialog.GetDoc().GetEngine();
+            CDBOpenScope scope(engine);
+            return scope.IsOpen() && engine.PlanAllSchedules() && engine.RunAllDue();
+        };
+        const struct {
+            const char* name;
+            const char* when;
+            const char* scheduled;
+        } table[] = {
+            {"K1", "When?.........07/08/2025 09:05", "Scheduled:....07/08/2025 09:05"},
+            {"K2", "When?.........07/08/2025 09:00", "Scheduled:....07/08/2025 09:00"},
+        };
+        auto* details = FindControl<QPushButton>(&dialog, CMainDialog::IDC_DETAILS);
+        for (const auto& row : table) {
+            const std::string text = launchDetails(row.name);
+            QVERIFY2(text.find(row.when) != std::string::npos, text.c_str());
+            QVERIFY2(text.find(row.scheduled) != std::string::npos, text.c_str());
+            // The executer's check runs while the launch stays selected; Details again.
+            QVERIFY(check());
+            dialog.GetNote().HideIfVisible();
+            dialog.UpdateData();
+            QVERIFY(details->isEnabled());
+            details->click();
+            const std::string again = dialog.GetNote().GetText();
+            QVERIFY2(again.find(row.when) != std::string::npos, again.c_str());
+            QVERIFY2(again.find(row.scheduled) != std::string::npos, again.c_str());
+        }
+        QVERIFY(korvath.ui.boxes.empty());
         dialog.End(0);
     }
 
