@@ -8,7 +8,10 @@ JOBS       ?= $(shell nproc)
 FUZZ_S       ?= 60
 FUZZ_WORKERS ?= $(shell n=$$(nproc); [ $$n -gt 3 ] && echo $$((n - 2)) || echo 1)
 
-.PHONY: all deps build run run-korvath test test-asan test-tsan bench screenshots fuzz-build fuzz clean
+# `make install`/`make uninstall`: per user under ~/.local unless PREFIX names another place.
+PREFIX ?= $(HOME)/.local
+
+.PHONY: all deps build run run-korvath install uninstall test test-asan test-tsan bench screenshots fuzz-build fuzz clean
 
 all: build
 
@@ -30,6 +33,19 @@ run: build
 run-korvath: build
 	@$(BUILD)/setup/parvelle-setup
 	@exec $(BUILD)/tray/korvath
+
+# The two programs, their set-up step and their installation folder under $(PREFIX)/lib/parvelle,
+# links in $(PREFIX)/bin, a menu entry with its icon for each program, and an autostart entry
+# that starts Korvath at login (in ~/.config/autostart for a prefix in the home folder, else in
+# /etc/xdg/autostart; AUTOSTART_DIR=... names another folder). A system prefix needs root:
+# make build && sudo make install PREFIX=/usr/local
+install: build
+	@QUILLON_AUTOSTART_DIR="$(AUTOSTART_DIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@echo "make install: Parvelle and Korvath are in the desktop's menu; Korvath starts at the next login"
+
+# Removes exactly what the last `make install` from this build put in place.
+uninstall:
+	@scripts/uninstall.sh $(BUILD)/install_manifest.txt
 
 # The unit tests, then a few seconds of every fuzz target, so a reader that starts crashing fails.
 test: build fuzz-build

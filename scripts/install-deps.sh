@@ -12,6 +12,8 @@ packages=(
   libx11-dev
   clang-16 libclang-rt-16-dev
   python3 python3-pyftpdlib unzip xdg-utils
+  # desktop-file-validate: the install test checks the desktop and autostart entries with it
+  desktop-file-utils
   # a second FTP server that lists differently (LIST only), and two more archive readers for the tests
   vsftpd p7zip-full libarchive-tools
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
