@@ -3,6 +3,7 @@
 #include "app/doc/AppCommands.h"
 #include "app/doc/ZemDoc.h"
 #include "app/frame/ToolBarIcons.h"
+#include "app/views/NoteBar.h"
 #include "app/views/NoteView.h"
 #include "app/views/ViewLeft.h"
 #include "app/views/ZemView.h"
@@ -24,6 +25,8 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -180,7 +183,14 @@ void CMainFrame::CreateClient()
     m_pInner->addWidget(m_pRightView);
     m_pInner->addWidget(m_pNoteView);
     m_pInner->setFrameShape(QFrame::Box);
-    m_pRightView->setMinimumHeight(20);
+    // However small the window, each pane keeps a usable part: the page its title, tabs and a
+    // few rows, the note pane its bar and three lines of text above its scroll bar.
+    const int line = m_pNoteView->GetEdit()->fontMetrics().lineSpacing();
+    const int edges = 2 * m_pNoteView->GetEdit()->frameWidth() +
+                      m_pNoteView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_pRightView->setMinimumHeight(6 * line);
+    m_pNoteView->setMinimumHeight(CNoteView::kBarHeight + 3 * line + edges + 2);
+    m_pInner->setChildrenCollapsible(false);
     // The solution tree keeps the width the user last gave it; long names need more than the
     // first 200 pixels.
     const int treeWidth = quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting));
@@ -332,8 +342,28 @@ void CMainFrame::UpdateStatusText()
 void CMainFrame::ShowWaitWindow(bool show)
 {
     // The wait window is a child of the frame: its place is known wherever the cursor is.
-    const QPoint corner = mapFromGlobal(QCursor::pos()) + QPoint(5, 5);
-    m_pWaitDlg->move(corner);
+    // Its place: 5 pixels right of and below the cursor, but inside the window's client area
+    // and clear of the note bar, whose path it would hide (below the bar, else above it).
+    QRect placed(mapFromGlobal(QCursor::pos()) + QPoint(5, 5), m_pWaitDlg->size());
+    const QRect client(centralWidget()->mapTo(this, QPoint(0, 0)), centralWidget()->size());
+    const auto keepInside = [&client](QRect& rect) {
+        rect.moveRight(std::min(rect.right(), client.right()));
+        rect.moveBottom(std::min(rect.bottom(), client.bottom()));
+        rect.moveLeft(std::max(rect.left(), client.left()));
+        rect.moveTop(std::max(rect.top(), client.top()));
+    };
+    keepInside(placed);
+    const QWidget* bar = m_pNoteView->GetNoteBar();
+    const QRect barRect(bar->mapTo(this, QPoint(0, 0)), bar->size());
+    if (bar->isVisible() && placed.intersects(barRect)) {
+        QRect below = placed;
+        below.moveTop(barRect.bottom() + 1);
+        QRect above = placed;
+        above.moveBottom(barRect.top() - 1);
+        placed = client.contains(below) ? below : above;
+        keepInside(placed);
+    }
+    m_pWaitDlg->move(placed.topLeft());
     m_pWaitDlg->setVisible(show);
     if (show)
         m_pWaitDlg->raise();

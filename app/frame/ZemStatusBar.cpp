@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kIndicatorMs = 250;
+// The room right of the last pane.
+constexpr int kRightMargin = 3;
 
 QLabel* Indicator(const char* name, QWidget* parent)
 {
@@ -38,6 +40,8 @@ QProgressBar* ProgressBar(int id, QWidget* parent)
 CZemStatusBar::CZemStatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
+    // Without a size grip the last pane would reach the window's edge, its right border cut off.
+    setContentsMargins(0, 0, kRightMargin, 0);
     m_pPane0 = new QLabel(this);
     m_pPane0->setObjectName("pane0");
     addWidget(m_pPane0, 1);

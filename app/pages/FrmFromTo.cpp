@@ -80,6 +80,9 @@ bool CFrmFromTo::OnInitDialog()
         const int textWidth = header->fontMetrics().horizontalAdvance(kColumns[i].header) + margins;
         m_pList->setColumnWidth(i, std::max(kColumns[i].width, textWidth));
     }
+    m_nProfileWidth = m_pList->columnWidth(0);
+    // A wider list (the window maximised, a scroll bar gone) leaves the profile column more room.
+    m_pList->viewport()->installEventFilter(this);
     // The page's own menu, not the list's.
     m_pList->setContextMenuPolicy(Qt::NoContextMenu);
     connect(m_pList, &QTreeWidget::currentItemChanged, this, [this] { OnRowChanged(); });
@@ -95,6 +98,27 @@ void CFrmFromTo::Layout()
 {
     if (m_pList)
         m_pList->setGeometry(rect());
+}
+
+void CFrmFromTo::FitProfileColumn()
+{
+    if (!m_pList || m_nProfileWidth <= 0)
+        return;
+    int others = 0;
+    for (int i = 1; i < m_pList->columnCount(); ++i)
+        others += m_pList->columnWidth(i);
+    const int room = m_pList->viewport()->width() - others;
+    const int needed = static_cast<QAbstractItemView*>(m_pList)->sizeHintForColumn(0);
+    const int width = std::max(m_nProfileWidth, std::min(needed, room));
+    if (m_pList->columnWidth(0) != width)
+        m_pList->setColumnWidth(0, width);
+}
+
+bool CFrmFromTo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_pList && watched == m_pList->viewport() && event->type() == QEvent::Resize)
+        FitProfileColumn();
+    return CFrmRoot::eventFilter(watched, event);
 }
 
 void CFrmFromTo::resizeEvent(QResizeEvent* event)
@@ -130,6 +154,7 @@ void CFrmFromTo::Fill()
     // A refilled list has no chosen row.
     m_pList->setCurrentItem(nullptr);
     m_pList->clearSelection();
+    FitProfileColumn();
 }
 
 void CFrmFromTo::DeleteRows()

@@ -39,9 +39,13 @@ protected:
     bool OnInitDialog() override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Layout();
+    // The profile column, made narrow, takes what its texts need from the room the other
+    // columns leave in the list; never less than it was made.
+    void FitProfileColumn();
     void Fill();
     void DeleteRows();
     void OnRowChanged();
@@ -50,4 +54,5 @@ private:
     QTreeWidget* m_pList = nullptr;
     QMenu* m_pMenu = nullptr;
     const QTreeWidgetItem* m_pShownRow = nullptr;
+    int m_nProfileWidth = 0;
 };

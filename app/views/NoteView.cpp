@@ -93,7 +93,7 @@ void CNoteView::ShowRunText()
 
 void CNoteView::Layout()
 {
-    const int barHeight = m_nBarShown ? 36 : 6;
+    const int barHeight = m_nBarShown ? kBarHeight : kBandHeight;
     m_pBar->setGeometry(0, 0, width(), barHeight);
     m_pEdit->setGeometry(0, barHeight, width(), std::max(0, height() - barHeight));
 }

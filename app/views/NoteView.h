@@ -17,6 +17,9 @@ class CNoteView : public CView, public CLockDialog {
     Q_OBJECT
 public:
     static constexpr int kFormId = 149;
+    // The note bar's height while it shows, and the band left while it does not.
+    static constexpr int kBarHeight = 36;
+    static constexpr int kBandHeight = 6;
 
     explicit CNoteView(CZemDoc* document, QWidget* parent = nullptr);
 
@@ -26,7 +29,7 @@ public:
     CNoteBar* GetNoteBar() const { return m_pBar; }
     QPlainTextEdit* GetEdit() const { return m_pEdit; }
     void Layout();
-    // 1: the note bar shows (36 pixels), 0: a 6-pixel band.
+    // 1: the note bar shows (kBarHeight pixels), 0: a band of kBandHeight.
     int m_nBarShown = 1;
 
 protected:

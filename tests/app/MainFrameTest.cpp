@@ -5,6 +5,7 @@
 
 #include "FrameTestSupport.h"
 #include "app/doc/AppCommands.h"
+#include "app/views/NoteBar.h"
 #include "app/views/NoteView.h"
 #include "app/views/ViewLeft.h"
 #include "app/views/ZemView.h"
@@ -67,8 +68,9 @@ private slots:
     void busMessages();
     void stopEndsTheRunAtOnce();
     void waitNoticeCountsDots();
+    void waitWindowLeavesTheNoteBarClear();
     void progressCommands();
-    void layoutAtThreeWidths();
+    void layoutAtEachSize();
     void solutionTreeKeepsItsWidth();
     void toolBarAndIndicators();
 };
@@ -178,6 +180,33 @@ void MainFrameTest::waitNoticeCountsDots()
     QVERIFY(!frame->GetWaitDlg()->isVisible());
 }
 
+void MainFrameTest::waitWindowLeavesTheNoteBarClear()
+{
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CMainFrame* frame = w.Frame();
+    frame->GetWaitDlg()->SetAnimationPath(QUILLON_SOURCE_DIR "/app/resources/FINDCOMP.gif");
+    QWidget* bar = frame->GetNoteView()->GetNoteBar();
+    const QRect barRect(bar->mapTo(frame, QPoint(0, 0)), bar->size());
+    const QRect client(frame->centralWidget()->mapTo(frame, QPoint(0, 0)),
+        frame->centralWidget()->size());
+    // Over the note bar's path, just above it, and in the window's far corner.
+    const QPoint cursors[] = {barRect.center(), barRect.topLeft() + QPoint(40, -10),
+        client.bottomRight() - QPoint(2, 2)};
+    for (const QPoint& cursor : cursors) {
+        QCursor::setPos(frame->mapToGlobal(cursor));
+        { CMsgSend wait(1, std::string("T")); }
+        const QRect shown = frame->GetWaitDlg()->geometry();
+        const QString at = QString("cursor %1,%2: %3,%4 %5x%6").arg(cursor.x()).arg(cursor.y())
+                               .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        QVERIFY2(frame->GetWaitDlg()->isVisible(), qPrintable(at));
+        QVERIFY2(!shown.intersects(barRect), qPrintable(at));
+        QVERIFY2(client.contains(shown), qPrintable(at));
+        { CMsgSend done(0, std::string("T")); }
+    }
+}
+
 void MainFrameTest::progressCommands()
 {
     quillon::CRecordingUi ui;
@@ -217,7 +246,7 @@ void MainFrameTest::progressCommands()
     QVERIFY(wide->value() >= wide->minimum() && wide->value() <= wide->maximum());
 }
 
-void MainFrameTest::layoutAtThreeWidths()
+void MainFrameTest::layoutAtEachSize()
 {
     quillon::CRecordingUi ui;
     Window w;
@@ -225,8 +254,11 @@ void MainFrameTest::layoutAtThreeWidths()
     CMainFrame* frame = w.Frame();
     QCOMPARE(frame->GetOuterSplitter()->sizes().front(), 200);
     QCOMPARE(frame->GetInnerSplitter()->sizes().front(), 250);
-    for (int width : {640, 900, 1280}) {
-        frame->resize(width, 600);
+    // Three widths, the window maximised on a 1280 x 800 screen, and a small window.
+    for (const QSize size : {QSize(640, 600), QSize(900, 600), QSize(1280, 600), QSize(1280, 800),
+             QSize(420, 300)}) {
+        const QString at = QString("%1x%2").arg(size.width()).arg(size.height());
+        frame->resize(size);
         QCoreApplication::processEvents();
         CZemStatusBar* status = frame->GetStatusBar();
         status->SetPaneText("OK: Copy file readme.txt");
@@ -239,15 +271,35 @@ void MainFrameTest::layoutAtThreeWidths()
         const QRect right = status->GetRightBar()->geometry();
         const QRect cap = status->GetIndicators().front()->geometry();
         const QRect scrl = status->GetIndicators().back()->geometry();
-        QVERIFY2(text.right() < wide.left(), qPrintable(QString::number(width)));
-        QVERIFY(wide.width() > 0 && wide.right() < right.left());
-        QVERIFY(right.width() >= 150 && right.width() <= 180);
-        QVERIFY(right.right() < cap.left());
-        QVERIFY(scrl.right() < status->width());
-        QVERIFY(text.width() >= status->findChild<QLabel*>("pane0")->fontMetrics().horizontalAdvance(
-                                    "OK: Copy file readme.txt"));
+        QVERIFY2(text.right() < wide.left(), qPrintable(at));
+        QVERIFY2(wide.width() > 0 && wide.right() < right.left(), qPrintable(at));
+        QVERIFY2(right.width() >= (size.width() >= 640 ? 150 : 40) && right.width() <= 180,
+            qPrintable(at));
+        QVERIFY2(right.right() < cap.left(), qPrintable(at));
+        // The last pane whole, its frame clear of the window's right edge.
+        const QRect last(status->mapTo(frame, scrl.topLeft()), scrl.size());
+        QVERIFY2(last.right() < frame->width() - 1,
+            qPrintable(QString("%1: %2 of %3").arg(at).arg(last.right()).arg(frame->width())));
+        if (size.width() >= 640)
+            QVERIFY(text.width() >= status->findChild<QLabel*>("pane0")->fontMetrics().horizontalAdvance(
+                                        "OK: Copy file readme.txt"));
         status->GetRightBar()->hide();
         status->GetWideBar()->hide();
+
+        // Every pane keeps a usable part: the tree its least width, the page its tabs and a few
+        // rows, the note pane its bar and three lines of text.
+        QWidget* left = frame->GetLeftView();
+        QWidget* page = frame->GetRightView();
+        CNoteView* note = frame->GetNoteView();
+        const int line = note->GetEdit()->fontMetrics().lineSpacing();
+        QVERIFY2(left->isVisible() && left->width() >= 60, qPrintable(at));
+        QVERIFY2(page->isVisible() && page->width() >= 150 && page->height() >= 4 * line,
+            qPrintable(QString("%1: page %2").arg(at).arg(page->height())));
+        QVERIFY2(note->isVisible() && note->GetEdit()->isVisible(), qPrintable(at));
+        QVERIFY2(note->GetEdit()->viewport()->height() >= 3 * line,
+            qPrintable(QString("%1: note %2").arg(at).arg(note->GetEdit()->viewport()->height())));
+        for (int each : frame->GetInnerSplitter()->sizes())
+            QVERIFY2(each > 0, qPrintable(at));
     }
 }
 

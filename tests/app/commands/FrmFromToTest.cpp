@@ -82,6 +82,7 @@ class FrmFromToTest : public QObject {
 
 private slots:
     void columnsAndRows();
+    void profileColumnTakesTheSpareRoom();
     void selectionEnablingAndRefill();
     void propertiesDeleteAndMenu();
 };
@@ -122,6 +123,45 @@ void FrmFromToTest::columnsAndRows()
     QCOMPARE(list->topLevelItemCount(), 0);
     f.doc.RebuildItems();
     QCOMPARE(list->topLevelItemCount(), 5);
+}
+
+void FrmFromToTest::profileColumnTakesTheSpareRoom()
+{
+    PageFixture f;
+    CZemNode* task = f.Node("Task");
+    CZemNode* source = FolderNode(task, "FromMy SourceFiles", CObjNode::kSource, f.data + "SrcA/");
+    FolderNode(source, "ToMy BackupFiles", CObjNode::kDestination, f.data + "DstA/");
+    task->RegenerateGuids(false);
+    f.doc.SelectNode(task);
+    QTreeWidget* list = f.List();
+    QVERIFY(f.Row("FromMy SourceFiles/ToMy BackupFiles"));
+    const int made[] = {list->columnWidth(0), 255, list->columnWidth(2), list->columnWidth(3), 255};
+    const int profileText = static_cast<QAbstractItemView*>(list)->sizeHintForColumn(0);
+    QVERIFY(profileText > made[0]);
+    // The list of a window maximised on a 1280 pixels wide screen, then the default width again.
+    const struct {
+        int width;
+        bool roomForProfile;
+    } cases[] = {{1000, true}, {760, false}, {1000, true}};
+    for (const auto& c : cases) {
+        f.host.resize(c.width, 300);
+        f.page->setGeometry(f.host.rect());
+        QCoreApplication::processEvents();
+        const QString at = QString::number(c.width);
+        int total = 0;
+        for (int i = 0; i < 5; ++i)
+            total += list->columnWidth(i);
+        for (int i = 1; i < 5; ++i)
+            QVERIFY2(list->columnWidth(i) == made[i], qPrintable(at));
+        if (c.roomForProfile) {
+            QVERIFY2(list->columnWidth(0) >= profileText, qPrintable(at));
+            QVERIFY2(total <= list->viewport()->width(), qPrintable(at));
+        } else {
+            QVERIFY2(list->columnWidth(0) >= made[0], qPrintable(at));
+            QVERIFY2(list->columnWidth(0) == made[0] || total <= list->viewport()->width(),
+                qPrintable(at));
+        }
+    }
 }
 
 void FrmFromToTest::selectionEnablingAndRefill()
