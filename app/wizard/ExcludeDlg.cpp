@@ -165,7 +165,15 @@ void CExcludeDlg::InsertTemplateName(const QString& name)
 void CExcludeDlg::AddFolder(const std::string& folder)
 {
     const QString text = Text(folder);
-    m_pFolders->insertItem(SortedPosition(ListEntries(m_pFolders), text), text);
+    InsertFolderRow(SortedPosition(ListEntries(m_pFolders), text), text);
+}
+
+void CExcludeDlg::InsertFolderRow(int row, const QString& folder)
+{
+    // A path wider than the list shows whole as the row's tip.
+    auto* item = new QListWidgetItem(folder);
+    item->setToolTip(folder);
+    m_pFolders->insertItem(row, item);
     ListBoxUpdateHorizontalExtent(m_pFolders);
 }
 
@@ -310,8 +318,7 @@ void CExcludeDlg::OnFolderDoubleClicked()
         return;
     // The chosen folder takes the entry's place, wherever the sorting would put it.
     delete m_pFolders->takeItem(row);
-    m_pFolders->insertItem(row, Text(AddTrailingSlash(folder, '/')));
-    ListBoxUpdateHorizontalExtent(m_pFolders);
+    InsertFolderRow(row, Text(AddTrailingSlash(folder, '/')));
     UpdateData(false);
 }
 

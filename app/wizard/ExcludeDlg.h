@@ -57,6 +57,8 @@ private:
     void UpdateData(bool saveAndValidate);
     void InsertTemplateName(const QString& name);
     void AddFolder(const std::string& folder);
+    // Puts the folder in the list at the row, with its whole path as the row's tip.
+    void InsertFolderRow(int row, const QString& folder);
     void OnNameChanged();
     void OnTemplateChosen(int index);
     void OnAddTemplate();

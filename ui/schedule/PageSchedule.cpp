@@ -74,6 +74,10 @@ void CPageSchedule<TPageBase>::CreateControls()
     m_pName = t.Place(new QLineEdit(this), IDC_NAME, 56, 19, 215, 12);
     t.Place(new QLabel("Description:", this), none, 7, 36, 46, 8);
     m_pDescription = t.Place(new QLineEdit(this), IDC_DESCRIPTION, 56, 34, 215, 12);
+    // The description (a solution's path of names) is often longer than its field: its tip
+    // shows it whole.
+    QObject::connect(m_pDescription, &QLineEdit::textChanged, m_pDescription,
+        [edit = m_pDescription](const QString& text) { edit->setToolTip(text); });
 
     t.Place(new QLabel("Start:", this), none, 7, 51, 46, 8);
     m_pDate = t.Place(new QDateEdit(this), IDC_START_DATE, 56, 49, 75, 12);

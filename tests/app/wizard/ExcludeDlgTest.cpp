@@ -232,6 +232,9 @@ void ExcludeDlgTest::PickedFolders()
     for (int i = 0; i < 4; ++i)
         shown.Button(CExcludeDlg::IDC_ADD_FOLDER)->click();
     QCOMPARE(shown.FolderEntries(), QStringList({"/", "/srv/a/", "/srv/x/"}));
+    // A path wider than the list shows whole as its row's tip.
+    for (int i = 0; i < shown.Folders()->count(); ++i)
+        QCOMPARE(shown.Folders()->item(i)->toolTip(), shown.Folders()->item(i)->text());
     QCOMPARE(ui.pickers.front().title, std::string("Browse for the folder"));
     QCOMPARE(ui.pickers.front().startFolder, std::string("/tmp"));
     QVERIFY(ui.pickers.front().newFolderButton);
@@ -251,6 +254,7 @@ void ExcludeDlgTest::DoubleClickReplacesInPlace()
     shown.Folders()->setCurrentRow(0);
     emit shown.Folders()->itemDoubleClicked(shown.Folders()->item(0));
     QCOMPARE(shown.FolderEntries(), QStringList({"/zz/", "/c/", "/tmp/"}));
+    QCOMPARE(shown.Folders()->item(0)->toolTip(), QString("/zz/"));
     QCOMPARE(ui.pickers.back().title, std::string("Show folder"));
     QVERIFY(!ui.pickers.back().newFolderButton);
     shown.Folders()->setCurrentRow(2);

@@ -300,12 +300,15 @@ void PageScheduleTest::textFieldsAndTheEnableFlagGoBothWays()
     s.Open();
     QCOMPARE(s.Control<QLineEdit>(1001)->text(), QString::fromUtf8("Backup «Docs»"));
     QCOMPARE(s.Control<QLineEdit>(1002)->text(), QString("A.B.C.D"));
+    // A description longer than its field shows whole as the field's tip.
+    QCOMPARE(s.Control<QLineEdit>(1002)->toolTip(), QString("A.B.C.D"));
     QCOMPARE(s.Control<QLineEdit>(1023)->text(), QString("1;15"));
     QCOMPARE(s.Control<QLineEdit>(1024)->text(), QString("45"));
     QVERIFY(s.Control<QCheckBox>(1085)->isChecked());
 
     s.Control<QLineEdit>(1001)->setText("Weekly «Mail»");
     s.Control<QLineEdit>(1002)->setText("X.Y");
+    QCOMPARE(s.Control<QLineEdit>(1002)->toolTip(), QString("X.Y"));
     s.Control<QLineEdit>(1023)->setText("2,3");
     s.Control<QLineEdit>(1024)->setText("90");
     QTest::mouseClick(s.Control(1085), Qt::LeftButton);
