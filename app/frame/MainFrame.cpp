@@ -37,6 +37,8 @@ namespace {
 // The settings value that keeps the solution tree's width between sessions.
 constexpr const char* kTreeWidthSetting = "SolutionTreeWidth";
 constexpr int kMinTreeWidth = 60;
+// The least width of the page and note pane beside the tree.
+constexpr int kMinPageWidth = 160;
 // Beyond the names' own width: the scroll bar's room and a little air.
 constexpr int kTreeSlack = 24;
 
@@ -191,6 +193,7 @@ void CMainFrame::CreateClient()
     m_pRightView->setMinimumHeight(6 * line);
     m_pNoteView->setMinimumHeight(CNoteView::kBarHeight + 3 * line + edges + 2);
     m_pInner->setChildrenCollapsible(false);
+    m_pInner->setMinimumWidth(kMinPageWidth);
     // The solution tree keeps the width the user last gave it; long names need more than the
     // first 200 pixels.
     const int treeWidth = quillon::AtoiAscii(CAppSettings::ReadSetting(kTreeWidthSetting));

@@ -139,6 +139,9 @@ void MainWindowShots(const ShotTaker& shots)
     const QSize normal = frame->size();
     frame->resize(1280, 770);
     shots.save("parvelle-SampleProject - Parvelle-run-1280.png", frame);
+    // And in a small window: every pane keeps a usable part.
+    frame->resize(420, 300);
+    shots.save("parvelle-SampleProject - Parvelle-run-420.png", frame);
     frame->resize(normal);
     {
         CLogStatus status;

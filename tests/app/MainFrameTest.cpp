@@ -254,6 +254,8 @@ void MainFrameTest::layoutAtEachSize()
     CMainFrame* frame = w.Frame();
     QCOMPARE(frame->GetOuterSplitter()->sizes().front(), 200);
     QCOMPARE(frame->GetInnerSplitter()->sizes().front(), 250);
+    // A tree made wide for long names leaves the page its part in a small window too.
+    frame->GetOuterSplitter()->setSizes({320, 580});
     // Three widths, the window maximised on a 1280 x 800 screen, and a small window.
     for (const QSize size : {QSize(640, 600), QSize(900, 600), QSize(1280, 600), QSize(1280, 800),
              QSize(420, 300)}) {
