@@ -26,6 +26,18 @@ def wait_for(condition, seconds=120.0):
     return condition()
 
 
+def catches_terminate(pid):
+    """Whether the process has taken over SIGTERM (before that the signal ends it outright)."""
+    try:
+        with open("/proc/%d/status" % pid, encoding="ascii") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return (int(line.split()[1], 16) >> (signal.SIGTERM - 1)) & 1 == 1
+    except OSError:
+        pass
+    return False
+
+
 def entry_values(path):
     values = {}
     with open(path, encoding="utf-8") as entry:
@@ -114,10 +126,12 @@ class InstalledTreeTest(unittest.TestCase):
         database = os.path.join(self.home, ".local", "share", "Parvelle", "Database", "Parvelle.db")
         self.assertTrue(os.path.isfile(database))
 
-        # Korvath as the login starts it: it stands once its remote end listens.
+        # Korvath as the login starts it: it stands once its remote end listens and it has taken
+        # over SIGTERM.
         korvath = self.start(exec_program(self.autostart))
         socket = os.path.join(self.runtime, "Quillon", "korvath.sock")
-        self.assertTrue(wait_for(lambda: os.path.exists(socket) or korvath.poll() is not None))
+        self.assertTrue(wait_for(lambda: (os.path.exists(socket) and catches_terminate(korvath.pid))
+                                 or korvath.poll() is not None))
         self.assertIsNone(korvath.poll(), korvath.communicate()[1] if korvath.poll() is not None else "")
         self.assertEqual(os.path.realpath("/proc/%d/exe" % korvath.pid),
                          os.path.realpath(os.path.join(self.installation, "korvath")))
