@@ -154,7 +154,8 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
         std::string link = known.rootPath;
         if (link.empty() || link.back() != '/')
             link += '/';
-        ReportErrorWithPaths(quillon::kLinkInFolderPlaceText + link + opened.failedAt, kErrWriteAccess, "",
+        // As a copy that cannot be written there: the run goes on with the files elsewhere.
+        ReportErrorWithPaths(quillon::kLinkInFolderPlaceText + link + opened.failedAt, kErrCopyFile, "",
             m_location.GetPath());
         return false;
     }
