@@ -46,6 +46,11 @@ bool Fail(FolderBeneath& folder, int error, const std::string& relative, size_t 
 
 } // namespace
 
+void SetOpenat2ForTesting(bool enabled)
+{
+    g_openat2.store(enabled, std::memory_order_relaxed);
+}
+
 bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, FolderBeneath& folder)
 {
     folder.made = false;
@@ -57,7 +62,8 @@ bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, Fol
     }
     // One lookup answers the usual case, a folder that is there; anything else is walked piece by
     // piece, which makes what is missing and tells where a link stands.
-    if (g_openat2.load(std::memory_order_relaxed)) {
+    // The kernel lets ".." pass while it stays below the root; here it never does.
+    if (g_openat2.load(std::memory_order_relaxed) && relative.find("..") == std::string::npos) {
         folder.fd.Reset(OpenAt2(rootFd, relative));
         if (folder.fd.IsOpen())
             return true;

@@ -33,4 +33,7 @@ bool RelativeBelow(const std::string& root, const std::string& path, std::string
 // Opens a folder to read or flush it from a folder descriptor that may be O_PATH; -1 when that fails.
 int OpenFolderForReading(int folderFd);
 
+// For tests: FALSE walks every path piece by piece, as on a kernel without openat2.
+void SetOpenat2ForTesting(bool enabled);
+
 } // namespace quillon
