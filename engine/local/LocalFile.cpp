@@ -302,9 +302,14 @@ bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCo
         return false;
     std::string reason;
     bool retry = false;
+    // A target that holds the source's bytes is touched up through the file itself; a version
+    // is named in the folder held for it.
+    int folderFd = -1;
     std::string target;
     const auto* local = dynamic_cast<const CLocalFile*>(destination);
-    const int folderFd = local && ToSystemPath(destination->GetLocation().GetPath(), target) ? local->GetFolderFd(target) : -1;
+    if (copy.GetOutcome() != quillon::CPreparedCopy::Outcome::kSame && local
+        && ToSystemPath(destination->GetLocation().GetPath(), target))
+        folderFd = local->GetFolderFd(target);
     if (copy.Commit(folderFd, reason, retry))
         return true;
     if (retry)
