@@ -69,6 +69,26 @@ protected:
         ManualRun({Copy()})->RunItems();
         return {bus.lines, engine.rows};
     }
+    // The copy run in a child process that is killed (SIGKILL) as it is about to put its
+    // placement-th file in place.
+    void RunKilledAtPlacement(int placement)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int placed = 0;
+            quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
+                if (++placed == placement)
+                    ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            ManualRun({Copy()})->RunItems();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    }
     // The names below bk that a copy left besides its files: temporary files.
     Lines Leftovers() const
     {
@@ -274,21 +294,9 @@ TEST_F(ReRunTest, AKilledRunLeavesEveryTargetOldOrNewWhole)
         if (i % 10 == 0)
             fs::remove(Bk(names[i]));
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int placed = 0;
-        quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
-            if (++placed == 57)
-                ::kill(::getpid(), SIGKILL);
-            return true;
-        });
-        ManualRun({Copy()})->RunItems();
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    RunKilledAtPlacement(57);
+    if (HasFatalFailure())
+        return;
     int fresh = 0;
     for (const std::string& name : names) {
         if (!fs::exists(Bk(name)))
@@ -387,21 +395,9 @@ TEST_F(ReRunTest, AKilledRunLeavesAtMostOneVersionAndTheNextRunRemovesIt)
     Run();
     for (size_t i = 0; i < names.size(); ++i)
         WriteTextFile(Src(names[i]), Bytes(2'000 + i, unsigned(i) + 7));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int placed = 0;
-        quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
-            if (++placed == 50)
-                ::kill(::getpid(), SIGKILL);
-            return true;
-        });
-        ManualRun({Copy()})->RunItems();
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    RunKilledAtPlacement(50);
+    if (HasFatalFailure())
+        return;
     EXPECT_LE(Leftovers().size(), 1u) << "left behind: " << Leftovers().size();
 
     Run();
