@@ -145,6 +145,22 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
     return 0;
 }
 
+// Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
+// empty), which at is (names are looked up there from nameAt on). 0 with temporary set, or the
+// error number.
+int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
+    std::string& temporary)
+{
+    int linked = EEXIST;
+    for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
+        std::string candidate = folder + VersionName(name);
+        linked = LinkOpenFile(fd, at, candidate.c_str() + nameAt);
+        if (linked == 0)
+            temporary = std::move(candidate);
+    }
+    return linked;
+}
+
 // Flushes the folder names were made in: the held one, or the one the path names.
 void SyncFolder(int folderFd, const std::string& path)
 {
@@ -238,39 +254,30 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     // Nobody else may open a version while it is written (one that is open stays readable even
     // after a chmod); the commit gives it its final mode. It is held (HoldVersion) before it has a
     // name where the file system makes files without one, so no other run ever sees it unheld.
-    const std::string folderName = folder.empty() ? std::string(".") : folder.substr(nameAt);
-    CUniqueFd unnamed(::openat(at, folderName.empty() ? "." : folderName.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (unnamed.IsOpen())
+    const char* const folderName = folderFd >= 0 || folder.empty() ? "." : folder.c_str();
+    CUniqueFd unnamed(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed.IsOpen()) {
         HoldVersion(unnamed.Get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Without a link to be made here (no /proc) the version is made with its name.
+        if (LinkToVersionName(unnamed.Get(), at, folder, name, nameAt, m_temporary) == 0)
+            m_fd = std::move(unnamed);
+    }
+    for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
         std::string temporary = folder + VersionName(name);
-        const char* const temporaryName = temporary.c_str() + nameAt;
-        if (unnamed.IsOpen()) {
-            const int linked = LinkOpenFile(unnamed.Get(), at, temporaryName);
-            if (linked == 0) {
-                m_fd = std::move(unnamed);
-            } else if (linked == EEXIST) {
-                continue;
-            } else {
-                // No link to be made here (no /proc): the version is made with its name.
-                unnamed.Close();
-            }
-        }
-        if (!m_fd.IsOpen()) {
-            const int fd = ::openat(at, temporaryName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                return Fail(errno, reason);
+        const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return Fail(errno, reason);
+        if (fd >= 0) {
             m_fd.Reset(fd);
             HoldVersion(fd);
+            m_temporary = std::move(temporary);
         }
-        m_temporary = std::move(temporary);
-        m_folderFd = folderFd;
-        m_nameAt = nameAt;
-        return true;
     }
-    return Fail(EEXIST, reason);
+    if (!m_fd.IsOpen())
+        return Fail(EEXIST, reason);
+    m_folderFd = folderFd;
+    m_nameAt = nameAt;
+    return true;
 }
 
 bool CReplacementFile::OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported,
@@ -505,16 +512,9 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         // the rename: a process killed meanwhile leaves this one version, held by nobody.
         const size_t slash = m_target.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-        const std::string name = m_target.substr(folder.size());
-        int linked = EEXIST;
-        for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
-            std::string temporary = folder + VersionName(name);
-            linked = LinkOpenFile(m_fd.Get(), FolderFd(), temporary.c_str() + (m_folderFd >= 0 ? m_nameAt : 0));
-            if (linked == 0)
-                m_temporary = std::move(temporary);
-        }
-        if (linked != 0)
-            return fail(linked);
+        if (const int error = LinkToVersionName(m_fd.Get(), FolderFd(), folder, m_target.substr(folder.size()),
+                m_folderFd >= 0 ? m_nameAt : 0, m_temporary))
+            return fail(error);
     }
     // Some file systems report a failed write only at a close; the version stays held (by a
     // second descriptor of it) until it is in place.
