@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
-// Cleared when the kernel has no openat2: each piece is then opened in turn.
+// Cleared when the kernel has no openat2: each component is then opened in turn.
 std::atomic<bool> g_openat2{true};
 
 int OpenAt2(int rootFd, const std::string& relative)
@@ -60,8 +60,8 @@ bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, Fol
         folder.fd.Reset(::openat(rootFd, ".", kFolderFlags));
         return folder.fd.IsOpen() || Fail(folder, errno, relative, 0);
     }
-    // One lookup answers the usual case, a folder that is there; anything else is walked piece by
-    // piece, which makes what is missing and tells where a link stands.
+    // One lookup answers the usual case, a folder that is there; anything else is walked a
+    // component at a time, which makes what is missing and tells where a link stands.
     // The kernel lets ".." pass while it stays below the root; here it never does.
     if (g_openat2.load(std::memory_order_relaxed) && relative.find("..") == std::string::npos) {
         folder.fd.Reset(OpenAt2(rootFd, relative));
@@ -77,28 +77,28 @@ bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, Fol
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        const std::string piece = relative.substr(start, end - start);
+        const std::string component = relative.substr(start, end - start);
         const size_t next = end + 1;
-        if (piece.empty() || piece == ".") {
+        if (component.empty() || component == ".") {
             start = next;
             continue;
         }
-        if (piece == "..")
+        if (component == "..")
             return Fail(folder, EXDEV, relative, end);
         madeLast = false;
-        int fd = ::openat(at.Get(), piece.c_str(), kFolderFlags | O_NOFOLLOW);
+        int fd = ::openat(at.Get(), component.c_str(), kFolderFlags | O_NOFOLLOW);
         if (fd < 0 && errno == ENOENT && create) {
-            if (::mkdirat(at.Get(), piece.c_str(), 0777) == 0)
+            if (::mkdirat(at.Get(), component.c_str(), 0777) == 0)
                 madeLast = true;
             else if (errno != EEXIST)
                 return Fail(folder, errno, relative, end);
-            fd = ::openat(at.Get(), piece.c_str(), kFolderFlags | O_NOFOLLOW);
+            fd = ::openat(at.Get(), component.c_str(), kFolderFlags | O_NOFOLLOW);
         }
         if (fd < 0) {
             int error = errno;
             struct stat entry {};
             if ((error == ENOTDIR || error == ELOOP)
-                && ::fstatat(at.Get(), piece.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+                && ::fstatat(at.Get(), component.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
                 error = ELOOP;
             return Fail(folder, error, relative, end);
         }

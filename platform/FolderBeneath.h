@@ -16,12 +16,12 @@ struct FolderBeneath {
     CUniqueFd fd;       // the folder (O_PATH), usable as the folder of the *at calls
     bool made = false;  // the folder itself was made by this call
     int error = 0;      // the error number of a failure; ELOOP for a link
-    std::string failedAt; // the relative path of the piece where the walk stopped
+    std::string failedAt; // the relative path of the component where the walk stopped
 };
 
-// Opens the folder at relative (pieces separated by '/'; empty or "." is the root itself) below
-// rootFd. No piece may be "..", and no piece may be a symbolic link, whatever it points at: the
-// kernel refuses both in one lookup where it can (openat2), else each piece is opened in turn
+// Opens the folder at relative (components separated by '/'; empty or "." is the root itself) below
+// rootFd. No component may be "..", and no component may be a symbolic link, whatever it points at: the
+// kernel refuses both in one lookup where it can (openat2), else each component is opened in turn
 // without following links. With create, missing folders are made on the way (0777 less the umask).
 // FALSE with folder.error and folder.failedAt set otherwise.
 bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, FolderBeneath& folder);
@@ -33,7 +33,7 @@ bool RelativeBelow(const std::string& root, const std::string& path, std::string
 // Opens a folder to read or flush it from a folder descriptor that may be O_PATH; -1 when that fails.
 int OpenFolderForReading(int folderFd);
 
-// For tests: FALSE walks every path piece by piece, as on a kernel without openat2.
+// For tests: FALSE walks every path one folder at a time, as on a kernel without openat2.
 void SetOpenat2ForTesting(bool enabled);
 
 } // namespace quillon

@@ -41,7 +41,7 @@ public:
     // looked for before the copy. The end owns it and outlives its files.
     //
     // With a root (the destination root's folder, held open by the end), every folder is opened
-    // from it piece by piece, never through a link, and held: the files are made, named and
+    // from it one folder at a time, never through a link, and held: the files are made, named and
     // renamed in it with no lookup of its path. A link where a folder is expected fails the
     // files below it. Without one, a folder the end made is held when it can be; full paths are
     // used otherwise.
