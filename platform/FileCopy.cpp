@@ -119,7 +119,7 @@ bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, bool
     std::string& reason, bool targetIsNew, int folderFd)
 {
     CReplacementFile out;
-    if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason)))
+    if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason, folderFd)))
         return false;
     out.SetPermissions(mode & 0777);
     out.SetLastWriteTime(lastWrite);

@@ -51,7 +51,8 @@ struct OpenedFile {
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info);
 
 // CopyRegularFile from a file OpenPlainFile opened, which this closes. With a folderFd (-1: none)
-// the caller holds the target's folder open, and the temporary file and the rename are made in it.
+// the caller holds the target's folder open, and the target is looked up, and the temporary file
+// and the rename are made, in it (see CReplacementFile::Open).
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
     int folderFd = -1);
 

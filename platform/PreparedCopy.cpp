@@ -22,7 +22,8 @@ bool SameTime(const timespec& a, const timespec& b)
 
 } // namespace
 
-void CPreparedCopy::Prepare(const std::string& source, const std::string& name, const std::string& target, int stagingFd)
+void CPreparedCopy::Prepare(
+    const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd)
 {
     Discard();
     OpenedFile in;
@@ -36,14 +37,17 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
     const CReplacementFile::Holes holes = in.sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone;
     std::string reason;
 
+    // The target is looked up in its folder, never through a link.
+    const size_t slash = target.rfind('/');
+    const char* const targetName = target.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) != 0) {
+    if (folderFd < 0 || ::fstatat(folderFd, targetName, &existing, AT_SYMLINK_NOFOLLOW) != 0) {
         // A missing folder on the way is made at the commit; a file in a folder's place is the
         // usual copy's to report.
-        if (errno != ENOENT)
+        if (folderFd >= 0 && errno != ENOENT)
             return;
         bool unsupported = false;
-        if (!m_version.OpenUnnamed(stagingFd, target, unsupported, reason))
+        if (!m_version.OpenUnnamed(folderFd >= 0 ? folderFd : stagingFd, target, false, unsupported, reason))
             return;
         m_version.SetPermissions(mode);
         m_version.SetLastWriteTime(in.lastWrite);
@@ -58,7 +62,7 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
     if (!S_ISREG(existing.st_mode))
         return;
     if (uint64_t(existing.st_size) == size) {
-        CUniqueFd old(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        CUniqueFd old(::openat(folderFd, targetName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat opened {};
         if (old.IsOpen() && ::fstat(old.Get(), &opened) == 0 && S_ISREG(opened.st_mode)
             && opened.st_ino == existing.st_ino && opened.st_dev == existing.st_dev
@@ -76,7 +80,10 @@ void CPreparedCopy::Prepare(const std::string& source, const std::string& name, 
         if (::lseek(in.fd.Get(), 0, SEEK_SET) != 0)
             return;
     }
-    if (!m_version.Open(target, reason))
+    // Made with no name, in the target's folder: it gets one only inside the commit.
+    bool unsupported = false;
+    if (!m_version.OpenUnnamed(folderFd, target, true, unsupported, reason)
+        && !(unsupported && m_version.Open(target, reason, folderFd)))
         return;
     m_version.SetPermissions(mode);
     m_version.SetLastWriteTime(in.lastWrite);
@@ -109,7 +116,7 @@ bool CPreparedCopy::SameBytes(int sourceFd, int targetFd, uint64_t size)
     return true;
 }
 
-bool CPreparedCopy::Commit(std::string& reason, bool& retry)
+bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
 {
     retry = false;
     const Outcome outcome = m_outcome;
@@ -133,7 +140,7 @@ bool CPreparedCopy::Commit(std::string& reason, bool& retry)
         return true;
     }
     case Outcome::kNewFile:
-        if (m_version.Place(reason))
+        if (m_version.Place(reason, folderFd))
             return true;
         // Something took the name meanwhile, or the link cannot be made here (no /proc, another
         // file system mounted on the way): the usual copy knows what to do.
@@ -141,7 +148,7 @@ bool CPreparedCopy::Commit(std::string& reason, bool& retry)
             || m_version.GetLastError() == EXDEV;
         return false;
     case Outcome::kReplacement:
-        return m_version.Place(reason);
+        return m_version.Place(reason, folderFd);
     }
     return false;
 }

@@ -6,9 +6,10 @@
 //
 // A target that already holds the same bytes is not written again: the commit only gives it the
 // source's permission bits and last-write time where they differ. Any other target that is a
-// regular file gets a complete new version beside it, flushed to the disk before the commit
-// renames it into place, so a crash leaves the old file or the new one, whole. A missing target is
-// made as a file with no name and linked into place by the commit, which never replaces anything.
+// regular file gets a complete new version with no name, flushed to the disk before the commit
+// names it beside the target and renames it into place, so a crash leaves the old file or the new
+// one, whole. A missing target is made as a file with no name and linked into place by the
+// commit, which never replaces anything.
 
 #include "platform/FileCopy.h"
 #include "platform/FileDescriptor.h"
@@ -36,12 +37,14 @@ public:
     CPreparedCopy& operator=(const CPreparedCopy&) = delete;
 
     // Prepares the copy of source (opened as OpenPlainFile opens it; name is its own name) to
-    // target. stagingFd is a folder on the target's file system where a missing target's version
-    // is made. Anything out of the ordinary is left to the caller's usual copy, where it is
+    // target. folderFd is the target's folder (-1: it was not there), where the target is looked
+    // up without following a link and a replacement's version is made; stagingFd a folder on the
+    // target's file system where a missing target's version is made. Anything out of the ordinary is left to the caller's usual copy, where it is
     // reported: a source that is no longer a plain regular file or cannot be read, a target that
     // is not a regular file (a folder, a link, a FIFO), a failed read or write, a file system
     // without unnamed files.
-    void Prepare(const std::string& source, const std::string& name, const std::string& target, int stagingFd);
+    void Prepare(
+        const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd);
     Outcome GetOutcome() const { return m_outcome; }
     // The source's file information as it was opened (only when prepared).
     const FileInfo& GetSourceInfo() const { return m_sourceInfo; }
@@ -51,7 +54,9 @@ public:
     // Makes the prepared result the target's. FALSE with the system's reason when that fails, the
     // target left as it was; retry then says that the target changed since Prepare looked at it (a
     // file appeared in a missing target's place), and the usual copy should be made instead.
-    bool Commit(std::string& reason, bool& retry);
+    // folderFd is the target's folder as the caller holds it now (-1: the target's path is used):
+    // the names are made there.
+    bool Commit(int folderFd, std::string& reason, bool& retry);
     // Gives up what was prepared; the target stays as it was.
     void Discard();
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -85,6 +86,93 @@ std::string RandomSuffix()
     return suffix;
 }
 
+// ".<name>.tmp-" and the random suffix: the names this file gives the versions it writes.
+constexpr char kVersionMark[] = ".tmp-";
+constexpr size_t kSuffixSize = 6;
+
+std::string VersionName(const std::string& name)
+{
+    return "." + ShortName(name) + kVersionMark + RandomSuffix();
+}
+
+bool IsVersionName(const char* name)
+{
+    const size_t size = std::strlen(name);
+    constexpr size_t kMarkSize = sizeof kVersionMark - 1;
+    if (size < 2 + kMarkSize + kSuffixSize || name[0] != '.')
+        return false;
+    if (std::strncmp(name + size - kSuffixSize - kMarkSize, kVersionMark, kMarkSize) != 0)
+        return false;
+    for (size_t i = size - kSuffixSize; i < size; ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Marks a version as one a live run holds, for as long as its open file description lives: a
+// version found unlocked is a leftover of a run that ended without removing it. A file system
+// without such locks keeps its versions unmarked, and never sees one removed (see
+// RemoveLeftoverVersions).
+void HoldVersion(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Gives an open file with no name (O_TMPFILE) the name in folderFd's folder; never replaces
+// anything (EEXIST). 0, or the error number.
+int LinkOpenFile(int fd, int folderFd, const char* name)
+{
+    // Linking the descriptor itself spares the lookup through /proc, where the system allows it
+    // (with the capability to, or on kernels that let the opener of the file link it).
+    int refused = 0;
+    if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        refused = errno;
+        if (refused == EEXIST)
+            return EEXIST;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), folderFd, name, AT_SYMLINK_FOLLOW) != 0)
+        return errno;
+    if (refused == ENOENT || refused == EPERM)
+        g_linkByDescriptor.store(false, std::memory_order_relaxed);
+    return 0;
+}
+
+// Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
+// empty), which at is (names are looked up there from nameAt on). 0 with temporary set, or the
+// error number.
+int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
+    std::string& temporary)
+{
+    int linked = EEXIST;
+    for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
+        std::string candidate = folder + VersionName(name);
+        linked = LinkOpenFile(fd, at, candidate.c_str() + nameAt);
+        if (linked == 0)
+            temporary = std::move(candidate);
+    }
+    return linked;
+}
+
+// Flushes the folder names were made in: the held one, or the one the path names.
+void SyncFolder(int folderFd, const std::string& path)
+{
+    if (folderFd < 0) {
+        SyncParentFolder(path);
+        return;
+    }
+    const CUniqueFd folder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen())
+        ::fsync(folder.Get());
+}
+
 } // namespace
 
 std::string SystemErrorText(int error)
@@ -111,9 +199,9 @@ bool CReplacementFile::Fail(int error, std::string& reason)
     return false;
 }
 
-bool CReplacementFile::Open(const std::string& target, std::string& reason)
+bool CReplacementFile::Open(const std::string& target, std::string& reason, int folderFd)
 {
-    return OpenTemporary(target, true, -1, reason);
+    return OpenTemporary(target, true, folderFd, reason);
 }
 
 bool CReplacementFile::OpenForNewFile(const std::string& target, std::string& reason, int folderFd)
@@ -145,8 +233,16 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     if (target.empty() || target.back() == '/')
         return Fail(EISDIR, reason);
 
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int at = folderFd >= 0 ? folderFd : AT_FDCWD;
+    const size_t nameAt = folderFd >= 0 ? folder.size() : 0;
+    const char* const targetName = target.c_str() + nameAt;
+
     struct stat existing {};
-    if (queryTarget && ::stat(target.c_str(), &existing) == 0) {
+    // In a held folder nothing is followed: a link in the target's place is replaced as any file.
+    if (queryTarget && ::fstatat(at, targetName, &existing, folderFd >= 0 ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
         // Opening a folder for writing fails; the rename would fail only at the very end.
         if (S_ISDIR(existing.st_mode))
             return Fail(EISDIR, reason);
@@ -155,42 +251,51 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
             m_mode = existing.st_mode & 07777;
     }
 
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const int at = folderFd >= 0 ? folderFd : AT_FDCWD;
-    const size_t nameAt = folderFd >= 0 ? folder.size() : 0;
     // Nobody else may open a version while it is written (one that is open stays readable even
-    // after a chmod); the commit gives it its final mode.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = folder + "." + ShortName(name) + ".tmp-" + RandomSuffix();
+    // after a chmod); the commit gives it its final mode. It is held (HoldVersion) before it has a
+    // name where the file system makes files without one, so no other run ever sees it unheld.
+    const char* const folderName = folderFd >= 0 || folder.empty() ? "." : folder.c_str();
+    CUniqueFd unnamed(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed.IsOpen()) {
+        HoldVersion(unnamed.Get());
+        // Without a link to be made here (no /proc) the version is made with its name.
+        if (LinkToVersionName(unnamed.Get(), at, folder, name, nameAt, m_temporary) == 0)
+            m_fd = std::move(unnamed);
+    }
+    for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
+        std::string temporary = folder + VersionName(name);
         const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return Fail(errno, reason);
         if (fd >= 0) {
             m_fd.Reset(fd);
+            HoldVersion(fd);
             m_temporary = std::move(temporary);
-            m_folderFd = folderFd;
-            m_nameAt = nameAt;
-            return true;
         }
-        if (errno != EEXIST)
-            return Fail(errno, reason);
     }
-    return Fail(EEXIST, reason);
+    if (!m_fd.IsOpen())
+        return Fail(EEXIST, reason);
+    m_folderFd = folderFd;
+    m_nameAt = nameAt;
+    return true;
 }
 
-bool CReplacementFile::OpenUnnamed(int stagingFd, const std::string& target, bool& unsupported, std::string& reason)
+bool CReplacementFile::OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported,
+    std::string& reason)
 {
     unsupported = false;
-    Forget(target, true);
+    Forget(target, !replaces);
     if (target.empty() || target.back() == '/')
         return Fail(EISDIR, reason);
-    const int fd = ::openat(stagingFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) {
         unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return Fail(errno, reason);
     }
     m_fd.Reset(fd);
+    HoldVersion(fd);
     m_bUnnamed = true;
+    m_bReplaces = replaces;
     return true;
 }
 
@@ -373,7 +478,7 @@ bool CReplacementFile::Complete(std::string& reason)
     return true;
 }
 
-bool CReplacementFile::Place(std::string& reason)
+bool CReplacementFile::Place(std::string& reason, int folderFd)
 {
     if (!m_fd.IsOpen() || m_bFailed || !m_bComplete) {
         Discard();
@@ -383,28 +488,37 @@ bool CReplacementFile::Place(std::string& reason)
         Discard();
         return Fail(error, reason);
     };
+    if (folderFd >= 0 && m_temporary.empty()) {
+        // From here the names are the target's folder's: the folder held is the one used.
+        const size_t slash = m_target.rfind('/');
+        m_folderFd = folderFd;
+        m_nameAt = slash == std::string::npos ? 0 : slash + 1;
+    }
     if (!m_bUnnamed && ::fchmod(m_fd.Get(), FinalMode()) != 0)
         return fail(errno);
-    if (m_bUnnamed) {
+    if (m_bUnnamed && !m_bReplaces) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
         if (!BeforeRename(m_target, self))
             return fail(EIO);
-        // Linking the descriptor itself spares the lookup through /proc, where the system allows
-        // it (with the capability to, or on kernels that let the opener of the file link it).
-        if (!g_linkByDescriptor.load(std::memory_order_relaxed)
-            || ::linkat(m_fd.Get(), "", FolderFd(), TargetName(), AT_EMPTY_PATH) != 0) {
-            const int refused = errno;
-            if (::linkat(AT_FDCWD, self.c_str(), FolderFd(), TargetName(), AT_SYMLINK_FOLLOW) != 0)
-                return fail(errno);
-            if (refused == ENOENT || refused == EPERM)
-                g_linkByDescriptor.store(false, std::memory_order_relaxed);
-        }
+        if (const int error = LinkOpenFile(m_fd.Get(), FolderFd(), TargetName()))
+            return fail(error);
         // The file has its name now: a failed close can only be reported.
         if (!m_fd.Close())
             return Fail(errno, reason);
         return true;
     }
-    // Some file systems report a failed write only here.
+    if (m_bUnnamed) {
+        // A version with no name gets one only now, beside its target, and keeps it only until
+        // the rename: a process killed meanwhile leaves this one version, held by nobody.
+        const size_t slash = m_target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+        if (const int error = LinkToVersionName(m_fd.Get(), FolderFd(), folder, m_target.substr(folder.size()),
+                m_folderFd >= 0 ? m_nameAt : 0, m_temporary))
+            return fail(error);
+    }
+    // Some file systems report a failed write only at a close; the version stays held (by a
+    // second descriptor of it) until it is in place.
+    CUniqueFd held(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
     if (!m_fd.Close())
         return fail(errno);
     if (!BeforeRename(m_target, m_temporary))
@@ -414,22 +528,55 @@ bool CReplacementFile::Place(std::string& reason)
             FolderFd(), TemporaryName(), TargetName());
         if (moved <= 0)
             return fail(moved == 0 ? EEXIST : errno);
-    } else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    } else if (::renameat(FolderFd(), TemporaryName(), FolderFd(), TargetName()) != 0) {
         return fail(errno);
     }
     m_temporary.clear();
     if (m_bDurable && m_bSyncFolder)
-        SyncParentFolder(m_target);
+        SyncFolder(m_folderFd, m_target);
     return true;
 }
 
 void CReplacementFile::Discard()
 {
-    m_fd.Close();
+    // Removed while still held, so that no other run takes it for a leftover meanwhile.
     if (!m_temporary.empty()) {
         ::unlinkat(FolderFd(), TemporaryName(), 0);
         m_temporary.clear();
     }
+    m_fd.Close();
+}
+
+void RemoveLeftoverVersions(int folderFd)
+{
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* const folder = ::fdopendir(listFd);
+    if (!folder) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if ((entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) || !IsVersionName(entry->d_name))
+            continue;
+        const CUniqueFd version(
+            ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat opened {};
+        if (!version.IsOpen() || ::fstat(version.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        // A live run holds its versions; one nobody holds is a leftover. Held here, the name is
+        // checked to be still this file before it goes.
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        struct stat named {};
+        if (::fcntl(version.Get(), F_OFD_SETLK, &lock) == 0
+            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+            ::unlinkat(folderFd, entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> hook)

@@ -32,7 +32,14 @@ public:
     // Creates the temporary file in the target's folder (so the final rename stays on one file
     // system). FALSE with the system's reason when the folder cannot take it or the target names a
     // folder; nothing is created then.
-    bool Open(const std::string& target, std::string& reason);
+    // With a folderFd (-1: none), which the caller keeps open until the version is committed or
+    // discarded and which must be the target's folder, the target, the temporary file and the
+    // rename are all looked up in that folder, and no link is followed there.
+    //
+    // A named version is held by its writer (an open-file-description lock) from before it has
+    // its name until it is renamed or removed: one found unheld is a leftover of a run that ended
+    // without cleaning up, which RemoveLeftoverVersions removes.
+    bool Open(const std::string& target, std::string& reason, int folderFd = -1);
     // The same when the caller knows the target is not there (it made the target's folder itself
     // and put nothing of that name in it): the target is not queried, and the commit never
     // replaces anything. Should an entry of that name appear all the same, the commit fails with
@@ -40,11 +47,13 @@ public:
     // the version is committed or discarded, the temporary file and the rename are made in that
     // folder, which must be the target's: no path is looked up again for them.
     bool OpenForNewFile(const std::string& target, std::string& reason, int folderFd = -1);
-    // A version of a new file with no name at all (O_TMPFILE) in stagingFd's folder, which must be
-    // on the target's file system: nothing of it can be seen or left behind until it is linked in
-    // place, and the link never replaces anything (EEXIST, the entry left as it is). FALSE with
-    // unsupported set when the file system makes no such files: the caller then takes a named one.
-    bool OpenUnnamed(int stagingFd, const std::string& target, bool& unsupported, std::string& reason);
+    // A version with no name at all (O_TMPFILE) in folderFd's folder, which must be on the
+    // target's file system: nothing of it can be seen or left behind until its placement. A new
+    // file's version (replaces FALSE) is linked in place there and never replaces anything
+    // (EEXIST, the entry left as it is); a replacement is linked to a temporary name beside the
+    // target only inside Place and renamed over it at once. FALSE with unsupported set when the
+    // file system makes no such files: the caller then takes a named one.
+    bool OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported, std::string& reason);
     bool IsOpen() const { return m_fd.IsOpen(); }
     // TRUE when the target existed when the version was opened.
     bool ReplacesExistingFile() const { return m_bReplaces; }
@@ -80,7 +89,8 @@ public:
     // giving it its mode only then (a named version stays 0600 until then; one without a name gets
     // it in Complete, as nobody can open it). Each fails as Commit.
     bool Complete(std::string& reason);
-    bool Place(std::string& reason);
+    // With a folderFd, the target's folder held open by the caller, the names are made in it.
+    bool Place(std::string& reason, int folderFd = -1);
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
@@ -125,6 +135,10 @@ private:
     std::optional<mode_t> m_mode;
     std::optional<timespec> m_lastWrite;
 };
+
+// Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and
+// six letters or digits) that no live writer holds: what a killed or crashed run left behind.
+void RemoveLeftoverVersions(int folderFd);
 
 // Whether a file of this size and allocation (in 512-byte blocks, as stat gives them) has holes.
 inline bool SparseFile(uint64_t size, uint64_t blocks)

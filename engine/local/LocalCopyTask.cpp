@@ -3,14 +3,14 @@
 #include <utility>
 
 CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name,
-    std::string targetPath, int stagingFd)
+    std::string targetPath, std::shared_ptr<const quillon::CUniqueFd> targetFolder, int stagingFd)
     : CTask(index, bytes, targetPath.substr(0, targetPath.size() - name.size())),
       m_sourcePath(std::move(sourcePath)), m_name(std::move(name)), m_targetPath(std::move(targetPath)),
-      m_stagingFd(stagingFd)
+      m_targetFolder(std::move(targetFolder)), m_stagingFd(stagingFd)
 {
 }
 
 void CLocalCopyTask::Run()
 {
-    m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_stagingFd);
+    m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_targetFolder ? m_targetFolder->Get() : -1, m_stagingFd);
 }

@@ -7,14 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CLocalCopyTask : public CPutAhead::CTask {
 public:
-    // The paths are system paths, name the source's own name; stagingFd (owned by the end, open
-    // while the task lives) the folder where a new file's version is made.
+    // The paths are system paths, name the source's own name; targetFolder the target's folder as
+    // the end found it below its root (none when it was not there), shared by the tasks of that
+    // folder; stagingFd (owned by the end, open while the task lives) the folder where a new
+    // file's version is made when its folder is not there yet.
     CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name, std::string targetPath,
-        int stagingFd);
+        std::shared_ptr<const quillon::CUniqueFd> targetFolder, int stagingFd);
 
     void Run() override;
 
@@ -26,6 +29,7 @@ private:
     std::string m_sourcePath;
     std::string m_name;
     std::string m_targetPath;
+    std::shared_ptr<const quillon::CUniqueFd> m_targetFolder;
     int m_stagingFd;
     quillon::CPreparedCopy m_copy;
 };

@@ -7,6 +7,7 @@
 #include "model/core/ByteBuffer.h"
 #include "platform/FileCopy.h"
 #include "platform/FileInfo.h"
+#include "platform/FolderBeneath.h"
 #include "platform/PreparedCopy.h"
 
 #include <cerrno>
@@ -110,6 +111,8 @@ bool CLocalFile::CheckDestination()
     const std::string folder = m_location.GetDriveDir();
     if (m_pKnownFolder && !folder.empty() && m_pKnownFolder->path == folder)
         return true;
+    if (m_pKnownFolder && m_pKnownFolder->rootFd >= 0)
+        return CheckDestinationBelowRoot(folder);
     const bool existed = m_pKnownFolder && m_location.FolderExists();
     if (existed || m_location.CreateFolders()) {
         if (m_pKnownFolder) {
@@ -126,15 +129,49 @@ bool CLocalFile::CheckDestination()
     return false;
 }
 
+bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
+{
+    KnownFolder& known = *m_pKnownFolder;
+    known.path.clear();
+    known.made = false;
+    known.fd.Close();
+    known.fdPath.clear();
+    std::string systemFolder;
+    std::string relative;
+    quillon::FolderBeneath opened;
+    if (ToSystemPath(folder, systemFolder) && quillon::RelativeBelow(known.rootPath, systemFolder, relative)
+        && quillon::OpenFolderBeneath(known.rootFd, relative, true, opened)) {
+        // What an earlier run that was killed left in a folder this run writes into goes first.
+        if (!opened.made)
+            quillon::RemoveLeftoverVersions(opened.fd.Get());
+        known.path = folder;
+        known.made = opened.made;
+        known.fd = std::move(opened.fd);
+        known.fdPath = systemFolder;
+        return true;
+    }
+    if (opened.error == ELOOP) {
+        std::string link = known.rootPath;
+        if (link.empty() || link.back() != '/')
+            link += '/';
+        // As a copy that cannot be written there: the run goes on with the files elsewhere.
+        ReportErrorWithPaths(quillon::kLinkInFolderPlaceText + link + opened.failedAt, kErrCopyFile, "",
+            m_location.GetPath());
+        return false;
+    }
+    ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
+    return false;
+}
+
 bool CLocalFile::IsNewInItsFolder() const
 {
     return m_bNamedAfterSource && m_pKnownFolder && m_pKnownFolder->made
         && m_pKnownFolder->path == m_location.GetDriveDir();
 }
 
-int CLocalFile::GetNewFileFolderFd(const std::string& target) const
+int CLocalFile::GetFolderFd(const std::string& target) const
 {
-    if (!IsNewInItsFolder() || !m_pKnownFolder->fd.IsOpen())
+    if (!m_pKnownFolder || m_pKnownFolder->path != m_location.GetDriveDir() || !m_pKnownFolder->fd.IsOpen())
         return -1;
     std::string folder = m_pKnownFolder->fdPath;
     if (folder.empty() || folder.back() != '/')
@@ -170,7 +207,7 @@ bool CLocalFile::Open(int mode)
         std::string systemPath;
         bool opened = SystemPathOf(m_location, systemPath, m_strLastReason);
         if (opened && IsWriteMode(mode)) {
-            opened = m_writer.Open(systemPath, m_strLastReason);
+            opened = m_writer.Open(systemPath, m_strLastReason, GetFolderFd(systemPath));
         } else if (opened && m_opened.fd.IsOpen()) {
             // The file the check opened, read as any file from here on.
             m_reader = std::move(m_opened.fd);
@@ -248,7 +285,7 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     const auto* local = dynamic_cast<const CLocalFile*>(destination);
     const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
-        const int folderFd = local ? local->GetNewFileFolderFd(to) : -1;
+        const int folderFd = local ? local->GetFolderFd(to) : -1;
         const bool copied = m_opened.fd.IsOpen()
             ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd)
             : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd);
@@ -265,7 +302,15 @@ bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCo
         return false;
     std::string reason;
     bool retry = false;
-    if (copy.Commit(reason, retry))
+    // A target that holds the source's bytes is touched up through the file itself; a version
+    // is named in the folder held for it.
+    int folderFd = -1;
+    std::string target;
+    const auto* local = dynamic_cast<const CLocalFile*>(destination);
+    if (copy.GetOutcome() != quillon::CPreparedCopy::Outcome::kSame && local
+        && ToSystemPath(destination->GetLocation().GetPath(), target))
+        folderFd = local->GetFolderFd(target);
+    if (copy.Commit(folderFd, reason, retry))
         return true;
     if (retry)
         return CopyTo(destination, true);

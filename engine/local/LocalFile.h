@@ -39,13 +39,19 @@ public:
     // The folder a destination end made sure of last, shared by its files: a file in the same
     // folder needs no query of it, and in a folder the end made itself no file of its name is
     // looked for before the copy. The end owns it and outlives its files.
+    //
+    // With a root (the destination root's folder, held open by the end), every folder is opened
+    // from it one folder at a time, never through a link, and held: the files are made, named and
+    // renamed in it with no lookup of its path. A link where a folder is expected fails the
+    // files below it. Without one, a folder the end made is held when it can be; full paths are
+    // used otherwise.
     struct KnownFolder {
         std::string path;
         bool made = false;
-        // A folder the end made is held open: its new files are made and named in it with no
-        // lookup of its path. Not open when that failed; full paths are used then.
         quillon::CUniqueFd fd;
         std::string fdPath; // the system path fd was opened by
+        int rootFd = -1;      // not owned
+        std::string rootPath; // the system path of the root
     };
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
@@ -54,9 +60,9 @@ public:
     // TRUE when nothing can be in the file's place: it bears its source's name and its folder is
     // one its end made in this operation.
     bool IsNewInItsFolder() const;
-    // The folder held open for such a file when target (a system path) names a file right in it,
+    // The folder held open for this file when target (a system path) names a file right in it,
     // else -1.
-    int GetNewFileFolderFd(const std::string& target) const;
+    int GetFolderFd(const std::string& target) const;
     // The listing that gave this source file saw a regular file, not a link: its check opens it
     // (it cannot be a device or a FIFO unless one took its place since), and the copy reads what
     // the check opened.
@@ -97,6 +103,8 @@ private:
     };
     // What the file system says of the entry now, or what IsUnreadableEntry was told just before.
     quillon::EntryKind QueryKind(quillon::FileInfo& info) const;
+    // CheckDestination below the known folder's root.
+    bool CheckDestinationBelowRoot(const std::string& folder);
     // TRUE, reported with code 1, when a stop was asked for before the copy to destination.
     bool AbortedByUser(CDataFile* destination);
     // The failure of a copy to destination, with the system's reason.

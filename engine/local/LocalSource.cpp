@@ -10,6 +10,7 @@
 #include "model/location/FilePath.h"
 #include "model/location/FolderWalk.h"
 #include "model/tree/MFCObjNode.h"
+#include "platform/FolderBeneath.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -94,6 +95,8 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 void CLocalSource::Close()
 {
     EndPutAhead();
+    m_knownFolder = CLocalFile::KnownFolder();
+    m_root.Close();
     m_listed.clear();
     m_listed.shrink_to_fit();
     CSource::Close();
@@ -102,16 +105,45 @@ void CLocalSource::Close()
 bool CLocalSource::OpenDestination()
 {
     m_knownFolder = CLocalFile::KnownFolder();
+    m_root.Close();
     if (m_destinationRoot.FolderExists())
-        return true;
+        return HoldRoot();
     if (m_destinationRoot.IsUncPath()) {
         if (!ConnectNetworkShare(m_destinationRoot, *this))
             return false;
         if (m_destinationRoot.FolderExists())
-            return true;
+            return HoldRoot();
     }
     ReportError(kErrConnect, "Destination does not exists");
     return false;
+}
+
+bool CLocalSource::HoldRoot()
+{
+    // The root is the user's choice, links and all; below it nothing is followed.
+    std::string folder;
+    if (ToSystemPath(m_destinationRoot.GetDriveDir(), folder))
+        m_root.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_root.IsOpen()) {
+        ReportError(kErrConnect, "Destination does not exists");
+        return false;
+    }
+    m_knownFolder.rootFd = m_root.Get();
+    m_knownFolder.rootPath = folder;
+    return true;
+}
+
+std::shared_ptr<const quillon::CUniqueFd> CLocalSource::OpenAheadFolder(const std::string& targetPath) const
+{
+    // Not made here: a folder that is not there yet is the put's to make and report.
+    std::string relative;
+    quillon::FolderBeneath folder;
+    const size_t slash = targetPath.rfind('/');
+    if (!m_root.IsOpen() || slash == std::string::npos
+        || !quillon::RelativeBelow(m_knownFolder.rootPath, targetPath.substr(0, slash + 1), relative)
+        || !quillon::OpenFolderBeneath(m_root.Get(), relative, false, folder))
+        return nullptr;
+    return std::make_shared<const quillon::CUniqueFd>(std::move(folder.fd));
 }
 
 void CLocalSource::StartPutAhead(CSource& from)
@@ -167,21 +199,23 @@ void CLocalSource::FeedPutAhead()
             if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
                 || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
                 continue;
+            std::shared_ptr<const quillon::CUniqueFd> targetFolder = OpenAheadFolder(targetPath);
             if (plainName && sourcePath.ends_with("/" + name) && targetPath.ends_with("/" + name)) {
                 m_aheadFolder.source = folder;
                 m_aheadFolder.sourcePath = sourcePath.substr(0, sourcePath.size() - name.size());
                 m_aheadFolder.targetPath = targetPath.substr(0, targetPath.size() - name.size());
+                m_aheadFolder.targetFolder = targetFolder;
             }
-            m_pAhead->Add(std::make_unique<CLocalCopyTask>(
-                m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name, std::move(targetPath), m_staging.Get()));
+            m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), std::move(sourcePath),
+                name, std::move(targetPath), std::move(targetFolder), m_staging.Get()));
             continue;
         }
         std::string sourcePath = m_aheadFolder.sourcePath + name;
         std::string targetPath = m_aheadFolder.targetPath + name;
         if (!quillon::PathWithinLimits(sourcePath) || !quillon::PathWithinLimits(targetPath))
             continue;
-        m_pAhead->Add(std::make_unique<CLocalCopyTask>(
-            m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name, std::move(targetPath), m_staging.Get()));
+        m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name,
+            std::move(targetPath), m_aheadFolder.targetFolder, m_staging.Get()));
     }
     m_pAhead->Go();
 }

@@ -53,6 +53,10 @@ private:
         bool isFolder = false;
         bool isPlainFile = false; // a regular file, not a link
     };
+    // Holds the destination root's folder open for the files below it (see CLocalFile::KnownFolder).
+    bool HoldRoot();
+    // The folder of a target (a system path) below the root as it is now, or none.
+    std::shared_ptr<const quillon::CUniqueFd> OpenAheadFolder(const std::string& targetPath) const;
     // Gives the workers the next files of the from-end's listing while the look-ahead has room.
     void FeedPutAhead();
     // The copy made ahead for the file, if any.
@@ -61,7 +65,9 @@ private:
     void EndPutAhead();
 
     std::vector<ListedEntry> m_listed;
-    // The destination folder made sure of last (see CLocalFile::SetKnownFolder).
+    // The destination root's folder, and the destination folder made sure of last (see
+    // CLocalFile::SetKnownFolder).
+    quillon::CUniqueFd m_root;
     CLocalFile::KnownFolder m_knownFolder;
     // Copies ahead (to-end): the from-end whose listing they follow, the next entry to give out,
     // the folder where new files are made, the copy of the file being put.
@@ -74,6 +80,7 @@ private:
         std::string source;
         std::string sourcePath;
         std::string targetPath;
+        std::shared_ptr<const quillon::CUniqueFd> targetFolder; // see CLocalCopyTask
     };
     AheadFolder m_aheadFolder;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;

@@ -3,6 +3,7 @@
 #include "engine/zip/ZipException.h"
 #include "engine/zip/ZipPacker.h"
 
+#include <fcntl.h>
 #include <string>
 
 CZipArchive::CZipArchive() = default;
@@ -44,7 +45,14 @@ void CZipArchive::Create(const std::string& path)
     m_bEntryOpen = false;
     m_strEntryName.clear();
     std::string reason;
-    if (!m_file.Open(path, reason))
+    // The folder is the one the user chose, through links if so; the archive's own name is never
+    // followed, and what a killed run left of an earlier version goes.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    m_folder.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (m_folder.IsOpen())
+        quillon::RemoveLeftoverVersions(m_folder.Get());
+    if (!m_file.Open(path, reason, m_folder.Get()))
         throw CZipException("Cannot create the archive " + path + ": " + reason);
     m_bOpen = true;
 }

@@ -60,6 +60,9 @@ private:
     void Guarded(Step step);
     quillon::CZipPacker& Packer();
 
+    // The archive's folder, held while the archive is written: its version is made, and put in
+    // place, there.
+    quillon::CUniqueFd m_folder;
     quillon::CReplacementFile m_file;
     // Declared after the file: it writes into it until it is stopped.
     std::unique_ptr<quillon::CZipPacker> m_packer;

@@ -67,16 +67,15 @@ TEST(PreparedCopyTest, NothingShowsBeforeTheCommit)
             const CUniqueFd staging(::open((dir.Path() / "bk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
             CPreparedCopy copy;
-            copy.Prepare(source.string(), "source", target.string(), staging.Get());
+            copy.Prepare(source.string(), "source", target.string(), staging.Get(), staging.Get());
             EXPECT_EQ(copy.GetOutcome(), c.outcome);
             EXPECT_EQ(StateOf(target), before);
             const std::vector<std::string> names = FolderEntries(dir.Path() / "bk");
-            EXPECT_EQ(names.size(), c.outcome == Outcome::kReplacement ? 2u : before.mode ? 1u : 0u)
-                << "a replacement's version waits beside its target, a new file's has no name";
+            EXPECT_EQ(names.size(), before.mode ? 1u : 0u) << "a version made ahead has no name";
             if (commit) {
                 std::string reason;
                 bool retry = true;
-                EXPECT_TRUE(copy.Commit(reason, retry)) << reason;
+                EXPECT_TRUE(copy.Commit(staging.Get(), reason, retry)) << reason;
                 EXPECT_FALSE(retry);
                 EXPECT_EQ(StateOf(target), StateOf(source));
             } else {
@@ -98,12 +97,12 @@ TEST(PreparedCopyTest, ANewFilesPlaceTakenMeanwhileIsLeftAlone)
     const fs::path target = dir.Path() / "file";
     const CUniqueFd staging(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     CPreparedCopy copy;
-    copy.Prepare(source.string(), "source", target.string(), staging.Get());
+    copy.Prepare(source.string(), "source", target.string(), staging.Get(), staging.Get());
     ASSERT_EQ(copy.GetOutcome(), CPreparedCopy::Outcome::kNewFile);
     WriteTextFile(target, "came meanwhile");
     std::string reason;
     bool retry = false;
-    EXPECT_FALSE(copy.Commit(reason, retry));
+    EXPECT_FALSE(copy.Commit(staging.Get(), reason, retry));
     EXPECT_TRUE(retry);
     EXPECT_EQ(ReadTextFile(target), "came meanwhile");
 }

@@ -155,6 +155,26 @@ TEST_F(FtpTransferTest, TheRunGoesOnAfterACutDownload)
     EXPECT_EQ(FolderEntries(LocalPath("down/pub")), Lines{"b-small.txt"});
 }
 
+// A download never writes through a link below the destination: a folder of the site whose place
+// holds a link fails each of its files, and the others arrive.
+TEST_F(FtpTransferTest, ADownloadIsNeverWrittenThroughALinkBelowTheDestination)
+{
+    FtpServerFixture& server = StartServer(FtpServerOptions());
+    WriteTextFile(server.Root() / "pub" / "sub" / "inner.txt", "inner");
+    WriteTextFile(server.Root() / "pub" / "top.txt", "top");
+    fs::create_directories(LocalPath("down/pub"));
+    fs::create_directories(LocalPath("outside"));
+    fs::create_directory_symlink(LocalPath("outside"), LocalPath("down/pub/sub"));
+    Run({Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, Local("down/")))});
+    EXPECT_EQ(Tree(LocalPath("outside")), Lines{}) << "written through the link";
+    EXPECT_EQ(ReadTextFile(LocalPath("down/pub/top.txt")), "top");
+    const Lines errors = RecordsStartingWith("ERROR");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(Records());
+    EXPECT_NE(errors[0].find("a link stands where a folder is expected: " + LocalPath("down/pub/sub").string()),
+        std::string::npos)
+        << errors[0];
+}
+
 // Names a hostile server lists never become targets: nothing lands outside the destination, and
 // each refused name is reported as skipped.
 TEST_F(FtpTransferTest, HostileListedNamesStayOutside)

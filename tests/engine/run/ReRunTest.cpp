@@ -69,6 +69,26 @@ protected:
         ManualRun({Copy()})->RunItems();
         return {bus.lines, engine.rows};
     }
+    // The copy run in a child process that is killed (SIGKILL) as it is about to put its
+    // placement-th file in place.
+    void RunKilledAtPlacement(int placement)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int placed = 0;
+            quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
+                if (++placed == placement)
+                    ::kill(::getpid(), SIGKILL);
+                return true;
+            });
+            ManualRun({Copy()})->RunItems();
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    }
     // The names below bk that a copy left besides its files: temporary files.
     Lines Leftovers() const
     {
@@ -274,21 +294,9 @@ TEST_F(ReRunTest, AKilledRunLeavesEveryTargetOldOrNewWhole)
         if (i % 10 == 0)
             fs::remove(Bk(names[i]));
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int placed = 0;
-        quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
-            if (++placed == 57)
-                ::kill(::getpid(), SIGKILL);
-            return true;
-        });
-        ManualRun({Copy()})->RunItems();
-        _exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
+    RunKilledAtPlacement(57);
+    if (HasFatalFailure())
+        return;
     int fresh = 0;
     for (const std::string& name : names) {
         if (!fs::exists(Bk(name)))
@@ -300,6 +308,102 @@ TEST_F(ReRunTest, AKilledRunLeavesEveryTargetOldOrNewWhole)
     }
     EXPECT_GE(fresh, 56);
     EXPECT_LT(fresh, int(names.size()));
+}
+
+} // namespace
+
+namespace {
+
+// A folder of the backup swapped for a link to a folder outside it while the run is on: nothing
+// is written through the link, whether the run already holds the folder (its files go on into the
+// folder it opened, wherever that went) or reaches it only afterwards (each of its files fails,
+// reported as a write error). The files that are themselves links in the source are copied one
+// at a time; the others are made ahead.
+TEST_F(ReRunTest, AFolderSwappedForALinkIsNeverWrittenThrough)
+{
+    struct Case {
+        const char* what;
+        bool reachedAfterTheSwap;
+        bool sourcesAreLinks;
+    };
+    const std::vector<Case> cases = {
+        {"while its files are placed, copied ahead", false, false},
+        {"while its files are placed, copied one at a time", false, true},
+        {"before the run reaches it, copied ahead", true, false},
+        {"before the run reaches it, copied one at a time", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            fs::remove_all(entry.path());
+        const std::vector<std::string> names = MakeSources(20);
+        fs::create_directories(dir.Path() / "bk");
+        fs::create_directories(dir.Path() / "outside");
+        fs::create_directories(dir.Path() / "linked");
+        Run();
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = "d1/g" + std::to_string(i);
+            if (c.sourcesAreLinks) {
+                WriteTextFile(dir.Path() / "linked" / std::to_string(i), "new " + name);
+                fs::create_symlink(dir.Path() / "linked" / std::to_string(i), Src(name));
+            } else {
+                WriteTextFile(Src(name), "new " + name);
+            }
+        }
+        if (c.reachedAfterTheSwap)
+            WriteTextFile(Src(names[0]), "changed");
+        const fs::path folder = dir.Path() / "bk" / "data" / "d1";
+        const fs::path moved = dir.Path() / "bk" / "d1-moved";
+        bool swapped = false;
+        quillon::SetBeforeRenameHookForTesting([&](const std::string&, const std::string&) {
+            if (!swapped) {
+                swapped = true;
+                fs::rename(folder, moved);
+                fs::create_directory_symlink(dir.Path() / "outside", folder);
+            }
+            return true;
+        });
+        const Report report = Run();
+        quillon::SetBeforeRenameHookForTesting({});
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(Tree(dir.Path() / "outside"), Lines{}) << "written through the link";
+        Lines linkErrors;
+        for (const std::string& line : report.lines)
+            if (line.find("a link stands where a folder is expected: " + folder.string()) != std::string::npos)
+                linkErrors.push_back(line);
+        if (c.reachedAfterTheSwap) {
+            // Each file of the folder, old or new, fails; nothing of it is written anywhere.
+            EXPECT_EQ(linkErrors.size(), 18u);
+            EXPECT_EQ(Tree(moved).size(), 10u);
+        } else {
+            EXPECT_EQ(linkErrors, Lines{});
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(ReadTextFile(moved / ("g" + std::to_string(i))), "new d1/g" + std::to_string(i));
+        }
+        EXPECT_EQ(StateOf(Bk(names[0])), StateOf(Src(names[0])));
+        EXPECT_EQ(Leftovers(), Lines{});
+    }
+}
+
+// A re-run killed in the middle leaves at most the one version it was putting in place, and the
+// next run into that folder removes it: the versions made ahead have no name until then. The next
+// run ends as a fresh copy.
+TEST_F(ReRunTest, AKilledRunLeavesAtMostOneVersionAndTheNextRunRemovesIt)
+{
+    const std::vector<std::string> names = MakeSources(300);
+    fs::create_directories(dir.Path() / "bk");
+    Run();
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteTextFile(Src(names[i]), Bytes(2'000 + i, unsigned(i) + 7));
+    RunKilledAtPlacement(50);
+    if (HasFatalFailure())
+        return;
+    EXPECT_LE(Leftovers().size(), 1u) << "left behind: " << Leftovers().size();
+
+    Run();
+    EXPECT_EQ(Leftovers(), Lines{});
+    for (const std::string& name : names)
+        EXPECT_EQ(StateOf(Bk(name)), StateOf(Src(name))) << name;
 }
 
 } // namespace

@@ -175,6 +175,36 @@ TEST_F(ZipArchiveTest, OldArchiveStaysUntilTheNewOneIsClosed)
         Lines{"entry new.txt size=4 crc=ok content=unread encrypted=0 mode=100644 utf8=0 level1=yes"});
 }
 
+// What a killed run left of an earlier archive beside it goes when a new one is made there; a
+// version some live run holds stays, and so do files of other names. A link in the archive's
+// place is replaced, never written through.
+TEST_F(ZipArchiveTest, LeftoversOfAKilledRunGoAndALinkIsNotFollowed)
+{
+    const fs::path left = dir.Path() / "zip" / ".x.zip.tmp-Ab3dE9";
+    const fs::path held = dir.Path() / "zip" / ".x.zip.tmp-Zz0000";
+    const fs::path others = dir.Path() / "zip" / "x.zip.tmp-Ab3dE9";
+    for (const fs::path& file : {left, held, others})
+        WriteTextFile(file, "a complete copy");
+    const int holder = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+    WriteTextFile(dir.Path() / "elsewhere.zip", "not ours");
+    fs::create_symlink(dir.Path() / "elsewhere.zip", Target());
+
+    CZipArchive zip;
+    zip.Create(Target().string());
+    AddEntry(zip, Header("new.txt"), "new\n");
+    zip.Close();
+    ::close(holder);
+    EXPECT_EQ(ZipFolder(), (Lines{".x.zip.tmp-Zz0000", "x.zip", "x.zip.tmp-Ab3dE9"}));
+    EXPECT_FALSE(fs::is_symlink(Target()));
+    EXPECT_EQ(ReadTextFile(dir.Path() / "elsewhere.zip"), "not ours");
+    EXPECT_EQ(PythonZipCheck(Target(), "").exitCode, 0);
+}
+
 TEST_F(ZipArchiveTest, UnsafeNamesAreRefused)
 {
     struct Case {
