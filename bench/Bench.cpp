@@ -1,9 +1,10 @@
 // The engine's transfers side by side with the tools a user would pick instead, on the same data in
 // the same run. Each scenario alternates our run and the peer's for several rounds and keeps the
 // medians; only their ratio means anything on a shared machine. Our side runs in a forked child (or
-// its own program) so that the peak resident size wait4 reports belongs to that scenario alone. A
-// row whose either side failed, or left output that is missing or wrong, is refused with the
-// reason instead of a ratio.
+// its own program) so that the peak resident size and processor time wait4 reports belong to that
+// scenario alone; the processor time of both sides stands beside the wall-clock time, and the
+// loaded rows run both sides beside busy loops, as on a desktop in use. A row whose either side
+// failed, or left output that is missing or wrong, is refused with the reason instead of a ratio.
 //
 //   parvelle-bench [--quick] [--big] [--rounds N] [--dir FOLDER] [--only TEXT]...
 
@@ -415,9 +416,12 @@ Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
     // Qt may write warnings before it; the figures are the last line.
     std::string last = output.substr(0, output.find_last_not_of('\n') + 1);
     last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    // The program's start and end are taken off its whole processor time, as for a child's.
     Measured measured;
-    if (std::sscanf(last.c_str(), "%lf %lf %ld", &measured.seconds, &measured.cpuSeconds, &measured.baseKiB) != 3)
+    double untimedCpu = 0;
+    if (std::sscanf(last.c_str(), "%lf %lf %ld", &measured.seconds, &untimedCpu, &measured.baseKiB) != 3)
         throw std::runtime_error("no measurement: " + last);
+    measured.cpuSeconds = std::max(0.0, process.cpuSeconds - untimedCpu);
     measured.peakKiB = process.peakKiB;
     return measured;
 }
@@ -428,6 +432,8 @@ struct Scenario {
     std::string name;
     std::string peerName;
     double goal = 0;                           // 0: shown for comparison only
+    double cpuGoal = 0;                        // of the processor-time ratio; 0: none
+    int busyLoops = 0;                         // spinning beside both sides for the whole row
     std::function<void()> make;                // makes the source (once for rows that share it)
     fs::path source;                           // what is warmed before each round
     fs::path target;                           // emptied before each round, unless keepTarget
@@ -453,6 +459,20 @@ struct Scenario {
     double ourMedian = 0, ourCpuMedian = 0, peerMedian = 0, peerCpuMedian = 0;
     long peakKiB = 0, baseKiB = 0;
 };
+
+// The busy loops of the loaded rows: the cores of the machine the goals were set on.
+constexpr int kBusyLoops = 8;
+
+// The 1, 5 and 15 minute load averages.
+std::string LoadAverage()
+{
+    double load[3] = {};
+    if (::getloadavg(load, 3) != 3)
+        return "unknown";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
 
 std::string Thousands(long n)
 {
@@ -497,6 +517,8 @@ Scenario RerunScenario(const std::string& what, bool changed, const fs::path& so
         1.0, source, target, std::move(make));
     s.keepTarget = true;
     s.madeFolders = {"ours", "peer"};
+    // We read both sides' bytes of every file where rsync reads none.
+    s.cpuGoal = changed ? 0 : 3.0;
     std::vector<fs::path> touched;
     if (changed)
         for (int i = 0; i < files; i += 100)
@@ -681,7 +703,7 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
 
 struct Row {
     std::string scenario, peer;
-    double ours = 0, theirs = 0, goal = 0;
+    double ours = 0, theirs = 0, goal = 0, cpuGoal = 0;
     double oursCpu = 0, theirsCpu = 0;
     std::string refused;
     bool informative = false; // the peer's own growth
@@ -699,38 +721,45 @@ std::string GoalText(double goal, const std::string& unit = std::string())
     return text;
 }
 
+// The columns: scenario | peer | ours (s) | peer (s) | ratio | CPU ratio | goal | CPU goal |
+// ours CPU (s) | peer CPU (s) | our peak RSS.
 void PrintRow(const Row& row)
 {
     char rss[32] = "";
     if (row.peakKiB)
         std::snprintf(rss, sizeof rss, "%.1f MiB", row.peakKiB / 1024.0);
     if (!row.refused.empty()) {
-        std::printf("| %s | %s | | | refused: %s | %s | | |\n", row.scenario.c_str(), row.peer.c_str(),
-            row.refused.c_str(), GoalText(row.goal).c_str());
+        std::printf("| %s | %s | | | refused: %s | | %s | %s | | | |\n", row.scenario.c_str(), row.peer.c_str(),
+            row.refused.c_str(), GoalText(row.goal).c_str(), GoalText(row.cpuGoal).c_str());
         return;
     }
     if (!row.unit.empty()) {
         const bool met = row.goal <= 0 || row.figure <= row.goal;
-        std::printf("| %s | %s | | | %.3f%s%s | %s | | %s |\n", row.scenario.c_str(), row.peer.c_str(), row.figure,
-            row.unit.c_str(), met ? "" : " (missed)", GoalText(row.goal, row.unit).c_str(), rss);
+        std::printf("| %s | %s | | | %.3f%s%s | | %s | | | | %s |\n", row.scenario.c_str(), row.peer.c_str(),
+            row.figure, row.unit.c_str(), met ? "" : " (missed)", GoalText(row.goal, row.unit).c_str(), rss);
         return;
     }
     const double ratio = row.ours / row.theirs;
-    const double cpuRatio = row.theirsCpu > 0 ? row.oursCpu / row.theirsCpu : 0;
+    char cpuRatio[32] = "-";
+    if (row.theirsCpu > 0)
+        std::snprintf(cpuRatio, sizeof cpuRatio, "%.2f%s", row.oursCpu / row.theirsCpu,
+            row.cpuGoal <= 0 || row.oursCpu / row.theirsCpu <= row.cpuGoal ? "" : " (missed)");
     if (row.informative) {
-        std::printf("| %s | %s | %.3f | %.3f | %.2f | (the peer's own) | %.2f | |\n", row.scenario.c_str(),
-            row.peer.c_str(), row.ours, row.theirs, ratio, cpuRatio);
+        std::printf("| %s | %s | %.3f | %.3f | %.2f | %s | (the peer's own) | | %.3f | %.3f | |\n",
+            row.scenario.c_str(), row.peer.c_str(), row.ours, row.theirs, ratio, cpuRatio, row.oursCpu,
+            row.theirsCpu);
         return;
     }
-    std::printf("| %s | %s | %.3f | %.3f | %.2f%s | %s | %.2f | %s |\n", row.scenario.c_str(), row.peer.c_str(),
-        row.ours, row.theirs, ratio, row.goal <= 0 || ratio <= row.goal ? "" : " (missed)",
-        GoalText(row.goal).c_str(), cpuRatio, rss);
+    std::printf("| %s | %s | %.3f | %.3f | %.2f%s | %s | %s | %s | %.3f | %.3f | %s |\n", row.scenario.c_str(),
+        row.peer.c_str(), row.ours, row.theirs, ratio, row.goal <= 0 || ratio <= row.goal ? "" : " (missed)",
+        cpuRatio, GoalText(row.goal).c_str(), GoalText(row.cpuGoal).c_str(), row.oursCpu, row.theirsCpu, rss);
 }
 
 void PrintRows(const std::vector<Row>& rows)
 {
-    std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | goal | CPU ratio | our peak RSS |\n");
-    std::printf("|---|---|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("\n| scenario | peer | ours (s) | peer (s) | ratio | CPU ratio | goal | CPU goal | ours CPU (s) "
+                "| peer CPU (s) | our peak RSS |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& row : rows)
         PrintRow(row);
 }
@@ -756,6 +785,9 @@ void Prepare(const Scenario& s)
 void Measure(Scenario& s, int rounds, bool quick)
 {
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
+    // Started before the first round and ended after the last, whether the row was measured or
+    // refused; an hour bounds them should the bench itself hang.
+    std::unique_ptr<BusyLoops> load;
     // One run of a side and the check of what it left; either failing names the side.
     const auto once = [&s](const std::function<Measured()>& run, const std::function<void()>& check,
                           const fs::path& copy, const std::string& side) {
@@ -790,6 +822,8 @@ void Measure(Scenario& s, int rounds, bool quick)
         }
     };
     try {
+        if (s.busyLoops)
+            load = std::make_unique<BusyLoops>(s.busyLoops, 3600);
         // An untimed round of each first: the same start for both (and a re-run's first backup).
         if (!quick || s.keepTarget) {
             oursOnce(false);
@@ -810,6 +844,7 @@ void Measure(Scenario& s, int rounds, bool quick)
         std::replace(s.refused.begin(), s.refused.end(), '\n', ' ');
         std::replace(s.refused.begin(), s.refused.end(), '|', '/');
     }
+    load.reset();
     std::error_code ignored;
     fs::remove_all(s.target, ignored);
     if (!s.refused.empty())
@@ -858,6 +893,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const fs::path root = pattern;
+    const std::string startLoad = LoadAverage();
     int exitCode = 0;
     try {
         const int smallFiles = quick ? 100 : 10000;
@@ -873,6 +909,7 @@ int main(int argc, char** argv)
 
         std::vector<Scenario> scenarios;
         scenarios.push_back(CopyScenario(small + ", folder to folder", 0.6, smallTree, root / "small-out", makeSmall));
+        scenarios.back().cpuGoal = 1.2;
         {
             const fs::path chain = root / "chain";
             scenarios.push_back(CopyScenario(small + " in a tree 50 folders deep", 0.8, chain, root / "chain-out",
@@ -929,6 +966,20 @@ int main(int argc, char** argv)
         for (const bool changed : {false, true})
             scenarios.push_back(RerunScenario(many, changed, manyTree,
                 root / (changed ? "rerun-many-changed" : "rerun-many"), makeMany, manyFiles, 100));
+        {
+            // A desktop where the user works while the backup runs: both sides compete with the
+            // same busy loops, one for each core of the machine the goals were set on.
+            const std::string beside = ", beside " + std::to_string(kBusyLoops) + " busy loops";
+            Scenario fresh = CopyScenario(small + ", folder to folder" + beside, 1.0, smallTree,
+                root / "small-out-loaded", makeSmall);
+            fresh.busyLoops = kBusyLoops;
+            scenarios.push_back(fresh);
+            Scenario rerun = RerunScenario(small, false, smallTree, root / "rerun-small-loaded", makeSmall, smallFiles, 100);
+            rerun.name += beside;
+            rerun.cpuGoal = 0;
+            rerun.busyLoops = kBusyLoops;
+            scenarios.push_back(rerun);
+        }
         {
             const auto localJob = [&smallTree](const fs::path& destination) {
                 BenchJob job;
@@ -998,6 +1049,7 @@ int main(int argc, char** argv)
             row.scenario = s.name;
             row.peer = s.peerName;
             row.goal = s.goal;
+            row.cpuGoal = s.cpuGoal;
             row.refused = s.refused;
             if (!s.reference)
                 std::tie(row.theirs, row.theirsCpu) = std::make_pair(s.peerMedian, s.peerCpuMedian);
@@ -1063,11 +1115,18 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
 
-        // The processor-time ratio is shown beside the wall-clock one the goals are about: on a busy
-        // machine it says more of the work each side does.
+        // The processor-time ratio is shown beside the wall-clock one: on a busy machine, where the
+        // cores are shared, the work each side does counts as much as its time.
         PrintRows(rows);
         std::printf("\n%ld cores, %d rounds each, medians%s\n", ::sysconf(_SC_NPROCESSORS_ONLN), rounds,
             quick ? " (quick sizes: the figures mean nothing)" : "");
+        std::printf("CPU: user + system seconds of the whole process from wait4, both sides; ours runs in a\n"
+                    "forked child (the windowed rows in a program of their own), less what that process spent\n"
+                    "before and after the timed run (its preparation and checks, by getrusage in it), so that\n"
+                    "work left to threads still busy after the run counts.\n");
+        std::printf("Loaded rows: %d processes spinning at normal priority beside both sides for the whole\n"
+                    "row, started and killed by the bench.\n", kBusyLoops);
+        std::printf("Load average at the start %s, at the end %s.\n", startLoad.c_str(), LoadAverage().c_str());
         std::fflush(stdout);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench: %s\n", error.what());

@@ -1,11 +1,15 @@
 #include "BenchProcess.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,12 +57,18 @@ Measured TimeIt(const std::function<void()>& work)
 {
     Measured measured;
     measured.baseKiB = OwnPeakKiB();
-    const double cpu = OwnCpuSeconds();
+    measured.cpuAtStart = OwnCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
     measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measured.cpuSeconds = OwnCpuSeconds() - cpu;
+    measured.cpuAtEnd = OwnCpuSeconds();
+    measured.cpuSeconds = measured.cpuAtEnd - measured.cpuAtStart;
     return measured;
+}
+
+double UntimedCpuSeconds(const Measured& measured)
+{
+    return measured.cpuAtStart + (OwnCpuSeconds() - measured.cpuAtEnd);
 }
 
 Measured InChild(const std::function<Measured()>& work)
@@ -77,7 +87,7 @@ Measured InChild(const std::function<Measured()>& work)
         try {
             const Measured m = work();
             char text[128];
-            std::snprintf(text, sizeof text, "%.9f %.9f %ld", m.seconds, m.cpuSeconds, m.baseKiB);
+            std::snprintf(text, sizeof text, "%.9f %.9f %ld", m.seconds, UntimedCpuSeconds(m), m.baseKiB);
             answer = text;
         } catch (const std::exception& error) {
             answer = error.what();
@@ -102,8 +112,10 @@ Measured InChild(const std::function<Measured()>& work)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(answer.empty() ? "failed with status " + std::to_string(WEXITSTATUS(status)) : answer);
     Measured measured;
-    if (std::sscanf(answer.c_str(), "%lf %lf %ld", &measured.seconds, &measured.cpuSeconds, &measured.baseKiB) != 3)
+    double untimedCpu = 0;
+    if (std::sscanf(answer.c_str(), "%lf %lf %ld", &measured.seconds, &untimedCpu, &measured.baseKiB) != 3)
         throw std::runtime_error("no measurement: " + answer);
+    measured.cpuSeconds = std::max(0.0, Seconds(usage.ru_utime) + Seconds(usage.ru_stime) - untimedCpu);
     measured.peakKiB = usage.ru_maxrss;
     return measured;
 }
@@ -204,4 +216,44 @@ void UseHome(const fs::path& home)
         ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
     ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+BusyLoops::BusyLoops(int count, unsigned limitSeconds)
+{
+    const pid_t parent = ::getpid();
+    std::fflush(nullptr);
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child < 0) {
+            const int error = errno;
+            Stop();
+            throw std::runtime_error(std::string("cannot start a busy loop: ") + std::strerror(error));
+        }
+        if (child == 0) {
+            // Killed with the bench, however it ends; and by its own alarm should the bench hang.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            ::alarm(limitSeconds);
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        m_children.push_back(child);
+    }
+}
+
+BusyLoops::~BusyLoops()
+{
+    Stop();
+}
+
+void BusyLoops::Stop()
+{
+    for (const pid_t child : m_children)
+        ::kill(child, SIGKILL);
+    for (const pid_t child : m_children)
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    m_children.clear();
 }

@@ -2,7 +2,8 @@
 // window and its views) on Qt's offscreen platform, a job written as the programs write it, its
 // source selected and "Run transaction" sent through the main window's command router. The run's
 // confirmation is answered Yes; any other box counts as a failure. Prints the run's wall-clock
-// and processor seconds and the peak resident size before it, for the bench to compare.
+// seconds, the processor seconds the program spent outside the run (its start and end, for the
+// bench to take off the whole program's figure) and the peak resident size before the run.
 //
 //   parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]
 // The FTP password comes in the environment (PARVELLE_BENCH_FTP_PASSWORD), not on the command line.
@@ -90,23 +91,11 @@ int Fail(const std::string& text)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program from its application's start to its end, the run timed in between; the figures count
+// only when it returns 0. Qt keeps argc by reference for the application's life.
+int RunInWindow(int& argc, char** argv, const BenchJob& job, double& seconds, long& baseKiB, double& cpuAtStart,
+    double& cpuAtEnd)
 {
-    quillon::IgnoreFileSizeLimitSignal();
-    if (argc != 3 && argc != 5)
-        return Fail("usage: parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]");
-    BenchJob job;
-    job.source = argv[1];
-    job.destination = argv[2];
-    if (argc == 5) {
-        job.ftpPort = std::atoi(argv[3]);
-        job.ftpUser = argv[4];
-        const char* password = std::getenv("PARVELLE_BENCH_FTP_PASSWORD");
-        job.ftpPassword = password ? password : "";
-    }
-
     QApplication application(argc, argv);
     quillon::CQtUiService& qt = quillon::StartGui(application, "Parvelle", QString());
     CAnsweringUi ui(qt);
@@ -135,23 +124,47 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
 
-        const long baseKiB = PeakKiB();
-        const double cpu = CpuSeconds();
+        baseKiB = PeakKiB();
+        cpuAtStart = CpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const bool routed = app.GetMainFrame()->GetRouter().Route(ID_RUN);
         // The run ends when the window has painted its end, as a user would see it.
         QCoreApplication::processEvents();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpuUsed = CpuSeconds() - cpu;
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuAtEnd = CpuSeconds();
         if (!routed)
             status = Fail("the main window did not take the Run command");
         else if (RunState::ErrorCount != 0 || !ui.Boxes().empty())
             status = Fail("the run reported " + std::to_string(RunState::ErrorCount) + " errors: " + ui.Boxes());
-        else
-            std::printf("%.6f %.6f %ld\n", seconds, cpuUsed, baseKiB);
         doc->SetModifiedFlag(false);
         app.ExitInstance();
     }
     quillon::SetUiService(&qt);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    quillon::IgnoreFileSizeLimitSignal();
+    if (argc != 3 && argc != 5)
+        return Fail("usage: parvelle-bench-window SOURCE/ DESTINATION/ [FTP-PORT FTP-USER]");
+    BenchJob job;
+    job.source = argv[1];
+    job.destination = argv[2];
+    if (argc == 5) {
+        job.ftpPort = std::atoi(argv[3]);
+        job.ftpUser = argv[4];
+        const char* password = std::getenv("PARVELLE_BENCH_FTP_PASSWORD");
+        job.ftpPassword = password ? password : "";
+    }
+    double seconds = 0, cpuAtStart = 0, cpuAtEnd = 0;
+    long baseKiB = 0;
+    const int status = RunInWindow(argc, argv, job, seconds, baseKiB, cpuAtStart, cpuAtEnd);
+    if (status != 0)
+        return status;
+    // After the windows and the application are gone, so that their end counts as untimed too.
+    std::printf("%.6f %.6f %ld\n", seconds, cpuAtStart + (CpuSeconds() - cpuAtEnd), baseKiB);
+    return 0;
 }
