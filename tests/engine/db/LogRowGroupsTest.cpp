@@ -308,8 +308,11 @@ std::pair<int, bool> SmallFilesAndLargeOne(const fs::path& folder)
         const std::string name = entry.path().filename().string();
         if (name.size() > 5 && name[0] == 'f' && name.substr(name.size() - 4) == ".txt")
             ++small;
-        else if (entry.is_regular_file(error) && entry.file_size(error) >= 4096)
-            large = true;
+        else {
+            // A temporary name renamed away meanwhile has no size.
+            const uintmax_t size = entry.file_size(error);
+            large = large || (!error && size >= 4096);
+        }
     }
     return {small, large};
 }
