@@ -23,16 +23,11 @@ CLogRowBatch::CLogRowBatch(CSQLiteDatabase* database) : m_pDatabase(database) {}
 CLogRowBatch::~CLogRowBatch()
 {
     StopTimer();
-    if (m_timer.joinable())
-        m_timer.join();
 }
 
 void CLogRowBatch::Start()
 {
-    // The timer of the run before ended when that run finished; it only waited for the lock.
     StopTimer();
-    if (m_timer.joinable())
-        m_timer.join();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_bStarted = true;
     // Rows are copied whole when a vector grows; room for a group is made once.
@@ -47,9 +42,8 @@ void CLogRowBatch::Start()
 
 bool CLogRowBatch::Finish(std::string& error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    // Not joined here: the caller may hold the lock, which the timer needs to see that it is done.
     StopTimer();
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
     const bool written = Flush(error);
     m_bStarted = false;
     std::vector<CDBLogStatus>().swap(m_waiting);
@@ -58,9 +52,14 @@ bool CLogRowBatch::Finish(std::string& error)
 
 void CLogRowBatch::StopTimer()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_bStopTimer = true;
-    m_wake.notify_all();
+    if (!m_timer.joinable())
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_bStopTimer = true;
+        m_wake.notify_all();
+    }
+    m_timer.join();
 }
 
 size_t CLogRowBatch::GetWaitingCount() const

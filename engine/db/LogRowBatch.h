@@ -38,8 +38,12 @@ public:
     // From now on rows wait for their group, and the timer writes a group that is due; the record
     // of lost rows starts empty. Only the thread that started the batch writes to it.
     void Start();
-    // Stops the timer, writes what waits and writes every later row at once again.
+    // Stops the timer, writes what waits and writes every later row at once again. Not while the
+    // caller holds the lock (Hold).
     bool Finish(std::string& error);
+    // Stops the timer and waits for it to end: from now on only the caller writes the rows. Not
+    // while the caller holds the lock (Hold), which the timer may be waiting for.
+    void StopTimer();
     // Keeps the timer from writing while the caller holds the lock: taken before a transaction of
     // the caller's connection in which the rows are flushed, so the timer never waits for that
     // transaction's lock of the file while the transaction waits for the rows.
@@ -81,7 +85,6 @@ private:
     // The timer's write of a due group on its own connection, under the lock. A group that does
     // not land stays waiting.
     void WriteDue(CSQLiteDatabase& own);
-    void StopTimer();
 
     CSQLiteDatabase* m_pDatabase;
     mutable std::recursive_mutex m_lock;
