@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <system_error>
 
 namespace quillon {
 
@@ -36,8 +37,13 @@ void CLogRowBatch::Start()
     m_bLostAny = false;
     m_bStopTimer = false;
     // A connection without a file (none is ever opened so) has no path the timer could open.
-    if (m_pDatabase && !m_pDatabase->GetPath().empty())
+    if (!m_pDatabase || m_pDatabase->GetPath().empty())
+        return;
+    try {
         m_timer = std::thread(&CLogRowBatch::KeepTime, this, m_pDatabase->GetPath());
+    } catch (const std::system_error&) {
+        // No thread to be had (a process at its limit): the rows wait for the run's own writes.
+    }
 }
 
 bool CLogRowBatch::Finish(std::string& error)
