@@ -58,9 +58,13 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# Korvath's threads (the executer, and the dialog's handover of the runner's messages) under
-# ThreadSanitizer; any report in our code fails.
-TSAN_TESTS ?= scheduler_tests tray_tests
+# The threads of the programs under ThreadSanitizer: Korvath's (the executer, and the dialog's
+# handover of the runner's messages) and those of a run (copies made ahead, prepared copies,
+# re-runs, the timer of the log row groups, the ZIP packer, runs cut off and run again). Any report
+# in our code fails. Only the test programs these need are built, and of the engine's and the
+# platform's tests only those of the threads run, so it stays a matter of minutes.
+TSAN_TESTS ?= scheduler_tests tray_tests engine_tests platform_tests
+TSAN_RUN_TESTS ?= ^(PreparedCopyTest|FileCopyTest|ReRunTest|TransferStepsTest|LogRowGroupsTest|LaunchRunTest|ConcurrentRunsTest|CompressStepTest|ZipArchiveTest)[.]|PutAhead|^engine[.]RunsInOneProcess$$
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
   suppressions=$(CURDIR)/tests/tsan.supp"
 test-tsan: deps
@@ -68,6 +72,7 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
 	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -L '^scheduler$$'
 	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -R '^tray\.MainDialogTest$$'
+	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_RUN_TESTS)'
 
 # The engine against the standard tools on the same data; QUICK=1 runs tiny sizes.
 bench: build

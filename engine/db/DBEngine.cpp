@@ -725,15 +725,19 @@ bool CDBEngine::FinishTransOrder(int status)
     // The transfer order is stamped after its rows are in the file, in the same transaction (one
     // commit's syncs instead of two). One whose rows could not all be written did not end as it
     // should have: it fails, with the transfer's own error when it has one, else with the reason
-    // the rows were lost.
+    // the rows were lost. The rows' timer waits until the transaction is over.
+    const auto hold = m_logRows.Hold();
     CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
     const bool grouped = together.Begin(error);
     if (!m_logRows.Flush(error))
         SetError(error);
     const std::string loss = m_logRows.TakeLoss();
-    if (!loss.empty())
+    if (!loss.empty()) {
+        // The timer may have met the loss: the engine tells it all the same.
+        SetError(loss);
         status = CDBTransOrderObj::StatusFail;
+    }
     m_curTransOrder.SetStatus(status);
     // By now the run has written the transfer's closing rows; the error is in its last failure
     // row.
@@ -798,7 +802,8 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     }
     // Every row of the run is in the file before the launch order says how the run ended; a run
     // whose log could not be written whole did not end Processed.
-    // The last rows and the launch order land in one transaction.
+    // The last rows and the launch order land in one transaction, written by this thread alone.
+    m_logRows.StopTimer();
     CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
     const bool grouped = together.Begin(error);

@@ -3,6 +3,7 @@
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
+#include "model/log/LogStatus.h"
 #include "platform/StrUtil.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ void CFtpFile::CSide::LetGo(const CFtpFile* file)
 
 void CFtpFile::CSide::Forget()
 {
+    m_renames = Renames::Unknown;
     m_folders.clear();
     m_names.clear();
     m_pHolder = nullptr;
@@ -131,7 +133,8 @@ bool CFtpFile::EnterFolder(const std::string& folder, bool withNames)
         m_pSide->AddFolder(folder, nullptr);
         return true;
     }
-    // One listing per folder tells which targets are new: those go straight to their names.
+    // One listing per folder tells which targets replace a file: those step aside on a server that
+    // renames onto no existing name.
     quillon::FtpListing listing;
     if (!m_pConnection->ListFolder(folder, listing)) {
         m_pSide->AddFolder(folder, nullptr);
@@ -145,6 +148,37 @@ bool CFtpFile::EnterFolder(const std::string& folder, bool withNames)
     }
     m_pSide->AddFolder(folder, &names);
     return true;
+}
+
+void CFtpFile::LearnRenames(const std::string& folder, const std::string& name)
+{
+    if (m_pSide->GetRenames() != CSide::Renames::Unknown)
+        return;
+    const std::string probe = NameBeside(folder, name, "probe");
+    if (!m_pConnection->OpenFile(probe, FtpFileMode::Write))
+        return; // the upload itself tells what is wrong; it goes to a temporary name
+    if (!m_pConnection->CloseFile()) {
+        m_pConnection->RemoveFile(probe);
+        return;
+    }
+    const std::string renamed = NameBeside(folder, name, "probe");
+    if (m_pConnection->RenameFile(probe, renamed)) {
+        m_pSide->SetRenames(CSide::Renames::Work);
+        m_pConnection->RemoveFile(renamed);
+        return;
+    }
+    // Only the server's refusal (a permanent negative reply) says so; a connection that failed
+    // asks again with the next file.
+    const std::string reply = m_pConnection->GetLastResponse();
+    m_pConnection->RemoveFile(probe);
+    if (reply.empty() || reply[0] != '5')
+        return;
+    m_pSide->SetRenames(CSide::Renames::Refused);
+    ReportStatus(CLogStatus::kStatus, "Ftp", "Upload",
+        WithReason("The server does not rename files: uploads to " + folder +
+                       " go straight to their names, and one cut off leaves a part of its file there",
+            quillon::TrimAscii(reply)),
+        2);
 }
 
 bool CFtpFile::CheckSource()
@@ -219,7 +253,8 @@ bool CFtpFile::Open(int mode)
             const std::string name = m_location.GetFileName(true);
             const bool known = m_pSide->HoldsName(folder, name, exists);
             m_bReplacesFile = known && exists;
-            if (!known || exists)
+            LearnRenames(folder, name);
+            if (m_pSide->GetRenames() != CSide::Renames::Refused)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
         if (m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read)) {

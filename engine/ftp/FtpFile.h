@@ -5,9 +5,12 @@
 //
 // A file is finished only when the server confirms it: a download ends when the server has
 // confirmed the whole file, an upload counts only when its final reply is good. An upload never
-// leaves a part of a file in place of the one that was there: over an existing file it goes to a
-// temporary name in the same folder, renamed over the old file once confirmed; a new file goes
-// straight to its name and is removed again when the upload fails.
+// leaves a part of a file under the target's name, new or replaced: it goes to a temporary name in
+// the target's folder and is renamed over the final name once confirmed, so a server or connection
+// that dies mid-upload leaves at most a stray temporary file. Before the first upload of a side the
+// server is asked once whether it renames files at all (a small file put, renamed and removed); one
+// that refuses gets every upload straight to its name, which the log says once, and a failed upload
+// is then removed again while the connection still works.
 
 #include "engine/ftp/FtpTransport.h"
 #include "engine/run/DataFile.h"
@@ -34,7 +37,13 @@ public:
         void LetGo(const CFtpFile* file);
         void Forget();
 
+        // Whether the server renames files: not asked yet, it does, or it refuses.
+        enum class Renames { Unknown, Work, Refused };
+        Renames GetRenames() const { return m_renames; }
+        void SetRenames(Renames renames) { m_renames = renames; }
+
     private:
+        Renames m_renames = Renames::Unknown;
         std::set<std::string> m_folders;
         std::map<std::string, std::set<std::string>> m_names;
         CFtpFile* m_pHolder = nullptr; // not owned
@@ -77,6 +86,9 @@ public:
 private:
     bool ReportMissingConnection();
     bool EnterFolder(const std::string& folder, bool withNames);
+    // Asks the server, in the file's folder, whether it renames files, when the side does not
+    // know yet: a server that refuses is noted on the side and in the log.
+    void LearnRenames(const std::string& folder, const std::string& name);
     // Gets rid of an upload's remote part; a failure leaves only a stray temporary file.
     void RemovePartial();
     void EndTransfer();

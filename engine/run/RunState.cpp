@@ -3,6 +3,8 @@
 void RunState::ResetForRun()
 {
     StopRequested.store(false);
+    // A process runs many jobs: the opening rows of this one carry no action of the one before.
+    CurrentAction = kActionNone;
     LastErrorCode = 0;
     ErrorCount = 0;
     SkippedCount = 0;

@@ -33,8 +33,8 @@ struct RunState {
     // The last running number given to a statistics object; it only grows.
     static inline std::atomic<int> ListenerCounter{0};
 
-    // What a run does as it starts: no stop request, no last error, counts at 0. They keep their
-    // values after the run, for the caller to read.
+    // What a run does as it starts: no stop request, no action, no last error, counts at 0. They
+    // keep their values after the run, for the caller to read.
     static void ResetForRun();
     // Binds a non-null engine (a null one changes nothing).
     static void BindEngine(IRunEngine* engine);

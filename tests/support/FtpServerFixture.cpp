@@ -41,6 +41,8 @@ const char* FaultName(FtpFault fault)
         return "refuse-data";
     case FtpFault::HostileNames:
         return "hostile-names";
+    case FtpFault::RefuseRename:
+        return "refuse-rename";
     case FtpFault::RefuseListOptions:
         return "refuse-list-options";
     }
@@ -244,6 +246,21 @@ void FtpServerFixture::StartVsftpd()
 }
 
 FtpServerFixture::~FtpServerFixture() { Stop(); }
+
+void FtpServerFixture::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    // vsftpd's sessions are processes of its group; pyftpdlib is one process.
+    kill(m_kind == FtpServerKind::Vsftpd ? -m_pid : m_pid, SIGKILL);
+    while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    if (m_stdin >= 0) {
+        close(m_stdin);
+        m_stdin = -1;
+    }
+}
 
 void FtpServerFixture::Stop()
 {

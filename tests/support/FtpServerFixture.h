@@ -24,6 +24,7 @@ enum class FtpFault {
     RefuseData,       // answers every transfer and listing with 425
     HostileNames,     // listings also name "../escape.txt", "sub/inner.txt", "." and the like
     RefuseListOptions, // answers LIST with an option ("LIST -a") with 501
+    RefuseRename,      // answers RNFR and RNTO with 502
 };
 
 enum class FtpServerKind { Pyftpdlib, Vsftpd };
@@ -76,6 +77,8 @@ public:
     const std::filesystem::path& AnonymousRoot() const { return m_anonymousRoot; }
     // What the server wrote to its error stream so far.
     std::string ServerLog() const;
+    // Kills the server and every session it holds open at once, as when its machine dies.
+    void Kill();
 
 private:
     void StartPyftpdlib(const FtpServerOptions& options);

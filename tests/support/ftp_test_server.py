@@ -18,7 +18,7 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 FAULTS = ("none", "silent-after-login", "drop-mid-transfer", "stall-mid-transfer",
-          "refuse-data", "hostile-names", "refuse-list-options")
+          "refuse-data", "hostile-names", "refuse-list-options", "refuse-rename")
 
 # Names a hostile server could list to steer a download outside its destination folder, or to
 # smuggle a command into a later request.
@@ -102,6 +102,9 @@ def make_handler(args):
                 return
             if fault == "refuse-list-options" and cmd == "LIST" and arg.startswith("-"):
                 self.respond("501 Invalid argument.")
+                return
+            if fault == "refuse-rename" and cmd in ("RNFR", "RNTO"):
+                self.respond("502 Command not implemented.")
                 return
             FTPHandler.pre_process_command(self, line, cmd, arg)
 

@@ -97,8 +97,6 @@ TEST_F(LaunchRunTest, ADueDailyJobCopiesItsFilesAndRecordsEveryStep)
     ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
     ASSERT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending | none"}));
     clock.Advance(30);
-    // The opening rows carry the action of the process's step before them: none, in its first run.
-    RunState::CurrentAction = kActionNone;
     ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
 
     // The enabled destination has every file, byte for byte; the disabled one nothing.
@@ -189,6 +187,33 @@ TEST_F(LaunchRunTest, ADueCompressJobPacksCopiesAndRemovesItsArchive)
         (std::vector<std::string>{"2", "1", "4"}));
     for (const std::string& row : LogRows())
         EXPECT_EQ(row.find(kZipPassword), std::string::npos) << row;
+}
+
+// Korvath runs many jobs in one process: a run starts with no action of its own, whatever the
+// run before it did last.
+TEST_F(LaunchRunTest, ASecondRunInTheProcessOpensWithoutTheFirstRunsAction)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob packed(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    packed.source->GetTransform().SetType(0x2 | 0x8); // compress, automatic name
+    const CDBScheduleObj first = ScheduleJob(packed, "packed");
+    fs::create_directories(CAppSettings::GetZipFolder());
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+    // The first run ended with the removal of its archive.
+    ASSERT_EQ(LogRows().back().rfind("5 4 | Transfer", 0), 0u) << LogRows().back();
+
+    BackupJob plain(Folder(m_src), Folder(m_usb / "plain"), Folder(m_spare));
+    const CDBScheduleObj second = ScheduleJob(plain, "plain");
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+    const std::string launchID = std::to_string(Launches(second.m_nID).at(0).m_nID);
+    const std::vector<std::string> rows = LogRows(
+        "ID_TransOrder IN (SELECT ID FROM TransOrder WHERE ID_LaunchOrder = " + launchID + ")");
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "4 0 | Transfer |  | Begin Job");
+    EXPECT_EQ(rows[1], "6 0 | Simple copy folder: | " + Folder(m_src) + " | Begin Trans");
+    EXPECT_EQ(rows.back(), "5 1 | Transfer |  | End Job");
 }
 
 TEST_F(LaunchRunTest, AJobFileWithoutTheScheduledNodeFailsTheLaunchAtOnce)

@@ -11,11 +11,20 @@
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "engine/db/LogRowBatch.h"
+#include "engine/ftp/CurlFtpTransport.h"
+#include "engine/ftp/FtpTransportFactory.h"
 #include "engine/run/RunState.h"
+#include "platform/StrUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -105,8 +114,6 @@ TEST_F(LogRowGroupsTest, ALocalRunWithASkipAndAnErrorWritesEveryRowInOrder)
     BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
-    // The opening rows carry the action of the process's step before them: none, in its first run.
-    RunState::CurrentAction = kActionNone;
     CBusRecorder bus;
     {
         FilePermissionsApply permissions;
@@ -174,8 +181,6 @@ TEST_F(LogRowGroupsTest, AnUploadWritesTheOpenMediaRowsOfEveryFileInOrder)
     fs::create_directories(server.UserHome() / "in");
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
-    // The opening rows carry the action of the process's step before them: none, in its first run.
-    RunState::CurrentAction = kActionNone;
     CBusRecorder bus;
     ASSERT_TRUE(m_engine.RunAllDue());
 
@@ -290,6 +295,105 @@ TEST_F(LogRowGroupsTest, RowsThatCannotBeWrittenFailTheRunWithTheReason)
         // Every file was copied all the same.
         EXPECT_EQ(Tree(target).size(), static_cast<size_t>(m_files) + 1u);
     }
+}
+
+// The small files of the run ("f<n>.txt") in the folder, and whether a file of any name holds at
+// least some of the large one's bytes.
+std::pair<int, bool> SmallFilesAndLargeOne(const fs::path& folder)
+{
+    int small = 0;
+    bool large = false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name[0] == 'f' && name.substr(name.size() - 4) == ".txt")
+            ++small;
+        else {
+            // A temporary name renamed away meanwhile has no size.
+            const uintmax_t size = entry.file_size(error);
+            large = large || (!error && size >= 4096);
+        }
+    }
+    return {small, large};
+}
+
+// A run whose one large file takes as long as it takes to put: the rows of the files put before it
+// reach the file while that put goes on, where another connection reads them, and they survive
+// the program's death there.
+TEST_F(LogRowGroupsTest, RowsReachTheFileWhileOneFileTakesLongToPutAndSurviveAKill)
+{
+    // In the run's (name) order: 59 small files, the large one, 60 small files more.
+    m_src = m_dir.Path() / "slow";
+    for (int i = 0; i < 119; ++i)
+        WriteFile(m_src / quillon::StrFormat("f%03d.txt", i), "file " + std::to_string(i) + "\n");
+    WriteFile(m_src / "f059-large.bin", Bytes(1 << 20, 5));
+    // The server stops reading an upload after 64 KiB: the small files pass, the large one stalls.
+    FtpServerOptions options;
+    options.fault = FtpFault::StallMidTransfer;
+    options.faultAfterBytes = 65536;
+    const FtpServerFixture server(options);
+    fs::create_directories(server.UserHome() / "in");
+    // Where the run puts the folder's files.
+    const fs::path in = server.UserHome() / "in" / "slow";
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    job.usb->GetPoint() = MakeFtpPoint(server.Host(), server.UserHomeOnServer() + "/in/", server.User(),
+        server.Password());
+    job.usb->GetPoint().GetLogin().SetPort(server.Port());
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program, on its own connection; the stalled upload waits far longer than the test.
+        quillon::SetFtpTransportFactoryForTesting(
+            [] { return std::make_unique<quillon::CCurlFtpTransport>(quillon::FtpTimeouts{10000, 3600, 3600}); });
+        CSQLiteDatabase db(m_path);
+        CVrexEngine engine(&db);
+        engine.RunAllDue();
+        _exit(0);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid <= 0)
+                return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+
+    // Wait for the stall: the large file's first bytes are on the server.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::pair<int, bool> put;
+    while (!(put = SmallFilesAndLargeOne(in)).second && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(put.second) << "the large file's upload never began";
+    // While it stalls, the rows of every file put before it and its opening rows reach the file.
+    const auto okRows = [this] { return Raw().Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 1"); };
+    const auto lastRow = [this] {
+        return Raw().Scalar("SELECT Status || ' ' || FromURL || ' ' || StatusDescription FROM LogStatus "
+                            "ORDER BY ID DESC LIMIT 1");
+    };
+    ASSERT_EQ(put.first, 59);
+    const std::string expected = std::to_string(put.first);
+    while ((okRows() != expected || lastRow() != "9 Open media End Op") &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(okRows(), expected);
+    EXPECT_EQ(lastRow(), "9 Open media End Op");
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the run ended before the large file was put";
+
+    // Killed there, the program leaves them all; the cut-off transfer order fails after them.
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    reaper.pid = -1;
+    ASSERT_TRUE(m_engine.RequeueInterruptedLaunches()) << m_engine.GetError();
+    EXPECT_EQ(okRows(), expected);
+    EXPECT_NE(lastRow().find("Interrupted"), std::string::npos) << lastRow();
+    EXPECT_EQ(Raw().Scalar("SELECT Status FROM TransOrder"), "4");
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "1 Pending");
 }
 
 TEST_F(LogRowGroupsTest, TheOtherProgramReadsAndWritesTheFileWhileARunGoesOn)

@@ -199,8 +199,11 @@ TEST_F(FtpTransferTest, AFolderIsEnteredOncePerOperation)
     EXPECT_EQ(TraceCount("> CWD"), 3u);
     EXPECT_EQ(TraceCount("> MKD"), 2u);
     EXPECT_EQ(TraceCount("> MLSD"), 0u);
-    EXPECT_EQ(TraceCount("> RNFR"), 0u);
-    EXPECT_EQ(TraceCount("> STOR"), 12u);
+    // Every new file goes to a temporary name and is renamed once whole; before the first, an
+    // empty file put, renamed and removed tells that the server renames.
+    EXPECT_EQ(TraceCount("> STOR"), 13u);
+    EXPECT_EQ(TraceCount("> RNFR"), 13u);
+    EXPECT_EQ(TraceCount("> DELE"), 1u);
     EXPECT_EQ(TraceCount("> USER"), 1u);
 
     // Again, over the files now there: one listing of the folder, and every file replaced by a
@@ -210,7 +213,7 @@ TEST_F(FtpTransferTest, AFolderIsEnteredOncePerOperation)
     ASSERT_EQ(RunState::ProcessedCount, 12);
     EXPECT_EQ(TraceCount("> MLSD"), 1u);
     EXPECT_EQ(TraceCount("> MKD"), 0u);
-    EXPECT_EQ(TraceCount("> RNFR"), 12u);
+    EXPECT_EQ(TraceCount("> RNFR"), 13u);
     EXPECT_EQ(Tree(server.Root() / "in" / "many").size(), 12u);
 }
 
@@ -231,7 +234,8 @@ TEST_F(FtpTransferTest, SiteToSiteUsesTwoConnections)
     EXPECT_EQ(ReadTextFile(to.Root() / "in" / "pub" / "sub" / "b.txt"), "b");
     EXPECT_EQ(TraceCount("> USER"), 2u);
     EXPECT_EQ(TraceCount("> RETR"), 2u);
-    EXPECT_EQ(TraceCount("> STOR"), 2u);
+    // With the to-end's one empty file that tells whether the server renames.
+    EXPECT_EQ(TraceCount("> STOR"), 3u);
     EXPECT_EQ(RecordsStartingWith("BEGIN"), Lines{"BEGIN Sys Ftp transfer from: | 127.0.0.1"});
     // The rows carry the FTP action from the step on.
     EXPECT_NE(std::find(m_engine.rows.begin(), m_engine.rows.end(), "7 3 | Ftp transfer from: | 127.0.0.1 | "),

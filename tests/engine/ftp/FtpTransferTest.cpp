@@ -2,9 +2,11 @@
 // back byte for byte, faults of the server, hostile listings, archives made from a site, and the
 // log of a manual run.
 
+#include "engine/ftp/CurlFtpTransport.h"
 #include "engine/ftp/FtpClient.h"
 #include "engine/ftp/FtpNode.h"
 #include "engine/ftp/FtpSource.h"
+#include "engine/ftp/FtpTransportFactory.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "platform/StrUtil.h"
@@ -136,6 +138,95 @@ TEST_F(FtpTransferTest, ServerFaultsNeverPassForSuccess)
         for (const std::string& row : engine.rows)
             EXPECT_FALSE(HoldsPassword(row)) << row;
     }
+}
+
+// libcurl with the fixture's short time-outs that kills the server once an upload has sent that
+// many bytes, as when the server's machine dies in the middle of a file.
+class ServerKillingTransport : public quillon::CCurlFtpTransport {
+public:
+    ServerKillingTransport(FtpServerFixture* server, size_t after)
+        : CCurlFtpTransport(quillon::FtpTimeouts{2000, 1, 1}), m_pServer(server), m_after(after)
+    {
+    }
+    bool WriteFile(const void* data, size_t size) override
+    {
+        if (m_pServer && m_sent >= m_after) {
+            m_pServer->Kill();
+            m_pServer = nullptr;
+        }
+        m_sent += size;
+        return CCurlFtpTransport::WriteFile(data, size);
+    }
+
+private:
+    FtpServerFixture* m_pServer;
+    size_t m_after;
+    size_t m_sent = 0;
+};
+
+// A new file whose upload is cut off leaves nothing under its name, whether the server dies or
+// drops the connections: the part sent went to a temporary name.
+TEST_P(FtpTransferOnServersTest, ACutOffUploadOfANewFileLeavesNothingUnderItsName)
+{
+    static constexpr size_t kCutAfter = 1536 * 1024;
+    struct Case {
+        const char* name;
+        bool killed; // else the server drops both connections
+    };
+    std::vector<Case> cases = {{"server killed", true}};
+    if (GetParam() == FtpServerKind::Pyftpdlib)
+        cases.push_back({"connections dropped", false});
+    WriteTextFile(LocalPath("data/big.bin"), Bytes(6 * 1024 * 1024, 11));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpServerOptions options;
+        options.kind = GetParam();
+        if (!c.killed) {
+            options.fault = FtpFault::DropMidTransfer;
+            options.faultAfterBytes = kCutAfter;
+        }
+        m_servers.clear();
+        FtpServerFixture& server = StartServer(options);
+        fs::create_directories(server.Root() / "in");
+        if (c.killed) {
+            quillon::SetFtpTransportFactoryForTesting(
+                [&server] { return std::make_unique<ServerKillingTransport>(&server, kCutAfter); });
+        }
+        RunState::ResetForRun();
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer("/in/")))});
+        InstallFastTransports();
+
+        EXPECT_EQ(RunState::ProcessedCount, 0);
+        EXPECT_GE(RunState::ErrorCount, 1);
+        EXPECT_FALSE(fs::exists(server.Root() / "in" / "data" / "big.bin"))
+            << fs::file_size(server.Root() / "in" / "data" / "big.bin") << " bytes under the final name";
+    }
+}
+
+// A server that will not rename files still gets every file, straight to its name, and the log
+// says so once.
+TEST_F(FtpTransferTest, AServerThatRefusesRenamesGetsDirectUploadsSaidOnce)
+{
+    FtpServerOptions options;
+    options.fault = FtpFault::RefuseRename;
+    FtpServerFixture& server = StartServer(options);
+    WriteTextFile(LocalPath("data/a.bin"), Bytes(70000, 1));
+    WriteTextFile(LocalPath("data/b.bin"), Bytes(5, 2));
+    WriteTextFile(LocalPath("data/sub/c.bin"), Bytes(1000, 3));
+    WriteTextFile(server.Root() / "in" / "data" / "b.bin", "the old remote file");
+    Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, "/in/"))});
+
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, 3);
+    for (const char* name : {"a.bin", "b.bin", "sub/c.bin"})
+        EXPECT_TRUE(SameBytes(LocalPath("data") / name, server.Root() / "in" / "data" / name)) << name;
+    EXPECT_EQ(Tree(server.Root() / "in" / "data"), (Lines{"a.bin", "b.bin", "sub", "sub/c.bin"}));
+    int said = 0;
+    for (const std::string& record : Records())
+        said += record.find("The server does not rename files") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(ReadLog().find("The server does not rename files: uploads to /in/data/ go straight to their names"),
+        std::string::npos);
 }
 
 // A cut download does not end the run: the next file of the site comes down through a new
