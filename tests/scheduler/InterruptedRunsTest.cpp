@@ -91,6 +91,30 @@ protected:
             WriteTextFile(m_src / "many" / ("f" + std::to_string(i) + ".txt"), Bytes(5000, i));
     }
 
+    // The other program started on the schedule and past its first copied file, where it waits
+    // until the test writes to wait.
+    pid_t OtherProgramAtItsFirstFile(const CDBScheduleObj& schedule, Start start, Pipe& told, Pipe& wait)
+    {
+        const pid_t other = StartOtherProgram(m_dbPath, schedule, start, told.fds[1], wait.fds[0]);
+        char byte = 0;
+        EXPECT_GT(other, 0);
+        EXPECT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
+        return other;
+    }
+
+    // The other program killed there, as a crash or a power cut would end it.
+    void KillOtherProgramAtItsFirstFile(const CDBScheduleObj& schedule, Start start)
+    {
+        Pipe told;
+        Pipe wait;
+        const pid_t other = OtherProgramAtItsFirstFile(schedule, start, told, wait);
+        ASSERT_GT(other, 0);
+        kill(other, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
     bool HasRunningLaunch(int scheduleID) const
     {
         return Scalar("SELECT COUNT(*) FROM LaunchOrder WHERE Status = 2 AND ID_Schedule = " +
@@ -124,16 +148,7 @@ TEST_F(InterruptedRunsTest, ALaunchKilledMidCopyRunsAgainAtTheNextCheckAndEndsPr
         const fs::path usb = m_dir.Path() / c.name;
         fs::create_directories(usb);
         const CDBScheduleObj schedule = ScheduleJob(c.name, c.repeat, Local(2025, 7, 1, 8, 0), {}, usb);
-        Pipe told;
-        Pipe wait;
-        const pid_t other = StartOtherProgram(m_dbPath, schedule, c.start, told.fds[1], wait.fds[0]);
-        ASSERT_GT(other, 0);
-        char byte = 0;
-        ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
-        kill(other, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(other, &status, 0), other);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(KillOtherProgramAtItsFirstFile(schedule, c.start));
         const std::vector<std::string> cutOff = LaunchRows(schedule.m_nID);
         ASSERT_EQ(cutOff, (std::vector<std::string>{std::string("2 Processing ") + c.note}));
         const std::string launchID = Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
@@ -173,10 +188,9 @@ TEST_F(InterruptedRunsTest, ALaunchAnotherLiveProgramRunsIsNeverTakenTwice)
         ScheduleJob("nightly", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
     Pipe told;
     Pipe wait;
-    const pid_t other = StartOtherProgram(m_dbPath, schedule, Start::kScheduled, told.fds[1], wait.fds[0]);
+    const pid_t other = OtherProgramAtItsFirstFile(schedule, Start::kScheduled, told, wait);
     ASSERT_GT(other, 0);
     char byte = 0;
-    ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
 
     // This program's checks while the other one runs it: planned and run nothing.
     {
@@ -203,15 +217,7 @@ TEST_F(InterruptedRunsTest, TheStartPutsACutOffLaunchBackBeforeAnyoneReadsTheLis
 {
     const CDBScheduleObj schedule =
         ScheduleJob("nightly", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
-    Pipe told;
-    Pipe wait;
-    const pid_t other = StartOtherProgram(m_dbPath, schedule, Start::kScheduled, told.fds[1], wait.fds[0]);
-    ASSERT_GT(other, 0);
-    char byte = 0;
-    ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
-    kill(other, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_NO_FATAL_FAILURE(KillOtherProgramAtItsFirstFile(schedule, Start::kScheduled));
     ASSERT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"2 Processing "}));
 
     // With an hour's tick no check comes: what the start did alone.
