@@ -37,6 +37,7 @@ struct CHeldFile {
 };
 
 std::mutex g_heldMutex;
+// Never destroyed: a holder that ends while the program's statics end still finds it.
 std::map<std::string, CHeldFile>& HeldLocks()
 {
     static auto* held = new std::map<std::string, CHeldFile>;
