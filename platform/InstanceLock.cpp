@@ -28,15 +28,20 @@ bool SetLock(int fd, short type)
     return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// The lock files this process holds, with their descriptors. They are never closed: the name must
-// stay taken until the process ends, whatever becomes of the guard object that asked for it. One
-// descriptor per name is enough; a command that asks for a name on every run must not use up a
-// descriptor each time.
+// The lock files this process holds, each with its descriptor and the number of holders that
+// count on it. One descriptor per name: the last holder to end closes it, which gives the name
+// up.
+struct CHeldFile {
+    int fd = -1;
+    int holders = 0;
+};
+
 std::mutex g_heldMutex;
-std::map<std::string, int>& HeldLocks()
+// Never destroyed: a holder that ends while the program's statics end still finds it.
+std::map<std::string, CHeldFile>& HeldLocks()
 {
-    static std::map<std::string, int> held;
-    return held;
+    static auto* held = new std::map<std::string, CHeldFile>;
+    return *held;
 }
 
 } // namespace
@@ -47,30 +52,35 @@ bool IsValidInstanceName(const std::string& name)
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-InstanceLockResult LockInstanceName(const std::string& name)
+CInstanceLock::CInstanceLock(const std::string& name)
 {
     if (!IsValidInstanceName(name))
-        return InstanceLockResult::kUnavailable;
+        return;
     const std::string folder = RuntimeFolder();
     if (folder.empty())
-        return InstanceLockResult::kUnavailable;
+        return;
     const std::string path = folder + "/" + name + ".lock";
 
-    // Held here already: taken, and nothing more to hold. Asking threads wait for each other, so
-    // two of them never both open the file.
+    // Held here already: taken, and one more holder of the same file. Asking threads wait for
+    // each other, so two of them never both open the file.
     std::lock_guard<std::mutex> guard(g_heldMutex);
-    if (HeldLocks().count(path) != 0)
-        return InstanceLockResult::kTaken;
+    const auto held = HeldLocks().find(path);
+    if (held != HeldLocks().end()) {
+        ++held->second.holders;
+        m_path = path;
+        m_result = InstanceLockResult::kTaken;
+        return;
+    }
 
     // O_CLOEXEC: a viewer or helper we start must not inherit the lock and keep the name taken
     // after we are gone.
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return InstanceLockResult::kUnavailable;
+        return;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
-        return InstanceLockResult::kUnavailable;
+        return;
     }
 
     // The first holder takes the write lock and turns it into a read lock (one atomic change), so
@@ -78,27 +88,44 @@ InstanceLockResult LockInstanceName(const std::string& name)
     if (SetLock(fd, F_WRLCK)) {
         // Should the change fail, the write lock stays: the name is still taken for everybody else.
         (void)SetLock(fd, F_RDLCK);
-        HeldLocks().emplace(path, fd);
-        return InstanceLockResult::kFirst;
+        HeldLocks().emplace(path, CHeldFile{fd, 1});
+        m_path = path;
+        m_result = InstanceLockResult::kFirst;
+        return;
     }
     if (errno != EAGAIN && errno != EACCES) {
         close(fd); // no working file locks here (EINVAL, ENOLCK)
-        return InstanceLockResult::kUnavailable;
+        return;
     }
 
     // Someone holds the name. Hold a read lock too; it fails only for the moment in which a first
     // holder still has its write lock before turning it into a read lock.
+    m_result = InstanceLockResult::kTaken;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (SetLock(fd, F_RDLCK)) {
-            HeldLocks().emplace(path, fd);
-            return InstanceLockResult::kTaken;
+            HeldLocks().emplace(path, CHeldFile{fd, 1});
+            m_path = path;
+            return;
         }
         if (errno != EAGAIN && errno != EACCES)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     close(fd);
-    return InstanceLockResult::kTaken;
+}
+
+CInstanceLock::~CInstanceLock()
+{
+    if (m_path.empty())
+        return;
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    const auto held = HeldLocks().find(m_path);
+    if (held == HeldLocks().end() || --held->second.holders > 0)
+        return;
+    // The file stays where it is: removing it could let a later holder lock a new file while an
+    // earlier one still holds the old.
+    close(held->second.fd);
+    HeldLocks().erase(held);
 }
 
 } // namespace quillon

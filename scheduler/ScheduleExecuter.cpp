@@ -24,9 +24,24 @@ CScheduleExecuter::~CScheduleExecuter()
 
 void CScheduleExecuter::Start()
 {
-    if (!m_thread.joinable()) {
-        m_pEngine->ResumeLaunching();
-        m_thread = std::thread([this] { Run(); });
+    if (m_thread.joinable())
+        return;
+    m_pEngine->ResumeLaunching();
+    PlanAtStart();
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CScheduleExecuter::PlanAtStart()
+{
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+    try {
+        CDBOpenScope scope(*m_pEngine);
+        if (scope.IsOpen())
+            m_pEngine->PlanAllSchedules();
+    } catch (const std::exception& e) {
+        m_pEngine->SetError(e.what());
+    } catch (...) {
+        m_pEngine->SetError(kUnknownFailure);
     }
 }
 

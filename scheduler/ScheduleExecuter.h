@@ -1,8 +1,9 @@
 #pragma once
 // Korvath's worker: a thread that wakes every tick, runs the schedule the user asked for with
 // "Run Job Now", and on every 61st tick lets the engine plan the due launch orders of every
-// schedule and run them. It holds the executer mutex for the whole of a tick's work and never
-// during its wait, so the dialog gets the engine between ticks.
+// schedule and run them; the planning is also done once at its start, before the thread runs. It
+// holds the executer mutex for the whole of a tick's work and never during its wait, so the dialog
+// gets the engine between ticks.
 
 #include "database/tables/DBScheduleObj.h"
 
@@ -35,7 +36,9 @@ public:
     // it ran anything or not (the dialog clears its working state then). Set before Start.
     void SetRequestUsedNotice(std::function<void()> notice) { m_requestUsed = std::move(notice); }
 
-    // Starts the thread (once).
+    // Plans on the caller's thread, so that whoever shows the lists next sees them as they are:
+    // launches cut off by a program that ended are waiting again, and due ones are planned. Then
+    // starts the thread (once), whose checks run what is due.
     void Start();
     // Asks the loop to end at its next wait; a job that is running finishes first, and no launch
     // order starts after it. The job itself is stopped through the bus.
@@ -54,6 +57,8 @@ public:
 
 private:
     void Run();
+    // With the mutex held: the planning step of a check, at the start.
+    void PlanAtStart();
     // Whether Stop was asked, after waiting at most one tick for it.
     bool WaitForStop();
 

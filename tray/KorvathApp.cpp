@@ -14,8 +14,10 @@
 #include "ui/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -68,8 +70,9 @@ int CKorvathApp::Run(QApplication& app)
 
     const CCheckInstance guard(kInstanceName);
     if (guard.AlreadyExists()) {
-        quillon::Ui().MessageBox(nullptr, kAlreadyRunning, "Korvath", quillon::kBoxOk,
-            quillon::kIconNone);
+        // Also for a start from a terminal or a session's autostart, whose output is kept.
+        std::fprintf(stderr, "korvath: %s\n", kAlreadyRunning);
+        ShowRefusal(ui);
         return 0;
     }
     quillon::CSettingsStore settings(kSettingsKey);
@@ -112,6 +115,20 @@ int CKorvathApp::Run(QApplication& app)
     m_pRemote.reset();
     m_pTray.reset();
     return status;
+}
+
+void CKorvathApp::ShowRefusal(quillon::CQtUiService& ui)
+{
+    // Korvath has no window of its own to stand on: without this the box may open behind the
+    // window the user works in, and the refusal is never seen.
+    const std::unique_ptr<QMessageBox> box =
+        ui.MakeBox(nullptr, kAlreadyRunning, "Korvath", quillon::kBoxOk, quillon::kIconNone);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, box.get(), [box = box.get()] {
+        box->raise();
+        box->activateWindow();
+    });
+    box->exec();
 }
 
 void CKorvathApp::WatchSignals()

@@ -20,6 +20,7 @@ class QSocketNotifier;
 
 namespace quillon {
 class CCommandRouter;
+class CQtUiService;
 }
 
 class CKorvathApp : public QObject, public quillon::CCommandTarget, public ITrayHost {
@@ -50,6 +51,8 @@ public:
 
 private:
     void WatchSignals();
+    // "The Tray Service is already running", in front of every other window.
+    static void ShowRefusal(quillon::CQtUiService& ui);
 
     int m_nTickMs = 0;
     std::unique_ptr<quillon::CCommandRouter> m_pRouter;

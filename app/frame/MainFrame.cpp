@@ -274,12 +274,26 @@ void CMainFrame::FitTreeWidth()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CZemDoc* document = GetDocument();
-    // The run pumps this window's events; the frame and the document must outlive it. The run is
-    // asked to stop, and the window closes at its end.
+    // The run pumps this window's events; the frame and the document must outlive it. Only once the
+    // exit is certain (the changes answered Yes or No, where there are any) is the run asked to
+    // stop, and the window closes at its end; Cancel leaves the run going and the window open.
     if (document && document->IsBusy()) {
-        m_bCloseWhenRunEnds = true;
-        CMsgSend stop(MSG_STOP, 1);
         event->ignore();
+        // A second close while the question is open, or after the stop went out, asks nothing.
+        if (m_bAskingToClose || m_bCloseWhenRunEnds)
+            return;
+        m_bAskingToClose = true;
+        const bool certain = document->SaveModified();
+        m_bAskingToClose = false;
+        if (!certain)
+            return;
+        if (document->IsBusy()) {
+            m_bCloseWhenRunEnds = true;
+            CMsgSend stop(MSG_STOP, 1);
+        } else {
+            // The run ended while the question was open.
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
         return;
     }
     m_bCloseWhenRunEnds = false;

@@ -86,6 +86,8 @@ private:
     std::vector<QAction*> m_recentActions;
     // A close asked for during a run waits for the run's end.
     bool m_bCloseWhenRunEnds = false;
+    // The save question of a close during a run is open.
+    bool m_bAskingToClose = false;
     QToolBar* m_pToolBar = nullptr;
     CZemStatusBar* m_pStatusBar = nullptr;
     CWaitDlg* m_pWaitDlg = nullptr;

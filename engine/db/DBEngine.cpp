@@ -36,6 +36,8 @@ const char kLaunchTaken[] = "The launch order is no longer pending: another run 
 const char kProgramEnding[] = "The program is ending: no launch order starts";
 const char kInterrupted[] =
     "Interrupted: the program that ran it ended before the run did; the launch runs again";
+const char kEndedDuringRun[] =
+    "Interrupted: the program was ended during the run; the launch runs again";
 
 std::string WithSlashes(std::string text)
 {
@@ -260,7 +262,7 @@ bool CDBEngine::RequeueInterruptedLaunches()
                 // A slot that is busy, or a lease file nobody can lock, may belong to a live run.
                 if (!launch || probe.Take(GetLeaseFile(), launch->m_nID) != quillon::CRunLease::Result::kTaken)
                     continue;
-                if (!FailUnfinishedTransOrders(launch->m_nID))
+                if (!FailUnfinishedTransOrders(launch->m_nID, kInterrupted))
                     return false;
                 CDBLaunchOrder waiting(*launch);
                 waiting.SetStatus(CDBLaunchOrder::StatusPending);
@@ -280,7 +282,8 @@ bool CDBEngine::RequeueInterruptedLaunches()
     return done;
 }
 
-bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID)
+bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID, const std::string& reason,
+    int noteTransOrder)
 {
     // The IDs only: a load would open the stored passwords, which a new key may no longer open.
     CDBTransOrderObjSet orders(m_pDatabase);
@@ -299,20 +302,21 @@ bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID)
     }
     CDBTransOrderObj failed;
     failed.SetStatus(CDBTransOrderObj::StatusFail);
-    failed.m_strStatusDescription += std::string(kInterrupted) + ": ";
+    failed.m_strStatusDescription += reason + ": ";
     for (const int id : unfinished) {
         failed.m_nID = id;
         if (!orders.UpdatePerformed(failed))
             return FailWith(orders);
     }
-    // The note goes with the transfer order the run was in, the first one it had not finished.
-    if (unfinished.empty())
+    // The note goes with the transfer order the run was in: the one named, else the first one it
+    // had not finished.
+    if (noteTransOrder == 0 && unfinished.empty())
         return true;
     CDBLogStatus note;
-    note.m_nID_TransOrder = unfinished.front();
+    note.m_nID_TransOrder = noteTransOrder != 0 ? noteTransOrder : unfinished.front();
     note.m_tDate = quillon::Now();
     note.SetStatus(kRowFail);
-    note.m_strStatusDescription += std::string(kInterrupted) + ": ";
+    note.m_strStatusDescription += reason + ": ";
     CDBLogStatusSet logs(m_pDatabase);
     if (!logs.Insert(note))
         return FailWith(logs);
@@ -811,19 +815,41 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
         SetError(error);
     if (m_logRows.LostAny())
         processed = false;
-    launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
-    bool stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
+    // Stopped because the program is ending (Exit, the remote "exit", a logout's SIGTERM): the
+    // same launch order waits again, to run at the next check, and its log says why. Only the
+    // user's own stop of the run fails it.
+    const bool endedByProgram = !processed && IsEnding() && RunState::StopRequested.load();
+    bool stored = false;
+    if (endedByProgram) {
+        launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
+        launchOrder.m_tDatePerformed = 0;
+        stored = FailUnfinishedTransOrders(launchOrder.m_nID, kEndedDuringRun, m_curTransOrder.m_nID) &&
+                 (m_launchOrders.Update(launchOrder) || FailWith(m_launchOrders));
+    } else {
+        launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
+        stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
+    }
     if (grouped && !together.Commit(error)) {
-        // The last rows are lost and the status with them: the run failed, written on its own.
         SetError(error);
-        processed = false;
-        launchOrder.SetStatus(CDBLaunchOrder::StatusFail);
-        stored = m_launchOrders.UpdatePerformed(launchOrder);
-        if (!stored)
-            FailWith(m_launchOrders);
+        if (endedByProgram) {
+            // Left "Processing" with its slot given back below: the next planning puts it back.
+            stored = false;
+        } else {
+            // The last rows are lost and the status with them: the run failed, written on its own.
+            processed = false;
+            launchOrder.SetStatus(CDBLaunchOrder::StatusFail);
+            stored = m_launchOrders.UpdatePerformed(launchOrder);
+            if (!stored)
+                FailWith(m_launchOrders);
+        }
     }
     // Only now: a free slot with the launch order still running means a run cut off.
     ReleaseClaim();
+    if (endedByProgram && stored) {
+        ReportStatus(CLogStatus::kStatus, "Sys", "Launch " + IntToText(launchOrder.m_nID),
+            kEndedDuringRun);
+        CLogFile::Flush();
+    }
     if (!stored)
         return false;
     if (thrown)

@@ -171,12 +171,15 @@ protected:
     bool FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder);
     // Runs the loaded transfer orders of a claimed launch order and stamps it Processed or FAIL.
     // TRUE when it ended Processed. An exception of the run fails the current transfer order and
-    // the launch order with its text and goes no further.
+    // the launch order with its text and goes no further. A run stopped because the program is
+    // ending fails nothing of the launch order: it waits again, as one cut off by a crash does.
     bool RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder);
 
-    // Inside the caller's write lock: the launch order's transfer orders still pending fail as
-    // interrupted, the first of them with a log row that says so.
-    bool FailUnfinishedTransOrders(int launchOrderID);
+    // Inside the caller's write lock: the launch order's transfer orders still pending fail with
+    // the reason, and a log row says so: on the transfer order noteTransOrder names, or without
+    // one on the first of those that failed.
+    bool FailUnfinishedTransOrders(int launchOrderID, const std::string& reason,
+        int noteTransOrder = 0);
 
     // The note of a launch order that "Run Job Now" started.
     static constexpr const char* kManualStartNote = "Manual starting";

@@ -1,9 +1,7 @@
 #include "model/app/CheckInstance.h"
 
-#include "platform/InstanceLock.h"
-
 CCheckInstance::CCheckInstance(const std::string& name)
-    : m_bAlreadyExists(quillon::LockInstanceName(name) == quillon::InstanceLockResult::kTaken)
+    : m_lock(name), m_bAlreadyExists(m_lock.GetResult() == quillon::InstanceLockResult::kTaken)
 {
 }
 

@@ -37,18 +37,6 @@ std::string LogText()
     return fs::exists(path) ? ReadTextFile(path) : std::string();
 }
 
-// Whether the process catches SIGTERM yet: before that, the signal would kill it outright.
-bool CatchesTerminate(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
 // Starts the program and waits until its log shows the start (when it has a log) and it has
 // taken over SIGTERM.
 bool Start(QProcess& process, bool withLog)
@@ -61,7 +49,7 @@ bool Start(QProcess& process, bool withLog)
                        [] { return LogText().find("==Start App") != std::string::npos; }, 20000))
         return false;
     const qint64 pid = process.processId();
-    return quillon::test::WaitFor([pid] { return CatchesTerminate(pid); }, 20000) &&
+    return quillon::test::WaitFor([pid] { return quillon::test::CatchesTerminate(pid); }, 20000) &&
            process.state() == QProcess::Running;
 }
 

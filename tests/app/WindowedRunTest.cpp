@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -159,6 +160,7 @@ class WindowedRunTest : public QObject {
 private slots:
     void showsEveryLineAndTheProgress();
     void stopDuringTheRun();
+    void exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain();
     void boxesStandOverTheLinesBefore();
 };
 
@@ -275,6 +277,60 @@ void WindowedRunTest::stopDuringTheRun()
         QVERIFY(!frame->IsBusy());
         QVERIFY(!frame->GetRouter().FindAction(ID_STOP)->isEnabled());
         QVERIFY(!frame->GetStatusBar()->GetRightBar()->isVisible());
+    }
+}
+
+void WindowedRunTest::exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain()
+{
+    const struct {
+        const char* name;
+        bool byCloseBox;
+        int answer;
+    } cases[] = {
+        {"File > Exit, Cancel", false, quillon::kIdCancel},
+        {"the close box, Cancel", true, quillon::kIdCancel},
+        {"File > Exit, No", false, quillon::kIdNo},
+        {"the close box, Yes", true, quillon::kIdYes},
+    };
+    for (const auto& c : cases) {
+        RunWindow r;
+        QPointer<CMainFrame> frame = r.w.Frame();
+        // Unsaved changes: the exit has a question to ask.
+        r.w.Doc()->SetModifiedFlag(true);
+        bool asked = false;
+        r.listener.onFile = [&](int copied) {
+            if (copied != 100 || asked)
+                return;
+            asked = true;
+            r.ui.answers = {c.answer};
+            if (c.byCloseBox)
+                frame->close();
+            else
+                QVERIFY(frame->GetRouter().Route(quillon::ID_APP_EXIT));
+        };
+        r.ui.answers = {quillon::kIdYes};
+        QVERIFY(r.w.Frame()->GetRouter().Route(ID_RUN));
+        QVERIFY2(asked, c.name);
+        QVERIFY2(r.ui.boxes.size() >= 2, c.name);
+        QCOMPARE(r.ui.boxes[1].text, std::string("Save changes?"));
+        if (c.answer == quillon::kIdCancel) {
+            // The run went on to its end, and the program stays.
+            QCOMPARE(r.CopiedFiles(), kFiles);
+            QCOMPARE(CountOf(r.Shown(), "Aborted by user"), 0);
+            QCOMPARE(r.ui.boxes.size(), size_t(2));
+            QTest::qWait(50);
+            QVERIFY2(frame && frame->isVisible(), c.name);
+            QVERIFY(r.w.Doc()->IsModified());
+            continue;
+        }
+        // Stopped once the answer was given, as a stop is: at the next file, with its error; then
+        // the window closes without asking again.
+        QCOMPARE(r.CopiedFiles(), 100);
+        QCOMPARE(CountOf(r.Shown(), "ERROR: Aborted by user"), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(!frame || !frame->isVisible(), c.name, 20000);
+        QCOMPARE(r.ui.boxes.size(), size_t(3));
+        QCOMPARE(r.ui.boxes[2].text,
+            std::string("Found error while backing up files. Please see log information"));
     }
 }
 

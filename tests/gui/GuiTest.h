@@ -29,6 +29,9 @@ int RunModal(QDialog& dialog, const std::function<int()>& run, const std::functi
 // Waits, with a bound, until a system tray is there (the tray wrapper starts one).
 bool WaitForSystemTray(int timeoutMs = 10000);
 
+// Whether the process catches SIGTERM yet: before that, the signal would kill it outright.
+bool CatchesTerminate(long long pid);
+
 } // namespace quillon::test
 
 #define QUILLON_GUI_TEST(Class)                                                           \

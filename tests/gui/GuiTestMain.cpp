@@ -3,9 +3,11 @@
 #include "support/TempHome.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -60,6 +62,17 @@ int RunModal(QDialog& dialog, const std::function<int()>& run, const std::functi
 bool WaitForSystemTray(int timeoutMs)
 {
     return WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, timeoutMs);
+}
+
+bool CatchesTerminate(long long pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
 }
 
 } // namespace quillon::test

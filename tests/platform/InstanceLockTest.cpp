@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using quillon::InstanceLockResult;
-using quillon::LockInstanceName;
+using quillon::CInstanceLock;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(InstanceLockTest, NamesThatAreNoPlainFileNameAreRefused)
     };
     for (const std::string& name : cases) {
         EXPECT_FALSE(quillon::IsValidInstanceName(name)) << name;
-        EXPECT_EQ(LockInstanceName(name), InstanceLockResult::kUnavailable) << name;
+        EXPECT_EQ(CInstanceLock(name).GetResult(), InstanceLockResult::kUnavailable) << name;
     }
     // Nothing was created beside or above the runtime folder.
     EXPECT_TRUE(fs::is_empty(quillon::RuntimeFolder()));
@@ -47,37 +47,51 @@ TEST(InstanceLockTest, NamesThatAreNoPlainFileNameAreRefused)
 TEST(InstanceLockTest, LockFileIsPrivateAndNotPassedToStartedPrograms)
 {
     TempHome home;
-    ASSERT_EQ(LockInstanceName("Parvelle"), InstanceLockResult::kFirst);
+    const CInstanceLock parvelle("Parvelle");
+    ASSERT_EQ(parvelle.GetResult(), InstanceLockResult::kFirst);
     const fs::path file = fs::path(quillon::RuntimeFolder()) / "Parvelle.lock";
     struct stat info {};
     ASSERT_EQ(lstat(file.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
-    // Still open after the call: that is what holds the name. A program we start must not inherit
+    // Open while the holder lives: that is what holds the name. A program we start must not inherit
     // it, or the name would outlive us.
     const int fd = OpenDescriptorOf(file);
     ASSERT_GE(fd, 0);
     EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 
-    EXPECT_EQ(LockInstanceName("Parvelle"), InstanceLockResult::kTaken);
-    EXPECT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kFirst);
+    EXPECT_EQ(CInstanceLock("Parvelle").GetResult(), InstanceLockResult::kTaken);
+    EXPECT_EQ(CInstanceLock("Korvath").GetResult(), InstanceLockResult::kFirst);
 }
 
-// The run and schedule commands ask for the scheduler's name once per command: asking again for
-// a name this process already holds must not cost a descriptor each time, or a long session runs
-// out of them.
-TEST(InstanceLockTest, AskingAgainForAHeldNameOpensNothingMore)
+// The run and schedule commands ask for the scheduler's name once per command: a name this
+// process already holds costs no further descriptor, and each command's holder gives back what it
+// took, so a long session neither runs out of descriptors nor keeps the name.
+TEST(InstanceLockTest, HoldersOfOneNameShareOneFileClosedByTheLast)
 {
     TempHome home;
     const auto openDescriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
     };
-    ASSERT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kFirst);
+    const fs::path file = fs::path(quillon::RuntimeFolder()) / "Korvath.lock";
     const auto before = openDescriptors();
-    for (int i = 0; i < 2000; ++i)
-        ASSERT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kTaken) << "call " << i;
+    {
+        const CInstanceLock first("Korvath");
+        ASSERT_EQ(first.GetResult(), InstanceLockResult::kFirst);
+        const auto held = openDescriptors();
+        EXPECT_EQ(held, before + 1);
+        for (int i = 0; i < 2000; ++i) {
+            const CInstanceLock again("Korvath");
+            ASSERT_EQ(again.GetResult(), InstanceLockResult::kTaken) << "call " << i;
+        }
+        EXPECT_EQ(openDescriptors(), held);
+        EXPECT_GE(OpenDescriptorOf(file), 0) << "a later holder's end gave up the first's name";
+    }
     EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(OpenDescriptorOf(file), -1);
+    // Free again: the next holder is the first.
+    EXPECT_EQ(CInstanceLock("Korvath").GetResult(), InstanceLockResult::kFirst);
 }
 
 TEST(InstanceLockTest, LinkPlantedAtTheLockFileIsNotFollowed)
@@ -88,7 +102,7 @@ TEST(InstanceLockTest, LinkPlantedAtTheLockFileIsNotFollowed)
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     fs::create_symlink(victim, fs::path(quillon::RuntimeFolder()) / "Korvath.lock");
 
-    EXPECT_EQ(LockInstanceName("Korvath"), InstanceLockResult::kUnavailable);
+    EXPECT_EQ(CInstanceLock("Korvath").GetResult(), InstanceLockResult::kUnavailable);
     EXPECT_EQ(ReadTextFile(victim), "keep me");
     EXPECT_EQ(OpenDescriptorOf(victim), -1);
 }
@@ -97,7 +111,7 @@ TEST(InstanceLockTest, NoRuntimeFolderNoLock)
 {
     TempHome home;
     fs::create_directory_symlink(home.Path() / "tmp", home.Path() / "run/Quillon");
-    EXPECT_EQ(LockInstanceName("Parvelle"), InstanceLockResult::kUnavailable);
+    EXPECT_EQ(CInstanceLock("Parvelle").GetResult(), InstanceLockResult::kUnavailable);
     EXPECT_FALSE(fs::exists(home.Path() / "tmp/Parvelle.lock"));
 }
 

@@ -1,15 +1,19 @@
-// Runs cut off and runs still going: a launch whose program was killed mid-copy is taken up again
-// by the next executer and ends with its new run, while a launch that another live program runs
-// on the same database file is never taken twice. The other program is a forked child with its
-// own connection and engine, as the two programs are two processes.
+// Runs cut off and runs still going: a launch whose program was killed mid-copy, or whose run the
+// program's end stopped, is taken up again by the next executer and ends with its new run, while
+// a launch that another live program runs on the same database file is never taken twice, and one
+// the user stopped stays failed. The other program is a forked child with its own connection and
+// engine, as the two programs are two processes.
 
 #include "KorvathFixture.h"
 #include "model/bus/MsgBox.h"
+#include "model/bus/MsgIds.h"
+#include "model/bus/MsgSend.h"
 #include "tests/engine/RunRecorder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -87,6 +91,36 @@ protected:
             WriteTextFile(m_src / "many" / ("f" + std::to_string(i) + ".txt"), Bytes(5000, i));
     }
 
+    // The other program started on the schedule and past its first copied file, where it waits
+    // until the test writes to wait.
+    pid_t OtherProgramAtItsFirstFile(const CDBScheduleObj& schedule, Start start, Pipe& told, Pipe& wait)
+    {
+        const pid_t other = StartOtherProgram(m_dbPath, schedule, start, told.fds[1], wait.fds[0]);
+        char byte = 0;
+        EXPECT_GT(other, 0);
+        EXPECT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
+        return other;
+    }
+
+    // The other program killed there, as a crash or a power cut would end it.
+    void KillOtherProgramAtItsFirstFile(const CDBScheduleObj& schedule, Start start)
+    {
+        Pipe told;
+        Pipe wait;
+        const pid_t other = OtherProgramAtItsFirstFile(schedule, start, told, wait);
+        ASSERT_GT(other, 0);
+        kill(other, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    bool HasRunningLaunch(int scheduleID) const
+    {
+        return Scalar("SELECT COUNT(*) FROM LaunchOrder WHERE Status = 2 AND ID_Schedule = " +
+                      std::to_string(scheduleID)) != "0";
+    }
+
     std::vector<std::string> TransOrderRows(int scheduleID) const
     {
         return Raw().Query("SELECT Status || ' ' || StatusDescription FROM TransOrder WHERE ID_Schedule = " +
@@ -114,16 +148,7 @@ TEST_F(InterruptedRunsTest, ALaunchKilledMidCopyRunsAgainAtTheNextCheckAndEndsPr
         const fs::path usb = m_dir.Path() / c.name;
         fs::create_directories(usb);
         const CDBScheduleObj schedule = ScheduleJob(c.name, c.repeat, Local(2025, 7, 1, 8, 0), {}, usb);
-        Pipe told;
-        Pipe wait;
-        const pid_t other = StartOtherProgram(m_dbPath, schedule, c.start, told.fds[1], wait.fds[0]);
-        ASSERT_GT(other, 0);
-        char byte = 0;
-        ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
-        kill(other, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(other, &status, 0), other);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(KillOtherProgramAtItsFirstFile(schedule, c.start));
         const std::vector<std::string> cutOff = LaunchRows(schedule.m_nID);
         ASSERT_EQ(cutOff, (std::vector<std::string>{std::string("2 Processing ") + c.note}));
         const std::string launchID = Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
@@ -163,10 +188,9 @@ TEST_F(InterruptedRunsTest, ALaunchAnotherLiveProgramRunsIsNeverTakenTwice)
         ScheduleJob("nightly", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
     Pipe told;
     Pipe wait;
-    const pid_t other = StartOtherProgram(m_dbPath, schedule, Start::kScheduled, told.fds[1], wait.fds[0]);
+    const pid_t other = OtherProgramAtItsFirstFile(schedule, Start::kScheduled, told, wait);
     ASSERT_GT(other, 0);
     char byte = 0;
-    ASSERT_EQ(read(told.fds[0], &byte, 1), 1) << "the other program's run never copied a file";
 
     // This program's checks while the other one runs it: planned and run nothing.
     {
@@ -187,4 +211,113 @@ TEST_F(InterruptedRunsTest, ALaunchAnotherLiveProgramRunsIsNeverTakenTwice)
     EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"3 Processed "}));
     EXPECT_EQ(TransOrderRows(schedule.m_nID), (std::vector<std::string>{"3 Processed"}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE '%Interrupted%'"), "0");
+}
+
+TEST_F(InterruptedRunsTest, TheStartPutsACutOffLaunchBackBeforeAnyoneReadsTheLists)
+{
+    const CDBScheduleObj schedule =
+        ScheduleJob("nightly", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+    ASSERT_NO_FATAL_FAILURE(KillOtherProgramAtItsFirstFile(schedule, Start::kScheduled));
+    ASSERT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"2 Processing "}));
+
+    // With an hour's tick no check comes: what the start did alone.
+    StartExecuter(std::chrono::hours(1));
+    EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending "}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE 'FAILInterrupted%'"), "1");
+}
+
+namespace {
+
+// On the executer's thread: holds the run after its fifth copied file until the test lets it go
+// (the bus is the run's while it holds, so the test lets go before it sends), and slows every
+// file after it, so that what the test sends next comes in the middle of the run.
+class HoldAtTheFifthFile : public CListener {
+public:
+    HoldAtTheFifthFile() { CMsgBox::Instance().RegisterListener("HoldAtTheFifthFile", this); }
+    ~HoldAtTheFifthFile() override { CMsgBox::Instance().Remove(this); }
+    HoldAtTheFifthFile(const HoldAtTheFifthFile&) = delete;
+    HoldAtTheFifthFile& operator=(const HoldAtTheFifthFile&) = delete;
+
+    void OnMsg(CMsg* msg) override
+    {
+        if (CBusRecorder::Describe(*msg).rfind("record OK", 0) != 0)
+            return;
+        if (++m_copied > 5)
+            std::this_thread::sleep_for(20ms);
+        if (m_copied != 5)
+            return;
+        held = true;
+        WaitUntil([this] { return released.load(); }, 60s);
+    }
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+
+private:
+    int m_copied = 0;
+};
+
+} // namespace
+
+TEST_F(InterruptedRunsTest, ARunCutByTheProgramsEndRunsAgainOnItsRowAndAStopAloneFailsIt)
+{
+    const struct {
+        const char* name;
+        bool programEnds;
+    } cases[] = {{"the program ends", true}, {"Stop in the dialog", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path usb = m_dir.Path() / (c.programEnds ? "ends" : "stop");
+        fs::create_directories(usb);
+        const CDBScheduleObj schedule =
+            ScheduleJob(usb.filename().string(), CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0), {}, usb);
+        {
+            HoldAtTheFifthFile hold;
+            StartExecuter(10ms);
+            ASSERT_TRUE(WaitUntil([&] { return hold.held.load(); }, 60s));
+            // The program's end as the dialog makes it, or the dialog's Stop alone.
+            if (c.programEnds)
+                m_executer->Stop();
+            hold.released = true;
+            CMsgSend(MSG_STOP, 1);
+            ASSERT_TRUE(WaitUntil([&] { return !HasRunningLaunch(schedule.m_nID); }, 60s));
+            m_executer->Stop();
+            m_executer->Join();
+            m_executer.reset();
+        }
+        const std::string launchID = Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
+                                            std::to_string(schedule.m_nID));
+        const std::string ended = "SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                                  "'FAILInterrupted: the program was ended during the run%' AND "
+                                  "ID_TransOrder IN (SELECT ID FROM TransOrder WHERE ID_LaunchOrder = " +
+                                  launchID + ")";
+        if (!c.programEnds) {
+            ASSERT_EQ(LaunchRows(schedule.m_nID).size(), 1u);
+            EXPECT_EQ(LaunchRows(schedule.m_nID)[0].rfind("4 FAIL", 0), 0u) << LaunchRows(schedule.m_nID)[0];
+            EXPECT_EQ(Scalar(ended), "0");
+            // Nothing puts a failed launch back.
+            CSQLiteDatabase db(m_dbPath);
+            CVrexEngine engine(&db);
+            EXPECT_TRUE(engine.PlanAllSchedules()) << engine.GetError();
+            EXPECT_EQ(LaunchRows(schedule.m_nID)[0].rfind("4 FAIL", 0), 0u);
+            continue;
+        }
+        EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending "}));
+        EXPECT_EQ(Scalar(ended), "1");
+        EXPECT_LT(Tree(usb).size(), Tree(m_src).size() + 1);
+
+        // The next start's check runs the same launch order to its end.
+        StartExecuter(10ms);
+        ASSERT_TRUE(WaitUntil([&] { return HasFinishedLaunch(schedule.m_nID); }, 60s));
+        m_executer->Stop();
+        m_executer->Join();
+        m_executer.reset();
+        EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"3 Processed "}));
+        EXPECT_EQ(Scalar("SELECT ID FROM LaunchOrder WHERE ID_Schedule = " + std::to_string(schedule.m_nID)),
+            launchID);
+        std::vector<std::string> whole = {"reports"};
+        for (const std::string& path : Tree(m_src))
+            whole.push_back("reports/" + path);
+        EXPECT_EQ(Tree(usb), whole);
+    }
 }

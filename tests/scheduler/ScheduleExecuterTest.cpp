@@ -130,11 +130,13 @@ TEST_F(KorvathTest, ADueDailyScheduleRunsAtTheFirstCheckAndNotBefore)
 {
     const CDBScheduleObj daily =
         ScheduleJob("daily", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
-    // 61 ticks of at least 40 ms each: the check cannot come before 2.44 s.
+    // 61 ticks of at least 40 ms each: the check cannot come before 2.44 s. The start plans it,
+    // before anyone could read the lists; only the check runs it.
     const auto started = std::chrono::steady_clock::now();
     StartExecuter(40ms);
+    EXPECT_EQ(LaunchRows(daily.m_nID), (std::vector<std::string>{"1 Pending "})) << "not planned at the start";
     std::this_thread::sleep_until(started + 1500ms);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LaunchOrder"), "0") << "planned before the check";
+    EXPECT_EQ(LaunchRows(daily.m_nID), (std::vector<std::string>{"1 Pending "})) << "run before the check";
     EXPECT_TRUE(Tree(m_usb).empty());
 
     ASSERT_TRUE(WaitUntil([&] { return HasFinishedLaunch(daily.m_nID); }));
@@ -448,21 +450,18 @@ TEST_F(KorvathTest, TheProgramsEndWhileAJobRunsFinishesItsRowsBeforeTheThreadEnd
     CScheduleExecuter& executer = StartExecuter(10ms);
     RequestUnderLock(executer, &manual);
     ASSERT_TRUE(WaitUntil([&] { return copied >= 5; }));
-    CMsgSend(MSG_STOP, 1);
+    // As the dialog ends it.
     executer.Stop();
+    CMsgSend(MSG_STOP, 1);
     executer.Join();
     CMsgBox::Instance().Remove(&counter);
 
-    // Whether the stop reached a copy is the engine's business (a local file is copied whole);
-    // either way nothing is left half-written in the database.
-    const std::vector<std::string> rows = LaunchRows(manual.m_nID);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows[0] == "3 Processed Manual starting" || rows[0] == "4 FAIL Manual starting")
-        << rows[0];
-    if (rows[0][0] == '4') {
-        EXPECT_NE(Scalar("SELECT COUNT(*) FROM LogStatus WHERE Description LIKE '%Aborted by user%'"),
-            "0");
-    }
+    // The run was cut off by the program's end, not failed: its launch order waits again, and a
+    // log row says why. Nothing is left half-written in the database.
+    EXPECT_EQ(LaunchRows(manual.m_nID), (std::vector<std::string>{"1 Pending Manual starting"}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                     "'FAILInterrupted: the program was ended during the run%'"),
+        "1");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)"), "0");
     EXPECT_EQ(Scalar("PRAGMA integrity_check"), "ok");
 }
@@ -490,9 +489,8 @@ TEST_F(KorvathTest, TheProgramsEndDuringTheFirstOfTwoDueRunsStartsNothingMore)
     executer.Join();
     CMsgBox::Instance().Remove(&counter);
 
-    const std::vector<std::string> rows = LaunchRows(first.m_nID);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(rows[0] == "3 Processed " || rows[0] == "4 FAIL ") << rows[0];
+    // The first waits again, the run the end cut off to be made whole at the next start.
+    EXPECT_EQ(LaunchRows(first.m_nID), (std::vector<std::string>{"1 Pending "}));
     // The second was never started: it waits for the next start of the program.
     EXPECT_EQ(LaunchRows(second.m_nID), (std::vector<std::string>{"1 Pending "}));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TransOrder WHERE ID_Schedule = " + std::to_string(second.m_nID)), "0");

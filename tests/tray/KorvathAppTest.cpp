@@ -1,24 +1,32 @@
 // The Korvath program in this process on Qt's offscreen platform (no notification area): the
-// second start, and a run that keeps its dialog, records its thread and remote end, and ends
-// through the remote "exit" with status 0.
+// second start, a run that keeps its dialog, records its thread and remote end, and ends through
+// the remote "exit" with status 0, and a job cut off by each way the program ends.
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
 
 #include "model/app/CheckInstance.h"
+#include "model/bus/Msg.h"
+#include "model/bus/MsgBox.h"
+#include "model/bus/MsgIds.h"
+#include "model/log/LogStatus.h"
 #include "platform/KnownFolders.h"
 #include "scheduler/LockExecuter.h"
 #include "platform/SettingsStore.h"
 #include "tray/KorvathApp.h"
 #include "tray/MainDialog.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandRouter.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <future>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -49,6 +57,21 @@ std::future<bool> SendExit(const std::string& path)
     });
 }
 
+// On the executer's thread: every copied file takes a little longer, so that the program's end
+// comes in the middle of the run however fast the machine copies.
+struct SlowCopies : CListener {
+    SlowCopies() { CMsgBox::Instance().RegisterListener("SlowCopies", this); }
+    ~SlowCopies() override { CMsgBox::Instance().Remove(this); }
+    void OnMsg(CMsg* msg) override
+    {
+        const auto* status = msg->GetId() == MSG_STATUS
+                                 ? dynamic_cast<const CLogStatus*>(msg->GetPayload())
+                                 : nullptr;
+        if (status && status->GetStatusCode() == CLogStatus::kOk)
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+};
+
 } // namespace
 
 class KorvathAppTest : public QObject {
@@ -76,13 +99,20 @@ private slots:
 
         QString caption;
         QString text;
+        bool onTop = false;
+        bool active = false;
+        int polls = 0;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                caption = box->windowTitle();
-                text = box->text();
-                box->button(QMessageBox::Ok)->click();
-            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // Given its time to come to the front.
+            if (!box || (!box->isActiveWindow() && ++polls < 250))
+                return;
+            caption = box->windowTitle();
+            text = box->text();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            active = box->isActiveWindow() && QApplication::activeWindow() == box;
+            box->button(QMessageBox::Ok)->click();
         });
         poll.start(20);
         CKorvathApp korvath;
@@ -90,6 +120,9 @@ private slots:
         poll.stop();
         QCOMPARE(caption, QString("Korvath"));
         QCOMPARE(text, QString("The Tray Service is already running"));
+        // In front of every other window: the refusal must be seen.
+        QVERIFY(onTop);
+        QVERIFY(active);
         QVERIFY(!std::filesystem::exists(quillon::CSettingsStore("Korvath").FilePath()));
         QVERIFY(korvath.GetDialog() == nullptr);
 
@@ -135,32 +168,86 @@ private slots:
         QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
     }
 
-    void sigtermWhileAJobCopiesEndsTheProgramWithItsRowsFinished()
+    // Every way the program ends puts a run it cuts off back to waiting on its launch order, with
+    // a log row that says why; only Stop in the dialog, the user's stop of that run, fails it.
+    void aRunCutByTheProgramsEndWaitsAgainAndOnlyStopFailsIt()
     {
-        KorvathWorld world;
-        QVERIFY(world.IsReady());
-        world.AddManyFiles(300, 4000);
-        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
-            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
-        CKorvathApp korvath;
-        korvath.SetExecuterTickMs(20);
-        bool signalled = false;
-        QTimer::singleShot(1500, [&] {
-            CMainDialog* dialog = korvath.GetDialog();
-            {
-                const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
-                dialog->GetExecuter()->RequestRun(&once);
+        enum How { kSigterm, kSigint, kRemoteExit, kExitCommand, kStopThenExit };
+        const struct {
+            const char* name;
+            How how;
+        } cases[] = {
+            {"SIGTERM", kSigterm},
+            {"SIGINT", kSigint},
+            {"the remote exit", kRemoteExit},
+            {"Exit", kExitCommand},
+            {"Stop, then Exit", kStopThenExit},
+        };
+        for (const auto& c : cases) {
+            KorvathWorld world;
+            QVERIFY(world.IsReady());
+            world.AddManyFiles(300, 4000);
+            const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+                quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
+            CKorvathApp korvath;
+            korvath.SetExecuterTickMs(20);
+            SlowCopies slow;
+            bool copying = false;
+            QTimer::singleShot(1500, [&] {
+                CMainDialog* dialog = korvath.GetDialog();
+                {
+                    const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+                    dialog->GetExecuter()->RequestRun(&once);
+                }
+                // Once the job is copying.
+                WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
+                copying = dialog->IsWorking();
+                switch (c.how) {
+                case kSigterm:
+                    raise(SIGTERM);
+                    break;
+                case kSigint:
+                    raise(SIGINT);
+                    break;
+                case kRemoteExit: {
+                    auto exit = SendExit(quillon::CSettingsStore("Korvath").Read("", "hWnd").value_or(""));
+                    WaitFor([&] { return exit.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                        5000);
+                    break;
+                }
+                case kExitCommand:
+                    korvath.GetRouter()->Route(quillon::ID_APP_EXIT);
+                    break;
+                case kStopThenExit:
+                    quillon::FindControl<QPushButton>(dialog, CMainDialog::IDC_STOP)->click();
+                    WaitFor([&] { return world.Scalar("SELECT Status FROM LaunchOrder") != "2"; }, 30000);
+                    korvath.GetRouter()->Route(quillon::ID_APP_EXIT);
+                    break;
+                }
+            });
+            QCOMPARE(korvath.Run(*qApp), 0);
+            QVERIFY2(copying, c.name);
+            QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
+            int copied = 0;
+            const std::string faults = world.CutRunFaults(once.m_nID, copied);
+            QVERIFY2(faults.empty(), faults.c_str());
+            QVERIFY2(copied > 0 && copied < 302,
+                qPrintable(QString("%1: %2 files copied").arg(c.name).arg(copied)));
+            const std::string launch = world.Scalar(
+                "SELECT Status || ' ' || StatusDescription || ' ' || Note FROM LaunchOrder");
+            const std::string ended = world.Scalar(
+                "SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                "'%Interrupted: the program was ended during the run%'");
+            if (c.how == kStopThenExit) {
+                QCOMPARE(launch, std::string("4 FAIL Manual starting"));
+                QCOMPARE(ended, std::string("0"));
+                QVERIFY(world.Scalar("SELECT COUNT(*) FROM LogStatus WHERE Description LIKE "
+                                     "'%Aborted by user%'") != "0");
+            } else {
+                QVERIFY2(launch == "1 Pending Manual starting", (std::string(c.name) + ": " + launch).c_str());
+                QCOMPARE(ended, std::string("1"));
             }
-            // Once the job is copying.
-            WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
-            signalled = raise(SIGTERM) == 0;
-        });
-        QCOMPARE(korvath.Run(*qApp), 0);
-        QVERIFY(signalled);
-        QVERIFY(!korvath.GetDialog()->GetExecuter()->IsRunning());
-        int copied = 0;
-        const std::string faults = world.CutRunFaults(once.m_nID, copied);
-        QVERIFY2(faults.empty(), faults.c_str());
+        }
     }
 };
 

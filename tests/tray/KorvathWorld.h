@@ -95,7 +95,8 @@ public:
     }
 
     // What is wrong after a run of the schedule was cut short by the program's end: its launch
-    // order must end Processed or FAIL and every transfer order Processed, FAIL or still Pending,
+    // order must have ended Processed or FAIL, or wait again (Pending) with a log row that says the
+    // program's end cut it off, and every transfer order Processed, FAIL or still Pending,
     // in a whole database; no file in the destination may differ from its source (a half copy or a
     // temporary file left behind) and every file the log reports copied must be there whole.
     // The faults one to a line, empty when there are none; filesCopied counts the files reported
@@ -106,8 +107,11 @@ public:
         const std::string launch = Scalar(
             "SELECT StatusDescription FROM LaunchOrder WHERE ID_Schedule = " +
             std::to_string(scheduleID));
-        if (launch != "Processed" && launch != "FAIL")
+        if (launch != "Processed" && launch != "FAIL" && launch != "Pending")
             faults += "launch order ended " + launch + "\n";
+        if (launch == "Pending" &&
+            Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE '%Interrupted%'") == "0")
+            faults += "launch order waits again without a log row that says why\n";
         const std::string open =
             Scalar("SELECT COUNT(*) FROM TransOrder WHERE Status NOT IN (1, 3, 4)");
         if (open != "0")

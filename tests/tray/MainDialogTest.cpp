@@ -292,6 +292,32 @@ private slots:
         dialog.End(0);
     }
 
+    void aLaunchCutOffByAnEndedProgramShowsWaitingFromTheStart()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        CRecordingUi ui;
+        RecordingTrayHost host;
+        const CDBScheduleObj daily = world.ScheduleJob("Daily job", CDBScheduleObj::RepeatDaily,
+            quillon::MakeLocalTime(2025, 7, 1, 8, 30, 0));
+        // As a Korvath killed during the run left it: nobody holds its slot.
+        world.AddLaunch(daily.m_nID, "07/09/2025 08:30:00", "07/09/2025 08:30:01", 2, "Processing");
+        CMainDialog dialog(&host);
+        // With an hour's tick no check comes: what the start did alone.
+        dialog.SetExecuterTick(std::chrono::hours(1));
+        dialog.Initialize();
+        QCOMPARE(world.Scalar("SELECT Status || ' ' || StatusDescription FROM LaunchOrder"),
+            std::string("1 Pending"));
+        dialog.show();
+        dialog.RefreshLists();
+        Select(Schedules(dialog), RowOf(Schedules(dialog), "Daily job"));
+        QCOMPARE(Launches(dialog)->topLevelItemCount(), 1);
+        QCOMPARE(Row(Launches(dialog), 0).at(3), QString("Pending"));
+        QVERIFY(!FindControl<QPushButton>(&dialog, CMainDialog::IDC_STOP)->isEnabled());
+        QVERIFY(ui.boxes.empty());
+        dialog.End(0);
+    }
+
     void engineMessagesFromAnotherThreadAreHandledInOrder()
     {
         Korvath korvath(std::chrono::hours(1));

@@ -1,6 +1,6 @@
 // Run on real folders: two Sources copied byte for byte after Yes, nothing after No, a run with
 // an error showing its box and handing "Info.txt" to the viewer, an empty list, and the scheduler's
-// name taken afterwards as a child process sees it.
+// name free again after the run as a child process sees it.
 
 #include "GuiTest.h"
 
@@ -71,8 +71,8 @@ void RunItemsTest::answersAndCopies()
         QCOMPARE(ReadTextFile(f.data + to), ReadTextFile(f.data + from));
     QVERIFY(launcher.opened.empty());
     QVERIFY(!f.doc.m_strT5.empty());
-    // Parvelle ran: the scheduler's name stays taken for as long as it lives.
-    QCOMPARE(ChildFindsKorvathTaken(), 0);
+    // The run has ended: the scheduler's name is free again.
+    QCOMPARE(ChildFindsKorvathTaken(), 1);
 }
 
 void RunItemsTest::failingRunShowsTheLog()

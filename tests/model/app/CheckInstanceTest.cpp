@@ -39,11 +39,13 @@ int ProbeInChild(const std::string& name)
     return WEXITSTATUS(status);
 }
 
-// A child process that makes a guard (and lets the guard object end), reports what it saw, and
-// then lives on, holding the name, until it is told to end.
+// A child process that makes a guard, reports what it saw, and then lives on until it is told to
+// end: with its guard, or having let the guard end first.
 class CHolderProcess {
 public:
-    explicit CHolderProcess(const std::string& name)
+    enum Guard { kGuardEnded, kGuardLives };
+
+    explicit CHolderProcess(const std::string& name, Guard keep = kGuardEnded)
     {
         int ready[2];
         int go[2];
@@ -54,11 +56,10 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a failed test
             close(ready[0]);
             close(go[1]);
-            char seen = 0;
-            {
-                CCheckInstance guard(name);
-                seen = static_cast<char>(FlagCode(guard));
-            }
+            auto guard = std::make_unique<CCheckInstance>(name);
+            const char seen = static_cast<char>(FlagCode(*guard));
+            if (keep == kGuardEnded)
+                guard.reset();
             if (write(ready[1], &seen, 1) != 1)
                 _exit(1);
             pollfd wait = {go[0], POLLIN, 0};
@@ -105,44 +106,47 @@ std::string UniqueName()
            "-" + std::to_string(getpid());
 }
 
-TEST(CheckInstanceTest, SecondGuardInTheSameProcessSeesTheNameUntilTheProcessEnds)
+TEST(CheckInstanceTest, TheNameIsHeldWhileAnyGuardOfTheProcessLivesAndFreeAfterTheLast)
 {
     TempHome home;
     const std::string name = UniqueName();
     auto first = std::make_unique<CCheckInstance>(name);
     EXPECT_FALSE(first->AlreadyExists());
-    EXPECT_TRUE(CCheckInstance(name).AlreadyExists());
-    first.reset();
-    // The first guard has ended, and still the name is held.
-    EXPECT_TRUE(CCheckInstance(name).AlreadyExists());
+    auto second = std::make_unique<CCheckInstance>(name);
+    EXPECT_TRUE(second->AlreadyExists());
     EXPECT_EQ(ProbeInChild(name), kTaken);
+    // The later guard ends first: the earlier one still holds the name.
+    second.reset();
+    EXPECT_EQ(ProbeInChild(name), kTaken);
+    // Both ended: the name is free for any process.
+    first.reset();
+    EXPECT_EQ(ProbeInChild(name), kFree);
+    EXPECT_FALSE(CCheckInstance(name).AlreadyExists());
     // Other names are their own.
+    const CCheckInstance held(name);
     EXPECT_FALSE(CCheckInstance(name + "-other").AlreadyExists());
 }
 
-TEST(CheckInstanceTest, NameHeldByAnotherProcessIsTakenUntilThatProcessEnds)
+TEST(CheckInstanceTest, NameIsFreeAgainOnceTheOtherProcessesGuardEnded)
 {
     TempHome home;
     const std::string name = UniqueName();
     CHolderProcess holder(name);
     ASSERT_EQ(holder.Seen(), kFree);
-    // The holder's guard object has already ended; its process still holds the name.
-    EXPECT_EQ(ProbeInChild(name), kTaken);
-
-    holder.End();
+    // The holder's guard object has already ended, and the holder process lives on: the name is
+    // its guard's, not its process's.
     EXPECT_EQ(ProbeInChild(name), kFree);
-    // Free again for this process too, which holds it from now on.
     EXPECT_FALSE(CCheckInstance(name).AlreadyExists());
-    EXPECT_EQ(ProbeInChild(name), kTaken);
+    holder.End();
 }
 
 TEST(CheckInstanceTest, NameStaysTakenWhileAnyHolderLives)
 {
     TempHome home;
     const std::string name = UniqueName();
-    CHolderProcess first(name);
+    CHolderProcess first(name, CHolderProcess::kGuardLives);
     ASSERT_EQ(first.Seen(), kFree);
-    CHolderProcess second(name);
+    CHolderProcess second(name, CHolderProcess::kGuardLives);
     ASSERT_EQ(second.Seen(), kTaken);
 
     // The first holder goes; the second still holds the name.
@@ -151,7 +155,6 @@ TEST(CheckInstanceTest, NameStaysTakenWhileAnyHolderLives)
     second.End();
     EXPECT_EQ(ProbeInChild(name), kFree);
 }
-
 TEST(CheckInstanceTest, NameThatCannotBeHeldCountsAsNotRunning)
 {
     TempHome home;

@@ -1,0 +1,76 @@
+// The real Korvath as a child process, ended by SIGTERM (as at logout) in the middle of a due
+// job: it ends normally, and the job's launch waits again with a log row that says why.
+
+#include "GuiTest.h"
+#include "KorvathWorld.h"
+
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <filesystem>
+
+using korvath_test::KorvathWorld;
+using quillon::test::WaitFor;
+
+namespace {
+
+const QString kKorvath = QUILLON_BINARY_DIR "/tray/korvath";
+
+int FilesBelow(const std::filesystem::path& folder)
+{
+    int count = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        count += it->is_regular_file() ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class KorvathProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sigtermDuringAJobEndsKorvathAndTheLaunchWaitsAgain()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        constexpr int kMany = 3000;
+        world.AddManyFiles(kMany, 4000);
+        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::Now() - 3600);
+
+        QProcess korvath;
+        korvath.setProcessChannelMode(QProcess::ForwardedChannels);
+        korvath.start(kKorvath, {});
+        QVERIFY(korvath.waitForStarted(20000));
+        const qint64 pid = korvath.processId();
+        // The job runs at the first check, half a minute after the start; SIGTERM once it copies.
+        const bool copying = WaitFor([&] {
+            return korvath.state() != QProcess::Running ||
+                   (quillon::test::CatchesTerminate(pid) && FilesBelow(world.Usb()) > 10);
+        }, 120000);
+        QVERIFY(copying && korvath.state() == QProcess::Running);
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        QVERIFY(korvath.waitForFinished(60000));
+        QCOMPARE(korvath.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(korvath.exitCode(), 0);
+
+        int copied = 0;
+        const std::string faults = world.CutRunFaults(once.m_nID, copied);
+        QVERIFY2(faults.empty(), faults.c_str());
+        QVERIFY2(copied < kMany + 2, qPrintable(QString::number(copied)));
+        QCOMPARE(world.Scalar("SELECT Status || ' ' || StatusDescription FROM LaunchOrder"),
+            std::string("1 Pending"));
+        QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                              "'%Interrupted: the program was ended during the run%'"),
+            std::string("1"));
+    }
+};
+
+QUILLON_GUI_TEST(KorvathProcessTest)
+#include "KorvathProcessTest.moc"
