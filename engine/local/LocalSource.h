@@ -54,8 +54,12 @@ private:
         bool isPlainFile = false; // a regular file, not a link
     };
     // Gives the workers the next files of the from-end's listing while the look-ahead has room.
-    void FeedPutAhead();
-    // The copy made ahead for the file, if any.
+    // FALSE when no worker could be started: the look-ahead is ended, and every file is put on the
+    // run's thread.
+    bool FeedPutAhead();
+    // The copy made ahead for the file, if any. Once the workers ran short of descriptors or disk
+    // room, the copies made ahead of later files are given up, before the file is put, and the
+    // files after it are put one at a time.
     std::unique_ptr<CLocalCopyTask> TakePreparedCopy(const CDataFile* file);
     // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
     void EndPutAhead();
