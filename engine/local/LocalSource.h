@@ -35,7 +35,9 @@ public:
     // The destination root's folder must exist (a share is connected first); it is not created.
     bool OpenDestination() override;
     // From a local folder to this one (not to an archive), the copies of the listed files are
-    // made ahead by a few threads: each put then only commits its file's.
+    // made ahead by a few threads: each put then only commits its file's. They hold at most a
+    // share of the descriptors the process may still open; with too few left, or no thread to be
+    // had, the files are put one at a time.
     void StartPutAhead(CSource& from) override;
     // The put with the source file's own copy, or the copy made ahead for it.
     bool PutFile(CDataFile* file) override;

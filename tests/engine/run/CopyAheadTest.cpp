@@ -299,6 +299,11 @@ TEST_F(CopyAheadTest, AFewDescriptorsAreEnoughForEveryFile)
     };
     for (const Case& c : {Case{"a limit of 64 from the start", true}, Case{"the limit cut down after the first file", false}}) {
         SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' checks open descriptors of their own, and fail when none is left.
+        if (!c.fromTheStart)
+            continue;
+#endif
         std::error_code ignored;
         fs::remove_all(dir.Path() / "bk", ignored);
         const int code = InChild([&] {
@@ -306,7 +311,8 @@ TEST_F(CopyAheadTest, AFewDescriptorsAreEnoughForEveryFile)
             const int open = OpenDescriptors();
             if (c.fromTheStart && !SetSoftLimit(RLIMIT_NOFILE, 64))
                 return kSkipped;
-            Run("record OK Sys + | file ", [&] {
+            // Cut once a file is put: the workers are at work by then.
+            Run("record OK Sys + | file " + (dir.Path() / "src" / "data" / "d").string(), [&] {
                 if (!c.fromTheStart)
                     SetSoftLimit(RLIMIT_NOFILE, rlim_t(open + 16));
             });
