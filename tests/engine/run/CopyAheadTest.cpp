@@ -9,6 +9,7 @@
 #include "support/FileState.h"
 #include "support/SmallDisk.h"
 #include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/BackupFixture.h"
 #include "tests/engine/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -86,28 +87,8 @@ bool SetSoftLimit(int resource, rlim_t value)
     return ::setrlimit(resource, &limit) == 0;
 }
 
-class CopyAheadTest : public RunStateTest {
+class CopyAheadTest : public BackupRunTest {
 protected:
-    fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
-    fs::path Bk(const std::string& name) const { return dir.Path() / "bk" / "data" / name; }
-    CZemItem Copy() const
-    {
-        return Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
-            Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/"));
-    }
-    // count files of the given size in folders of perFolder, each with its own bytes, mode and time.
-    std::vector<std::string> MakeSources(int count, int perFolder, size_t size)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < count; ++i) {
-            const std::string name = "d" + std::to_string(i / perFolder) + "/f" + std::to_string(i);
-            WriteTextFile(Src(name), Bytes(size + size_t(i % 7), unsigned(i)));
-            fs::permissions(Src(name), i % 3 ? fs::perms(0640) : fs::perms(0600));
-            SetTime(Src(name), 1'600'000'000 + i, i * 1000);
-            names.push_back(name);
-        }
-        return names;
-    }
     // One run of the copy into bk (made first); action is run at the first line that starts with
     // actAt.
     Lines Run(const std::string& actAt = "", std::function<void()> action = {})
@@ -130,15 +111,6 @@ protected:
                 put.push_back(line.substr(kDone.size()));
         return put;
     }
-    // The names below bk that a copy left besides its files: temporary files.
-    Lines Leftovers() const
-    {
-        Lines left;
-        for (const std::string& name : Tree(dir.Path() / "bk"))
-            if (name.find(".tmp-") != std::string::npos)
-                left.push_back(name);
-        return left;
-    }
     // A child's check: prints what failed.
     static bool Check(bool ok, const std::string& what)
     {
@@ -147,8 +119,7 @@ protected:
         return ok;
     }
     // In a child that runs as root: becomes another user, who owns the test's folder (what root
-    // owned in it). FALSE (the
-    // test skips) when the folder cannot be reached as that user.
+    // owned in it). FALSE (the test skips) when the folder cannot be reached as that user.
     bool BecomeOtherUser()
     {
         if (::geteuid() != 0)
@@ -164,9 +135,6 @@ protected:
             return false;
         return ::access(dir.Path().c_str(), R_OK | W_OK | X_OK) == 0;
     }
-
-    TempDir dir;
-    FileLayerReset reset;
 };
 
 // With no thread to be had (a task limit of one for the run's user), every file is copied on the
