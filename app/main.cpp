@@ -3,6 +3,7 @@
 #include "app/ZemApp.h"
 #include "app/frame/ProgramIcon.h"
 #include "platform/FileSizeLimit.h"
+#include "platform/OpenFiles.h"
 #include "ui/app/GuiStartup.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     quillon::IgnoreFileSizeLimitSignal();
+    quillon::RaiseOpenFileLimit();
     QApplication application(argc, argv);
     quillon::StartGui(application, "Parvelle", QString());
     QApplication::setWindowIcon(ProgramIcon());

@@ -20,12 +20,37 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Notes, when Prepare returns unprepared, the error number that left it so: the version's own, or
+// the last failed system call's.
+class FailureNote {
+public:
+    FailureNote(const CPreparedCopy& copy, const CReplacementFile& version, int& failure)
+        : m_copy(copy), m_version(version), m_failure(failure)
+    {
+        m_failure = 0;
+        errno = 0;
+    }
+    ~FailureNote()
+    {
+        if (m_copy.GetOutcome() == CPreparedCopy::Outcome::kNotPrepared)
+            m_failure = m_version.GetLastError() != 0 ? m_version.GetLastError() : errno;
+    }
+    FailureNote(const FailureNote&) = delete;
+    FailureNote& operator=(const FailureNote&) = delete;
+
+private:
+    const CPreparedCopy& m_copy;
+    const CReplacementFile& m_version;
+    int& m_failure;
+};
+
 } // namespace
 
 void CPreparedCopy::Prepare(
     const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd)
 {
     Discard();
+    const FailureNote note(*this, m_version, m_failure);
     OpenedFile in;
     FileInfo info;
     if (!OpenPlainFile(source, name, in, info))
@@ -71,11 +96,18 @@ void CPreparedCopy::Prepare(
             m_lastWrite = in.lastWrite;
             m_bSetMode = (opened.st_mode & 07777) != mode;
             m_bSetTime = !SameTime(opened.st_mtim, in.lastWrite);
-            if (m_bSetMode || m_bSetTime)
-                m_target = std::move(old);
-            m_outcome = Outcome::kSame;
-            m_sourceInfo = info;
-            return;
+            // A change in place would show through another link (a file outside the destination),
+            // and another user's file may refuse it: those get a new version as any target.
+            const bool touchUp = m_bSetMode || m_bSetTime;
+            if (!touchUp || (opened.st_nlink == 1 && opened.st_uid == ::geteuid())) {
+                if (touchUp)
+                    m_target = std::move(old);
+                m_outcome = Outcome::kSame;
+                m_sourceInfo = info;
+                return;
+            }
+            m_bSetMode = false;
+            m_bSetTime = false;
         }
         if (::lseek(in.fd.Get(), 0, SEEK_SET) != 0)
             return;
@@ -104,6 +136,8 @@ bool CPreparedCopy::SameBytes(int sourceFd, int targetFd, uint64_t size)
     char* const theirs = ours + kCompareBytes;
     uint64_t left = size;
     while (left > 0) {
+        if (m_pCancel && m_pCancel->load(std::memory_order_relaxed))
+            return false;
         const size_t ask = left < kCompareBytes ? size_t(left) : kCompareBytes;
         if (ReadAll(sourceFd, ours, ask) != ssize_t(ask) || ReadAll(targetFd, theirs, ask) != ssize_t(ask))
             return false;
@@ -127,14 +161,17 @@ bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
         reason = SystemErrorText(EBADF);
         return false;
     case Outcome::kSame: {
+        // A touch-up that fails leaves the target to a new version, as any other target.
         const CUniqueFd target(m_target.Release());
         if (m_bSetMode && ::fchmod(target.Get(), m_mode) != 0) {
             reason = SystemErrorText(errno);
+            retry = true;
             return false;
         }
         const timespec times[2] = {{0, UTIME_OMIT}, m_lastWrite};
         if (m_bSetTime && ::futimens(target.Get(), times) != 0) {
             reason = SystemErrorText(errno);
+            retry = true;
             return false;
         }
         return true;
@@ -151,6 +188,12 @@ bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
         return m_version.Place(reason, folderFd);
     }
     return false;
+}
+
+bool CPreparedCopy::RanShort() const
+{
+    return m_outcome == Outcome::kNotPrepared
+        && (m_failure == EMFILE || m_failure == ENFILE || m_failure == ENOSPC || m_failure == EDQUOT);
 }
 
 void CPreparedCopy::Discard()

@@ -5,7 +5,9 @@
 // committed leaves nothing behind.
 //
 // A target that already holds the same bytes is not written again: the commit only gives it the
-// source's permission bits and last-write time where they differ. Any other target that is a
+// source's permission bits and last-write time where they differ, in place, when the target is the
+// run's alone (a regular file of the process's user with no other link); one that is not is
+// replaced as any other target, and so is one whose touch-up fails. Any other target that is a
 // regular file gets a complete new version with no name, flushed to the disk before the commit
 // names it beside the target and renames it into place, so a crash leaves the old file or the new
 // one, whole. A missing target is made as a file with no name and linked into place by the
@@ -16,6 +18,7 @@
 #include "platform/FileInfo.h"
 #include "platform/ReplacementFile.h"
 
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
@@ -45,7 +48,17 @@ public:
     // without unnamed files.
     void Prepare(
         const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd);
+    // A flag (owned by the caller, null: none) that Prepare looks at between pieces of its reading
+    // and writing: once it is set, the copy ends unprepared.
+    void SetCancelFlag(const std::atomic<bool>* cancel)
+    {
+        m_pCancel = cancel;
+        m_version.SetCancelFlag(cancel);
+    }
     Outcome GetOutcome() const { return m_outcome; }
+    // TRUE when Prepare left the copy unprepared for want of descriptors or disk room (EMFILE,
+    // ENFILE, ENOSPC, EDQUOT): copies made ahead of it may hold what the usual copy needs.
+    bool RanShort() const;
     // The source's file information as it was opened (only when prepared).
     const FileInfo& GetSourceInfo() const { return m_sourceInfo; }
     // The bytes the copy wrote (0 for a target that held them already).
@@ -53,9 +66,9 @@ public:
 
     // Makes the prepared result the target's. FALSE with the system's reason when that fails, the
     // target left as it was; retry then says that the target changed since Prepare looked at it (a
-    // file appeared in a missing target's place), and the usual copy should be made instead.
-    // folderFd is the target's folder as the caller holds it now (-1: the target's path is used):
-    // the names are made there.
+    // file appeared in a missing target's place) or that a touch-up in place failed, and the usual
+    // copy should be made instead. folderFd is the target's folder as the caller holds it now (-1:
+    // the target's path is used): the names are made there.
     bool Commit(int folderFd, std::string& reason, bool& retry);
     // Gives up what was prepared; the target stays as it was.
     void Discard();
@@ -65,6 +78,8 @@ private:
     bool SameBytes(int sourceFd, int targetFd, uint64_t size);
 
     Outcome m_outcome = Outcome::kNotPrepared;
+    int m_failure = 0; // the error number that left the copy unprepared, if known
+    const std::atomic<bool>* m_pCancel = nullptr; // not owned
     FileInfo m_sourceInfo;
     CReplacementFile m_version;
     // kSame: the target, kept open only when its mode or time are to change.

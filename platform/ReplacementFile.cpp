@@ -217,6 +217,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_bNewFile = newFile;
     m_target = target;
     m_written = 0;
+    m_lastError = 0;
     m_bFailed = false;
     m_bReplaces = false;
     m_bDurable = false;
@@ -402,12 +403,17 @@ bool CReplacementFile::CopyInKernel(int sourceFd, uint64_t limit, bool& unsuppor
 {
     const uint64_t start = m_written;
     // One call moves a whole file of any usual size; each call costs the kernel a set-up of its
-    // own. A test's write fault needs calls small enough to land between them.
-    const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes : kKernelCopyChunkBytes;
+    // own. A test's write fault needs calls small enough to land between them, and so does a
+    // cancel flag.
+    const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes
+        : m_pCancel                            ? kCancellableCopyChunkBytes
+                                               : kKernelCopyChunkBytes;
     for (;;) {
         const uint64_t left = limit - (m_written - start);
         if (left == 0)
             return true;
+        if (Cancelled())
+            return Fail(ECANCELED, reason);
         const size_t ask = size_t(std::min<uint64_t>(chunk, left));
         if (const int fault = WriteFault(m_written, ask))
             return Fail(fault, reason);
@@ -434,6 +440,8 @@ bool CReplacementFile::CopyThroughBuffer(int sourceFd, uint64_t limit, std::stri
 {
     const std::unique_ptr<char[]> buffer(new char[kCopyChunkBytes]);
     while (limit > 0) {
+        if (Cancelled())
+            return Fail(ECANCELED, reason);
         const size_t ask = size_t(std::min<uint64_t>(kCopyChunkBytes, limit));
         const ssize_t got = ReadAll(sourceFd, buffer.get(), ask);
         if (got < 0)

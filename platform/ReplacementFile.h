@@ -5,6 +5,7 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -20,6 +21,8 @@ constexpr size_t kCopyChunkBytes = 1024 * 1024;
 // Bytes asked of one kernel copy (copy_file_range), unless a test's write fault is installed: then
 // kCopyChunkBytes.
 constexpr size_t kKernelCopyChunkBytes = size_t(1) << 30;
+// Bytes asked of one kernel copy when the copy has a cancel flag to look at between them.
+constexpr size_t kCancellableCopyChunkBytes = 4 * kCopyChunkBytes;
 
 class CReplacementFile {
 public:
@@ -67,6 +70,10 @@ public:
     // With a size (the source's when it was opened) the copy ends there, without asking the
     // source for more.
     bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk, uint64_t size = UINT64_MAX);
+    // A flag (owned by the caller, null: none) that the copies look at between pieces of a few MiB:
+    // once it is set, a copy fails with ECANCELED and the version can only be discarded. Kept
+    // across Open.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
     // a new file's default; without a time it is written now.
@@ -117,6 +124,7 @@ private:
     bool CopySparse(int sourceFd, bool& unsupported, std::string& reason);
     bool CopyInKernel(int sourceFd, uint64_t limit, bool& unsupported, std::string& reason);
     bool CopyThroughBuffer(int sourceFd, uint64_t limit, std::string& reason);
+    bool Cancelled() const { return m_pCancel && m_pCancel->load(std::memory_order_relaxed); }
 
     CUniqueFd m_fd;
     std::string m_target;
@@ -134,6 +142,7 @@ private:
     int m_lastError = 0;
     std::optional<mode_t> m_mode;
     std::optional<timespec> m_lastWrite;
+    const std::atomic<bool>* m_pCancel = nullptr; // not owned
 };
 
 // Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and

@@ -4,12 +4,14 @@
 
 #include "database/setup/DatabaseSetup.h"
 #include "platform/FileSizeLimit.h"
+#include "platform/OpenFiles.h"
 
 #include <cstdio>
 
 int main()
 {
     quillon::IgnoreFileSizeLimitSignal();
+    quillon::RaiseOpenFileLimit();
     std::string error;
     if (!PrepareUserData(error)) {
         std::fprintf(stderr, "parvelle-setup: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 // korvath: the notification-area program that runs scheduled jobs unattended.
 
 #include "platform/FileSizeLimit.h"
+#include "platform/OpenFiles.h"
 #include "tray/KorvathApp.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     quillon::IgnoreFileSizeLimitSignal();
+    quillon::RaiseOpenFileLimit();
     QApplication app(argc, argv);
     CKorvathApp korvath;
     return korvath.Run(app);

@@ -10,7 +10,9 @@ CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, std::string sourceP
 {
 }
 
-void CLocalCopyTask::Run()
+bool CLocalCopyTask::Run(const std::atomic<bool>& cancel)
 {
+    m_copy.SetCancelFlag(&cancel);
     m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_targetFolder ? m_targetFolder->Get() : -1, m_stagingFd);
+    return !m_copy.RanShort();
 }

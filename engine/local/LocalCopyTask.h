@@ -5,6 +5,7 @@
 #include "engine/run/PutAhead.h"
 #include "platform/PreparedCopy.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,8 @@ public:
     CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name, std::string targetPath,
         std::shared_ptr<const quillon::CUniqueFd> targetFolder, int stagingFd);
 
-    void Run() override;
+    // FALSE when the copy could not be prepared for want of descriptors or disk room.
+    bool Run(const std::atomic<bool>& cancel) override;
 
     const std::string& GetSourcePath() const { return m_sourcePath; }
     const std::string& GetTargetPath() const { return m_targetPath; }

@@ -89,8 +89,8 @@ public:
     // time; a failure is reported with code 4.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
-    // heard first, a failure reported the same way). A target that changed since the preparing is
-    // copied the usual way.
+    // heard first, a failure reported the same way). A target that changed since the preparing, or
+    // whose touch-up in place failed, is copied the usual way.
     bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
 
     // The system's reason for the last failed open, write or close.

@@ -11,17 +11,27 @@
 #include "model/location/FolderWalk.h"
 #include "model/tree/MFCObjNode.h"
 #include "platform/FolderBeneath.h"
+#include "platform/OpenFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 // Threads that copy ahead, and how far ahead they may be: files, bytes. Each file made ahead and
-// not yet taken holds at most one descriptor.
+// not yet taken holds at most one descriptor, and a thread at work two more (the source, the
+// target it compares).
 constexpr unsigned kCopyThreads = 4;
 constexpr size_t kFilesAhead = 256;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+constexpr size_t kDescriptorsPerThread = 2;
+// The share of the descriptors the process may still open that the copies ahead may hold: the
+// file at hand, the log and the rest of the program need theirs. Below a few per thread the files
+// are put one at a time.
+constexpr size_t kDescriptorShare = 4;
+constexpr size_t kFewestDescriptorsPerThread = 8;
 // A listing this short is copied on the run's thread alone.
 constexpr size_t kFewestFilesAhead = 2;
 
@@ -155,6 +165,11 @@ void CLocalSource::StartPutAhead(CSource& from)
     std::string folder;
     if (!ToSystemPath(m_destinationRoot.GetDriveDir(), folder))
         return;
+    const size_t descriptors = quillon::FreeDescriptors() / kDescriptorShare;
+    const unsigned threads = unsigned(std::min<size_t>(kCopyThreads, descriptors / kFewestDescriptorsPerThread));
+    if (threads == 0)
+        return;
+    const size_t filesAhead = std::min(kFilesAhead, descriptors - threads * kDescriptorsPerThread);
     m_staging.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_staging.IsOpen())
         return;
@@ -162,13 +177,13 @@ void CLocalSource::StartPutAhead(CSource& from)
     m_aheadNext = 0;
     m_aheadFolder = AheadFolder();
     m_bReplacedAhead = false;
-    m_pAhead = std::make_unique<CPutAhead>(kCopyThreads, kFilesAhead, kBytesAhead);
+    m_pAhead = std::make_unique<CPutAhead>(threads, filesAhead, kBytesAhead);
 }
 
-void CLocalSource::FeedPutAhead()
+bool CLocalSource::FeedPutAhead()
 {
     if (m_aheadNext >= m_pAheadFrom->m_listed.size() || !m_pAhead->WantsMore())
-        return;
+        return true;
     const std::vector<ListedEntry>& listed = m_pAheadFrom->m_listed;
     CMFCObjNode* root = m_pAheadFrom->GetFileTree();
     const CFtpPath& rootPath = root->GetLocation();
@@ -217,7 +232,11 @@ void CLocalSource::FeedPutAhead()
         m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name,
             std::move(targetPath), m_aheadFolder.targetFolder, m_staging.Get()));
     }
-    m_pAhead->Go();
+    if (m_pAhead->Go())
+        return true;
+    // No thread to be had: the files are put as without the look-ahead, nothing of it reported.
+    m_pAhead.reset();
+    return false;
 }
 
 std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* file)
@@ -226,15 +245,23 @@ std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* 
     if (!m_pAhead || !local || local->GetListIndex() == SIZE_MAX)
         return nullptr;
     const size_t index = local->GetListIndex();
-    FeedPutAhead();
+    if (!FeedPutAhead())
+        return nullptr;
     // Tasks of files that were not put (none in the run's loop) are undone.
     while (m_pAhead->OldestIndex() < index)
         m_pAhead->TakeOldest();
-    if (m_pAhead->OldestIndex() != index)
-        return nullptr;
-    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->TakeOldest();
-    // The workers keep going while this file is put.
-    FeedPutAhead();
+    std::unique_ptr<CPutAhead::CTask> task;
+    if (m_pAhead->OldestIndex() == index)
+        task = m_pAhead->TakeOldest();
+    if (m_pAhead->IsHalted()) {
+        // A worker ran short of descriptors or disk room: what the later files' copies hold is
+        // given back before this one is put (the usual way, unless its copy was made whole), and
+        // the rest are put one at a time, as they would be without the look-ahead.
+        m_pAhead.reset();
+    } else {
+        // The workers keep going while this file is put.
+        FeedPutAhead();
+    }
     return std::unique_ptr<CLocalCopyTask>(static_cast<CLocalCopyTask*>(task.release()));
 }
 

@@ -35,7 +35,9 @@ public:
     // The destination root's folder must exist (a share is connected first); it is not created.
     bool OpenDestination() override;
     // From a local folder to this one (not to an archive), the copies of the listed files are
-    // made ahead by a few threads: each put then only commits its file's.
+    // made ahead by a few threads: each put then only commits its file's. They hold at most a
+    // share of the descriptors the process may still open; with too few left, or no thread to be
+    // had, the files are put one at a time.
     void StartPutAhead(CSource& from) override;
     // The put with the source file's own copy, or the copy made ahead for it.
     bool PutFile(CDataFile* file) override;
@@ -58,8 +60,12 @@ private:
     // The folder of a target (a system path) below the root as it is now, or none.
     std::shared_ptr<const quillon::CUniqueFd> OpenAheadFolder(const std::string& targetPath) const;
     // Gives the workers the next files of the from-end's listing while the look-ahead has room.
-    void FeedPutAhead();
-    // The copy made ahead for the file, if any.
+    // FALSE when no worker could be started: the look-ahead is ended, and every file is put on the
+    // run's thread.
+    bool FeedPutAhead();
+    // The copy made ahead for the file, if any. Once the workers ran short of descriptors or disk
+    // room, the copies made ahead of later files are given up, before the file is put, and the
+    // files after it are put one at a time.
     std::unique_ptr<CLocalCopyTask> TakePreparedCopy(const CDataFile* file);
     // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
     void EndPutAhead();

@@ -1,6 +1,7 @@
 #include "engine/run/PutAhead.h"
 
 #include <cstdint>
+#include <system_error>
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr size_t kTasksPerTurn = 32;
 CPutAhead::CPutAhead(unsigned threads, size_t maxTasks, uint64_t maxBytes)
     : m_threads(threads == 0 ? 1 : threads), m_maxTasks(maxTasks == 0 ? 1 : maxTasks), m_maxBytes(maxBytes)
 {
+    m_workers.reserve(m_threads);
 }
 
 CPutAhead::~CPutAhead()
@@ -19,6 +21,7 @@ CPutAhead::~CPutAhead()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStopping = true;
+        m_cancel.store(true);
     }
     m_workCv.notify_all();
     for (std::thread& worker : m_workers)
@@ -47,12 +50,20 @@ void CPutAhead::Add(std::unique_ptr<CTask> task)
     m_tasks.push_back(std::move(task));
 }
 
-void CPutAhead::Go()
+bool CPutAhead::Go()
 {
     // The threads start with the first tasks: a put of one file never makes them.
-    while (m_workers.size() < m_threads)
-        m_workers.emplace_back([this] { Work(); });
+    while (!m_bStartFailed && m_workers.size() < m_threads) {
+        try {
+            m_workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            m_bStartFailed = true;
+        }
+    }
+    if (m_workers.empty())
+        return false;
     m_workCv.notify_all();
+    return true;
 }
 
 std::unique_ptr<CPutAhead::CTask> CPutAhead::TakeOldest()
@@ -60,7 +71,10 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::TakeOldest()
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_tasks.empty())
         return nullptr;
-    m_doneCv.wait(lock, [this] { return m_tasks.front()->m_bDone; });
+    m_doneCv.wait(lock, [this] {
+        const CTask& oldest = *m_tasks.front();
+        return oldest.m_bDone || (!oldest.m_bClaimed && m_bHalted.load(std::memory_order_relaxed));
+    });
     std::unique_ptr<CTask> task = std::move(m_tasks.front());
     m_tasks.pop_front();
     m_bytes -= task->m_bytes;
@@ -82,6 +96,8 @@ void CPutAhead::Work()
         m_workCv.wait(lock, [&] {
             if (m_bStopping)
                 return true;
+            if (m_bHalted.load(std::memory_order_relaxed))
+                return false;
             for (const auto& task : m_tasks)
                 if (!task->m_bClaimed)
                     return true;
@@ -104,15 +120,17 @@ void CPutAhead::Work()
         }
         lock.unlock();
         for (CTask* task : turn) {
-            task->Run();
+            // Past the end or a halt the rest of the turn is not begun: its tasks are only
+            // destroyed.
+            const bool ran = !m_cancel.load(std::memory_order_relaxed) && task->Run(m_cancel);
             lock.lock();
             task->m_bDone = true;
-            const bool stopping = m_bStopping;
+            if (!ran && !m_cancel.load(std::memory_order_relaxed)) {
+                m_bHalted.store(true, std::memory_order_release);
+                m_cancel.store(true);
+            }
             lock.unlock();
             m_doneCv.notify_one();
-            // Past a stop the rest of the turn is left undone: its tasks are only destroyed.
-            if (stopping)
-                break;
         }
         lock.lock();
     }

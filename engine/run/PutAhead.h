@@ -8,7 +8,13 @@
 // The look-ahead is bounded by a number of tasks and of bytes. A worker takes the oldest tasks
 // that share a group (one folder's files) at once, a few dozen at most: files of one folder are
 // quicker to make one after another on one thread than spread over all of them.
+//
+// A task runs with the pool's cancel flag, which it looks at between pieces of its work: the end
+// of the pool sets it, so that the end waits for no long task. A task that runs short of what the
+// system gives (descriptors, disk room) halts the look-ahead: the flag is set, no other task is
+// begun, and the caller gives back what the tasks made ahead hold and goes on without them.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +36,9 @@ public:
         virtual ~CTask() = default;
         CTask(const CTask&) = delete;
         CTask& operator=(const CTask&) = delete;
-        // Runs on a worker thread; touches nothing but the task.
-        virtual void Run() = 0;
+        // Runs on a worker thread; touches nothing but the task. cancel set: the pool ends, the
+        // task may end unfinished. FALSE when it ran short of descriptors or disk room.
+        virtual bool Run(const std::atomic<bool>& cancel) = 0;
         size_t GetIndex() const { return m_index; }
 
     private:
@@ -44,7 +51,8 @@ public:
     };
 
     CPutAhead(unsigned threads, size_t maxTasks, uint64_t maxBytes);
-    // Stops the workers once their current tasks end, and destroys every task not taken.
+    // Cancels the tasks being run, stops the workers once they end, and destroys every task not
+    // taken.
     ~CPutAhead();
     CPutAhead(const CPutAhead&) = delete;
     CPutAhead& operator=(const CPutAhead&) = delete;
@@ -56,10 +64,15 @@ public:
     bool WantsMore() const;
     // Adds a task; the workers hear of it at the next Go (or when the look-ahead is full).
     void Add(std::unique_ptr<CTask> task);
-    // Lets the workers at the tasks added.
-    void Go();
-    // The oldest task once it has run; null when there is none.
+    // Lets the workers at the tasks added, starting them the first time. FALSE when not one worker
+    // could be started (the system gives the process no more threads): the tasks are never run
+    // then. Workers that could not be started are not asked for again; those that were do it all.
+    bool Go();
+    // The oldest task once it has run (or once the look-ahead has halted before it was begun: it
+    // then never runs); null when there is none.
     std::unique_ptr<CTask> TakeOldest();
+    // TRUE once a task ran short of descriptors or disk room (see above).
+    bool IsHalted() const { return m_bHalted.load(std::memory_order_acquire); }
     // The list place of the oldest task, or SIZE_MAX when there is none.
     size_t OldestIndex() const;
 
@@ -75,5 +88,8 @@ private:
     std::deque<std::unique_ptr<CTask>> m_tasks;
     uint64_t m_bytes = 0;
     bool m_bStopping = false;
+    bool m_bStartFailed = false; // a worker could not be started
+    std::atomic<bool> m_bHalted{false};
+    std::atomic<bool> m_cancel{false}; // see CTask::Run
     std::vector<std::thread> m_workers;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -437,4 +438,37 @@ TEST(FileCopyTest, AVersionInTheWritingIsTheOwnersAlone)
     ASSERT_TRUE(secret.Write("x", 1, reason) && secret.Commit(reason)) << reason;
     EXPECT_EQ(Stat(dir.Path() / "bk" / "private.bin").st_mode & 07777, 0600u);
     ::umask(umaskWas);
+}
+
+// A copy given a cancel flag ends at the next piece once the flag is set, through the kernel or
+// through the buffer, and its version can only be discarded.
+TEST(FileCopyTest, ACancelledCopyEndsBetweenPieces)
+{
+    for (const bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "kernel copy" : "buffer copy");
+        const KernelCopy mode(kernel);
+        TempDir dir;
+        const fs::path source = dir.Path() / "source";
+        WriteTextFile(source, RandomBytes(16 * kCopyChunkBytes, 3));
+        const fs::path target = dir.Path() / "target";
+        WriteTextFile(target, "old");
+        std::atomic<bool> cancel{false};
+        // The flag is set as the first piece is written.
+        SetWriteFaultForTesting([&](uint64_t, size_t) {
+            cancel.store(true);
+            return 0;
+        });
+        CReplacementFile version;
+        version.SetCancelFlag(&cancel);
+        std::string reason;
+        ASSERT_TRUE(version.Open(target.string(), reason)) << reason;
+        const CUniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_FALSE(version.CopyFrom(in.Get(), reason, CReplacementFile::Holes::kNone));
+        SetWriteFaultForTesting(nullptr);
+        EXPECT_EQ(version.GetLastError(), ECANCELED);
+        EXPECT_EQ(version.GetBytesWritten(), kCopyChunkBytes);
+        EXPECT_FALSE(version.Commit(reason));
+        EXPECT_EQ(ReadTextFile(target), "old");
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"source", "target"}));
+    }
 }

@@ -107,4 +107,60 @@ TEST(PreparedCopyTest, ANewFilesPlaceTakenMeanwhileIsLeftAlone)
     EXPECT_EQ(ReadTextFile(target), "came meanwhile");
 }
 
+// A target with the source's bytes but another mode and time is given them in place only when the
+// change shows nowhere else: a hard link of a file outside (an older snapshot's), or a file of
+// another user, is replaced by a new version as any other target, the other file left as it was.
+TEST(PreparedCopyTest, TouchesUpInPlaceOnlyAFileOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void(const fs::path& target, const fs::path& outside)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a hard link of a file outside", false, [](const fs::path& target, const fs::path& outside) {
+             WriteTextFile(outside, "source bytes");
+             fs::permissions(outside, fs::perms(0400));
+             ASSERT_TRUE(SetLastWrite(outside, 1'500'000'000, 5));
+             fs::create_hard_link(outside, target);
+         }},
+        {"a file of another user", true, [](const fs::path& target, const fs::path&) {
+             WriteTextFile(target, "source bytes");
+             fs::permissions(target, fs::perms(0600));
+             ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        TempDir dir;
+        const fs::path source = dir.Path() / "source";
+        WriteTextFile(source, "source bytes");
+        fs::permissions(source, fs::perms(0644));
+        SetTime(source, 1'700'000'000);
+        fs::create_directories(dir.Path() / "bk");
+        const fs::path target = dir.Path() / "bk" / "file";
+        const fs::path outside = dir.Path() / "outside";
+        c.make(target, outside);
+        const FileState outsideBefore = StateOf(outside);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        const CUniqueFd staging(::open((dir.Path() / "bk").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+        CPreparedCopy copy;
+        copy.Prepare(source.string(), "source", target.string(), staging.Get(), staging.Get());
+        EXPECT_EQ(copy.GetOutcome(), CPreparedCopy::Outcome::kReplacement);
+        std::string reason;
+        bool retry = false;
+        EXPECT_TRUE(copy.Commit(staging.Get(), reason, retry)) << reason;
+        EXPECT_EQ(StateOf(target), StateOf(source));
+        EXPECT_EQ(StateOf(outside), outsideBefore);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "changed in place";
+        EXPECT_EQ(FolderEntries(dir.Path() / "bk"), std::vector<std::string>{"file"});
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/sources/Mover.h"
 #include "support/FileState.h"
 #include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/BackupFixture.h"
 #include "tests/engine/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,28 +31,8 @@ void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
     ASSERT_TRUE(SetLastWrite(path, seconds, nanoseconds)) << path;
 }
 
-class ReRunTest : public RunStateTest {
+class ReRunTest : public BackupRunTest {
 protected:
-    fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
-    fs::path Bk(const std::string& name) const { return dir.Path() / "bk" / "data" / name; }
-    CZemItem Copy() const
-    {
-        return Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
-            Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/"));
-    }
-    // count files of a few hundred bytes over folders of ten, each with its own bytes, mode and time.
-    std::vector<std::string> MakeSources(int count)
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < count; ++i) {
-            const std::string name = "d" + std::to_string(i / 10) + "/f" + std::to_string(i);
-            WriteTextFile(Src(name), Bytes(100 + i % 7, unsigned(i)));
-            fs::permissions(Src(name), i % 3 ? fs::perms(0640) : fs::perms(0600));
-            SetTime(Src(name), 1'600'000'000 + i, i * 1000);
-            names.push_back(name);
-        }
-        return names;
-    }
     // The bus lines and the LogStatus rows of one run of the copy.
     struct Report {
         Lines lines;
@@ -89,18 +70,6 @@ protected:
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the kill";
     }
-    // The names below bk that a copy left besides its files: temporary files.
-    Lines Leftovers() const
-    {
-        Lines left;
-        for (const std::string& name : Tree(dir.Path() / "bk"))
-            if (name.find(".tmp-") != std::string::npos)
-                left.push_back(name);
-        return left;
-    }
-
-    TempDir dir;
-    FileLayerReset reset;
 };
 
 // A run over the backup an earlier run made ends as a fresh copy would, whatever each target

@@ -1,0 +1,350 @@
+// Runs from one local folder to another, whose copies are made ahead by a few threads, under the
+// limits a real system sets: few descriptors, a small disk, no room for threads, a stop while a
+// large file is copied ahead, targets that are not the run's alone. Each ends as the copy of one
+// file at a time would.
+
+#include "engine/run/RunState.h"
+#include "engine/run/TransferErrors.h"
+#include "engine/sources/Mover.h"
+#include "support/FileState.h"
+#include "support/SmallDisk.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/BackupFixture.h"
+#include "tests/engine/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int kSkipped = 77;
+constexpr uid_t kOtherUser = 65534;  // "nobody", whom a test running as root becomes
+constexpr uid_t kThirdUser = 65533;
+
+void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
+{
+    ASSERT_TRUE(SetLastWrite(path, seconds, nanoseconds)) << path;
+}
+
+// Runs body in a forked child and gives its exit code (128 + the signal's number when a signal
+// ended it). The child's checks print what failed and end it with a code other than 0.
+int InChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 3;
+        try {
+            code = body();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "child: %s\n", error.what());
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The descriptors this process has open.
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(folder))
+            count += entry->d_name[0] != '.';
+        ::closedir(folder);
+        --count; // the listing's own
+    }
+    return count;
+}
+
+bool SetSoftLimit(int resource, rlim_t value)
+{
+    rlimit limit {};
+    if (::getrlimit(resource, &limit) != 0)
+        return false;
+    limit.rlim_cur = value;
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+class CopyAheadTest : public BackupRunTest {
+protected:
+    // One run of the copy into bk (made first); action is run at the first line that starts with
+    // actAt.
+    Lines Run(const std::string& actAt = "", std::function<void()> action = {})
+    {
+        fs::create_directories(dir.Path() / "bk");
+        RunState::CurrentAction = kActionNone;
+        CRecordingEngine engine;
+        CStatistic binder(&engine);
+        CActOnce bus(actAt.empty() ? "\x01" : actAt, std::move(action));
+        ManualRun({Copy()})->RunItems();
+        return bus.lines;
+    }
+    // The sources whose puts were reported done, in the order of the report.
+    static std::vector<std::string> PutFiles(const Lines& lines)
+    {
+        static const std::string kDone = "record OK Sys + | file ";
+        std::vector<std::string> put;
+        for (const std::string& line : lines)
+            if (line.rfind(kDone, 0) == 0)
+                put.push_back(line.substr(kDone.size()));
+        return put;
+    }
+    // A child's check: prints what failed.
+    static bool Check(bool ok, const std::string& what)
+    {
+        if (!ok)
+            std::fprintf(stderr, "child: %s\n", what.c_str());
+        return ok;
+    }
+    // In a child that runs as root: becomes another user, who owns the test's folder (what root
+    // owned in it). FALSE (the test skips) when the folder cannot be reached as that user.
+    bool BecomeOtherUser()
+    {
+        if (::geteuid() != 0)
+            return true;
+        struct stat info {};
+        for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+            if (::lstat(entry.path().c_str(), &info) != 0
+                || (info.st_uid == 0 && ::lchown(entry.path().c_str(), kOtherUser, kOtherUser) != 0))
+                return false;
+        if (::chown(dir.Path().c_str(), kOtherUser, kOtherUser) != 0)
+            return false;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)
+            return false;
+        return ::access(dir.Path().c_str(), R_OK | W_OK | X_OK) == 0;
+    }
+};
+
+// With no thread to be had (a task limit of one for the run's user), every file is copied on the
+// run's own thread, and nothing is reported for it.
+TEST_F(CopyAheadTest, ARunThatMayStartNoThreadCopiesEveryFile)
+{
+    const std::vector<std::string> names = MakeSources(40, 10, 300);
+    const int code = InChild([&] {
+        if (!BecomeOtherUser() || !SetSoftLimit(RLIMIT_NPROC, 1))
+            return kSkipped;
+        try {
+            std::thread([] {}).join();
+            return kSkipped; // the limit does not hold here
+        } catch (const std::system_error&) {
+        }
+        Run();
+        bool ok = Check(RunState::ErrorCount == 0, "errors: " + std::to_string(RunState::ErrorCount));
+        ok = Check(RunState::ProcessedCount == 40, "processed: " + std::to_string(RunState::ProcessedCount)) && ok;
+        for (const std::string& name : names)
+            ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
+        return ok ? 0 : 1;
+    });
+    if (code == kSkipped)
+        GTEST_SKIP() << "no task limit can be set for the run's user here";
+    EXPECT_EQ(code, 0);
+}
+
+// A target that holds the source's bytes already is given the source's mode and time in place only
+// when it is the run's alone; otherwise it is replaced as any other target: a hard link of a file
+// outside the backup (an older snapshot), a file of another user in a folder the run may write.
+TEST_F(CopyAheadTest, AnIdenticalTargetIsTouchedUpOnlyWhenItIsTheRunsAlone)
+{
+    const std::vector<std::string> names = MakeSources(6, 10, 300);
+    Run();
+    ASSERT_EQ(RunState::ProcessedCount, 6);
+    for (const std::string& name : names) {
+        fs::permissions(Src(name), fs::perms(0644));
+        SetTime(Src(name), 1'700'000'000, 42);
+    }
+    // names[1]: a hard link of a file outside the backup.
+    const fs::path outside = dir.Path() / "snapshot" / "f1";
+    fs::create_directories(outside.parent_path());
+    fs::rename(Bk(names[1]), outside);
+    fs::create_hard_link(outside, Bk(names[1]));
+    fs::permissions(outside, fs::perms(0400));
+    SetTime(outside, 1'500'000'000, 5);
+    const FileState outsideBefore = StateOf(outside);
+    // names[2]: another user's, where the test runs as root and the run as yet another user.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(Bk(names[2]).c_str(), kThirdUser, kThirdUser), 0);
+    }
+
+    const int code = InChild([&] {
+        RunState::ResetForRun();
+        if (!BecomeOtherUser())
+            return kSkipped;
+        const Lines lines = Run();
+        bool ok = Check(RunState::ErrorCount == 0, "errors: " + std::to_string(RunState::ErrorCount));
+        for (const std::string& line : lines)
+            if (line.rfind("record ERROR", 0) == 0)
+                Check(false, line);
+        for (const std::string& name : names)
+            ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
+        return ok ? 0 : 1;
+    });
+    if (code == kSkipped)
+        GTEST_SKIP() << "the test's folder cannot be reached as another user";
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(StateOf(outside), outsideBefore) << "the file outside the backup changed";
+    EXPECT_EQ(Leftovers(), Lines{});
+}
+
+// Stop while a worker copies a large file ahead: the run ends after the file at hand, and the
+// large copy is cut short instead of finished. The files after the stop are not there, and no
+// temporary file is left.
+TEST_F(CopyAheadTest, AStopCutsTheLargeCopyAheadShort)
+{
+    std::vector<std::string> names = MakeSources(20, 20, 200);
+    constexpr size_t kLarge = 48 * quillon::kCopyChunkBytes;
+    WriteTextFile(Src(names[9]), Bytes(kLarge, 99));
+    // The listing's order is the run's: the third file put asks for the stop once the large copy
+    // is under way.
+    const std::vector<std::string> order = PutFiles(Run());
+    ASSERT_EQ(RunState::ErrorCount, 0);
+    ASSERT_EQ(order.size(), names.size());
+    std::error_code ignored;
+    fs::remove_all(dir.Path() / "bk", ignored);
+    RunState::ResetForRun();
+    // Only the large file is written past its first piece, each piece slowly.
+    std::atomic<int> largePieces{0};
+    quillon::SetWriteFaultForTesting([&](uint64_t offset, size_t) {
+        if (offset >= quillon::kCopyChunkBytes) {
+            ++largePieces;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    });
+
+    const Lines stopped = Run("record OK Sys + | file " + order[2], [&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (largePieces.load() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        RunState::StopRequested.store(true);
+    });
+    RunState::StopRequested.store(false);
+    EXPECT_GT(largePieces.load(), 0) << "the large file was not copied ahead";
+    EXPECT_LT(largePieces.load(), int(kLarge / quillon::kCopyChunkBytes) - 1) << "the large copy went to its end";
+    EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+    const std::vector<std::string> put = PutFiles(stopped);
+    ASSERT_EQ(put.size(), 3u);
+    const std::set<std::string> done(put.begin(), put.end());
+    for (const std::string& name : names) {
+        if (done.count(Src(name).string())) {
+            EXPECT_EQ(StateOf(Bk(name)), StateOf(Src(name))) << name;
+        } else {
+            EXPECT_FALSE(fs::exists(Bk(name))) << name << " was not put";
+        }
+    }
+    EXPECT_EQ(Leftovers(), Lines{});
+}
+
+// Many new files under a low limit on open descriptors, from the start or cut down in the middle
+// of the run: every file is copied, and no "Too many open files" is reported.
+TEST_F(CopyAheadTest, AFewDescriptorsAreEnoughForEveryFile)
+{
+    const std::vector<std::string> names = MakeSources(1500, 300, 40);
+    struct Case {
+        const char* what;
+        bool fromTheStart;
+    };
+    for (const Case& c : {Case{"a limit of 64 from the start", true}, Case{"the limit cut down after the first file", false}}) {
+        SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizers' checks open descriptors of their own, and fail when none is left.
+        if (!c.fromTheStart)
+            continue;
+#endif
+        std::error_code ignored;
+        fs::remove_all(dir.Path() / "bk", ignored);
+        const int code = InChild([&] {
+            RunState::ResetForRun();
+            const int open = OpenDescriptors();
+            if (c.fromTheStart && !SetSoftLimit(RLIMIT_NOFILE, 64))
+                return kSkipped;
+            // Cut once a file is put: the workers are at work by then.
+            Run("record OK Sys + | file " + (dir.Path() / "src" / "data" / "d").string(), [&] {
+                if (!c.fromTheStart)
+                    SetSoftLimit(RLIMIT_NOFILE, rlim_t(open + 16));
+            });
+            bool ok = Check(RunState::ErrorCount == 0, "errors: " + std::to_string(RunState::ErrorCount));
+            ok = Check(RunState::ProcessedCount == 1500, "processed: " + std::to_string(RunState::ProcessedCount))
+                && ok;
+            for (const std::string& name : names)
+                if (!Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy"))
+                    return 1;
+            return ok ? 0 : 1;
+        });
+        if (code == kSkipped)
+            GTEST_SKIP() << "the descriptor limit cannot be set";
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Leftovers(), Lines{});
+    }
+}
+
+// A re-run that fills a small disk: the files replaced are those one at a time would replace, the
+// first ones in list order until one does not fit, and each error is a full disk's.
+TEST_F(CopyAheadTest, AFullDiskKeepsTheRoomForTheFileAtHand)
+{
+    SmallDisk disk(dir.Path() / "bk", 12 << 20);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no small disk: " << disk.GetError();
+    constexpr size_t kOld = 32 << 10;
+    constexpr size_t kNew = 64 << 10;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("d" + std::to_string(i / 60) + "/f" + std::to_string(i));
+        WriteTextFile(Src(names.back()), Bytes(kOld, unsigned(i)));
+    }
+    Run();
+    ASSERT_EQ(RunState::ErrorCount, 0);
+    ASSERT_EQ(RunState::ProcessedCount, 300);
+    std::map<std::string, FileState> before;
+    for (size_t i = 0; i < names.size(); ++i) {
+        WriteTextFile(Src(names[i]), Bytes(kNew, unsigned(i + 1000)));
+        before[names[i]] = StateOf(Bk(names[i]));
+    }
+
+    RunState::ResetForRun();
+    const Lines lines = Run();
+    const std::vector<std::string> put = PutFiles(lines);
+    const std::set<std::string> done(put.begin(), put.end());
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(disk.Path().c_str(), &room), 0);
+    const uint64_t free = uint64_t(room.f_bavail) * room.f_frsize;
+    EXPECT_LT(free, kNew) << "the disk had room for one more file: " << put.size() << " replaced";
+    EXPECT_GT(put.size(), 0u);
+    EXPECT_GT(RunState::ErrorCount, 0);
+    for (const std::string& line : lines) {
+        if (line.rfind("record ERROR", 0) == 0 && line.find("Aborted") == std::string::npos) {
+            EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
+        }
+    }
+    for (const std::string& name : names) {
+        if (done.count(Src(name).string())) {
+            EXPECT_EQ(StateOf(Bk(name)), StateOf(Src(name))) << name;
+        } else {
+            EXPECT_EQ(StateOf(Bk(name)), before[name]) << name << " was not replaced";
+        }
+    }
+    EXPECT_EQ(Leftovers(), Lines{});
+}
+
+} // namespace
