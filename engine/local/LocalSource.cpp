@@ -21,11 +21,13 @@
 namespace {
 
 // Threads that copy ahead, and how far ahead they may be: files, bytes. Each file made ahead and
-// not yet taken holds at most one descriptor, and a thread at work two more (the source, the
-// target it compares).
+// not yet taken holds at most two descriptors (its version, and its target folder's, shared with
+// the other files of that folder), and a thread at work two more (the source, the target it
+// compares).
 constexpr unsigned kCopyThreads = 4;
 constexpr size_t kFilesAhead = 256;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+constexpr size_t kDescriptorsPerFile = 2;
 constexpr size_t kDescriptorsPerThread = 2;
 // The share of the descriptors the process may still open that the copies ahead may hold: the
 // file at hand, the log and the rest of the program need theirs. Below a few per thread the files
@@ -169,7 +171,8 @@ void CLocalSource::StartPutAhead(CSource& from)
     const unsigned threads = unsigned(std::min<size_t>(kCopyThreads, descriptors / kFewestDescriptorsPerThread));
     if (threads == 0)
         return;
-    const size_t filesAhead = std::min(kFilesAhead, descriptors - threads * kDescriptorsPerThread);
+    const size_t filesAhead =
+        std::min(kFilesAhead, (descriptors - threads * kDescriptorsPerThread) / kDescriptorsPerFile);
     m_staging.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_staging.IsOpen())
         return;
