@@ -173,12 +173,11 @@ int CLocalFile::GetFolderFd(const std::string& target) const
 {
     if (!m_pKnownFolder || m_pKnownFolder->path != m_location.GetDriveDir() || !m_pKnownFolder->fd.IsOpen())
         return -1;
-    // The folder's path with one '/' after it, then a name with none.
-    const std::string& folder = m_pKnownFolder->fdPath;
-    const bool slashed = !folder.empty() && folder.back() == '/';
-    const size_t nameAt = folder.size() + (slashed ? 0 : 1);
-    const bool inFolder = target.size() > nameAt && target.compare(0, folder.size(), folder) == 0
-        && (slashed || target[folder.size()] == '/') && target.find('/', nameAt) == std::string::npos;
+    std::string folder = m_pKnownFolder->fdPath;
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    const bool inFolder = target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0
+        && target.find('/', folder.size()) == std::string::npos;
     return inFolder ? m_pKnownFolder->fd.Get() : -1;
 }
 
@@ -297,7 +296,7 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     return false;
 }
 
-bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy, const std::string& target)
+bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy)
 {
     if (!destination || AbortedByUser(destination))
         return false;
@@ -306,8 +305,10 @@ bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCo
     // A target that holds the source's bytes is touched up through the file itself; a version
     // is named in the folder held for it.
     int folderFd = -1;
+    std::string target;
     const auto* local = dynamic_cast<const CLocalFile*>(destination);
-    if (copy.GetOutcome() != quillon::CPreparedCopy::Outcome::kSame && local)
+    if (copy.GetOutcome() != quillon::CPreparedCopy::Outcome::kSame && local
+        && ToSystemPath(destination->GetLocation().GetPath(), target))
         folderFd = local->GetFolderFd(target);
     if (copy.Commit(folderFd, reason, retry))
         return true;

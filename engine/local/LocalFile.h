@@ -90,9 +90,8 @@ public:
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
     // heard first, a failure reported the same way). A target that changed since the preparing, or
-    // whose touch-up in place failed, is copied the usual way. target is the system path of the
-    // destination's location, as the caller made it.
-    bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy, const std::string& target);
+    // whose touch-up in place failed, is copied the usual way.
+    bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
 
     // The system's reason for the last failed open, write or close.
     const std::string& GetLastReason() const { return m_strLastReason; }

@@ -298,7 +298,7 @@ bool CLocalSource::PutFile(CDataFile* file)
         if (!ToSystemPath(local->GetLocation().GetPath(), source) || source != m_pPrepared->GetSourcePath()
             || !ToSystemPath(destination.GetLocation().GetPath(), target) || target != m_pPrepared->GetTargetPath())
             return local->CopyTo(&destination, true);
-        const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy(), target);
+        const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
         m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
         return committed;
     });
