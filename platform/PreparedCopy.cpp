@@ -80,6 +80,8 @@ void CPreparedCopy::Prepare(
             m_version.Discard();
             return;
         }
+        // Where its close tells nothing, the placed file is closed by whoever destroys the copy.
+        m_version.LeaveCloseAfterPlace();
         m_outcome = Outcome::kNewFile;
         m_sourceInfo = info;
         return;

@@ -70,7 +70,8 @@ public:
     // copy should be made instead. folderFd is the target's folder as the caller holds it now (-1:
     // the target's path is used): the names are made there.
     bool Commit(int folderFd, std::string& reason, bool& retry);
-    // Gives up what was prepared; the target stays as it was.
+    // Gives up what was prepared (a new file placed by the commit keeps its name: only its
+    // descriptor, where the commit left it open, is closed); the target stays as it was.
     void Discard();
 
 private:

@@ -14,7 +14,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -224,6 +226,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_bSyncFolder = true;
     m_bUnnamed = false;
     m_bComplete = false;
+    m_bCloseLater = false;
     m_mode.reset();
     m_lastWrite.reset();
 }
@@ -486,6 +489,22 @@ bool CReplacementFile::Complete(std::string& reason)
     return true;
 }
 
+void CReplacementFile::LeaveCloseAfterPlace()
+{
+    struct statfs system {};
+    if (!m_fd.IsOpen() || !m_bUnnamed || m_bReplaces || ::fstatfs(m_fd.Get(), &system) != 0)
+        return;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        m_bCloseLater = true;
+        break;
+    default:
+        break;
+    }
+}
+
 bool CReplacementFile::Place(std::string& reason, int folderFd)
 {
     if (!m_fd.IsOpen() || m_bFailed || !m_bComplete) {
@@ -511,6 +530,8 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         if (const int error = LinkOpenFile(m_fd.Get(), FolderFd(), TargetName()))
             return fail(error);
         // The file has its name now: a failed close can only be reported.
+        if (m_bCloseLater)
+            return true;
         if (!m_fd.Close())
             return Fail(errno, reason);
         return true;

@@ -98,6 +98,11 @@ public:
     bool Complete(std::string& reason);
     // With a folderFd, the target's folder held open by the caller, the names are made in it.
     bool Place(std::string& reason, int folderFd = -1);
+    // A new file's version opened with no name (OpenUnnamed) on a file system whose close reports
+    // nothing (no flush at the close: ext2/3/4, XFS, tmpfs) stays open once it is placed,
+    // to be closed by Discard or the destructor, on whichever thread destroys it. Elsewhere, and
+    // for every other version, the close stays part of the place, where its failure is reported.
+    void LeaveCloseAfterPlace();
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
@@ -138,6 +143,7 @@ private:
     bool m_bNewFile = false;
     bool m_bUnnamed = false; // an O_TMPFILE version: open until it is linked in place
     bool m_bComplete = false;
+    bool m_bCloseLater = false; // see LeaveCloseAfterPlace
     uint64_t m_written = 0;
     int m_lastError = 0;
     std::optional<mode_t> m_mode;

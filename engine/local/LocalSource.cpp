@@ -302,6 +302,9 @@ bool CLocalSource::PutFile(CDataFile* file)
         m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
         return committed;
     });
+    // What the copy still holds is closed by a worker.
+    if (m_pAhead)
+        m_pAhead->Retire(std::move(m_pPrepared));
     m_pPrepared.reset();
     return put;
 }

@@ -1,5 +1,6 @@
 #include "engine/run/PutAhead.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 
@@ -7,6 +8,8 @@ namespace {
 
 // Tasks of one group a worker takes at once.
 constexpr size_t kTasksPerTurn = 32;
+// Retired tasks that wake a worker to destroy them; fewer wait for a worker's next turn.
+constexpr size_t kRetiredPerWakeUp = 32;
 
 } // namespace
 
@@ -27,12 +30,13 @@ CPutAhead::~CPutAhead()
     for (std::thread& worker : m_workers)
         worker.join();
     m_tasks.clear();
+    m_retired.clear();
 }
 
 bool CPutAhead::HasRoom() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_tasks.empty() || (m_tasks.size() < m_maxTasks && m_bytes < m_maxBytes);
+    return m_tasks.empty() || (m_tasks.size() + m_retired.size() < m_maxTasks && m_bytes < m_maxBytes);
 }
 
 bool CPutAhead::WantsMore() const
@@ -87,8 +91,33 @@ size_t CPutAhead::OldestIndex() const
     return m_tasks.empty() ? SIZE_MAX : m_tasks.front()->m_index;
 }
 
+size_t CPutAhead::RetiredPerWakeUp() const
+{
+    // A short look-ahead must not wait long for the room they hold.
+    return std::max<size_t>(1, std::min(kRetiredPerWakeUp, m_maxTasks / 2));
+}
+
+void CPutAhead::Retire(std::unique_ptr<CTask> task)
+{
+    if (!task)
+        return;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // With no worker to be had, or none to come, it goes here and now.
+        if (!m_workers.empty() && !m_bStopping && !m_bHalted.load(std::memory_order_relaxed)) {
+            m_retired.push_back(std::move(task));
+            wake = m_retired.size() >= RetiredPerWakeUp();
+        }
+    }
+    task.reset();
+    if (wake)
+        m_workCv.notify_one();
+}
+
 void CPutAhead::Work()
 {
+    std::vector<std::unique_ptr<CTask>> retired;
     std::vector<CTask*> turn;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -98,6 +127,8 @@ void CPutAhead::Work()
                 return true;
             if (m_bHalted.load(std::memory_order_relaxed))
                 return false;
+            if (m_retired.size() >= RetiredPerWakeUp())
+                return true;
             for (const auto& task : m_tasks)
                 if (!task->m_bClaimed)
                     return true;
@@ -105,6 +136,7 @@ void CPutAhead::Work()
         });
         if (m_bStopping)
             return;
+        retired.swap(m_retired);
         // The oldest unclaimed task and the unclaimed ones of its group right after it. The run's
         // thread removes only tasks that have run, so these stay where they are meanwhile.
         for (const auto& task : m_tasks) {
@@ -119,6 +151,7 @@ void CPutAhead::Work()
             turn.push_back(task.get());
         }
         lock.unlock();
+        retired.clear();
         for (CTask* task : turn) {
             // Past the end or a halt the rest of the turn is not begun: its tasks are only
             // destroyed.

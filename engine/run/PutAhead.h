@@ -75,9 +75,14 @@ public:
     bool IsHalted() const { return m_bHalted.load(std::memory_order_acquire); }
     // The list place of the oldest task, or SIZE_MAX when there is none.
     size_t OldestIndex() const;
+    // Hands back a task the run's thread is done with, to be destroyed by a worker (with what it
+    // still holds: closing descriptors takes the run's thread time it need not spend). It counts
+    // against the look-ahead until then.
+    void Retire(std::unique_ptr<CTask> task);
 
 private:
     void Work();
+    size_t RetiredPerWakeUp() const;
 
     const unsigned m_threads;
     const size_t m_maxTasks;
@@ -86,6 +91,7 @@ private:
     std::condition_variable m_workCv; // workers: a task was added, or the end
     std::condition_variable m_doneCv; // the run's thread: a task has run
     std::deque<std::unique_ptr<CTask>> m_tasks;
+    std::vector<std::unique_ptr<CTask>> m_retired; // see Retire
     uint64_t m_bytes = 0;
     bool m_bStopping = false;
     bool m_bStartFailed = false; // a worker could not be started
