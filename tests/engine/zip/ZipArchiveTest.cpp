@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <functional>
@@ -286,8 +287,9 @@ TEST_F(ZipArchiveTest, WriteFailuresKeepTheOldArchive)
     const std::string bytes = Bytes(3 << 20, 11);
     struct Case {
         const char* name;
-        // Sets the fault up; `closing` turns true just before the archive is closed.
-        std::function<void(const bool& closing)> arm;
+        // Sets the fault up; `closing` turns true just before the archive is closed (the packer's
+        // writer thread reads it).
+        std::function<void(const std::atomic<bool>& closing)> arm;
         // Where the exception comes from.
         bool atClose;
         const char* reason;
@@ -295,22 +297,22 @@ TEST_F(ZipArchiveTest, WriteFailuresKeepTheOldArchive)
     std::optional<FileSizeLimit> limit;
     const Case cases[] = {
         {"full disk in the middle of an entry",
-            [](const bool&) {
+            [](const std::atomic<bool>&) {
                 quillon::SetWriteFaultForTesting([](uint64_t offset, size_t) { return offset >= 200000 ? ENOSPC : 0; });
             },
             false, "No space left on device"},
-        {"file size limit in the middle of an entry", [&](const bool&) { limit.emplace(300000); }, false,
+        {"file size limit in the middle of an entry", [&](const std::atomic<bool>&) { limit.emplace(300000); }, false,
             "File too large"},
         {"full disk at the first byte",
-            [](const bool&) { quillon::SetWriteFaultForTesting([](uint64_t, size_t) { return ENOSPC; }); }, false,
+            [](const std::atomic<bool>&) { quillon::SetWriteFaultForTesting([](uint64_t, size_t) { return ENOSPC; }); }, false,
             "No space left on device"},
         {"full disk while the archive is closed",
-            [](const bool& closing) {
+            [](const std::atomic<bool>& closing) {
                 quillon::SetWriteFaultForTesting([&closing](uint64_t, size_t) { return closing ? ENOSPC : 0; });
             },
             true, "No space left on device"},
         {"the finished archive cannot take the target's place",
-            [](const bool&) {
+            [](const std::atomic<bool>&) {
                 quillon::SetBeforeRenameHookForTesting([](const std::string&, const std::string&) { return false; });
             },
             true, "Input/output error"},
@@ -318,7 +320,7 @@ TEST_F(ZipArchiveTest, WriteFailuresKeepTheOldArchive)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteTextFile(Target(), "the old archive");
-        bool closing = false;
+        std::atomic<bool> closing = false;
         c.arm(closing);
         CZipArchive zip;
         std::string message;
