@@ -503,7 +503,8 @@ void CZemDoc::OnGuiMsg(CMsg* msg)
         break;
     case MSG_RUN_END:
         m_nBusy = 0;
-        if (m_runEnded)
+        // The Run command still shows its boxes and reads this document: it says so when it ends.
+        if (m_runEnded && !m_bRunCommand)
             m_runEnded();
         break;
     case MSG_STATUS:

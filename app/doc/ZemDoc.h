@@ -106,11 +106,12 @@ public:
     CProjectDoc& GetProjects() { return m_projects; }
     const CProject& GetProject() const { return m_project; }
     CVrexEngine& GetEngine() { return m_engine; }
-    bool IsBusy() const { return m_nBusy != 0; }
+    // A run goes on, or the Run command that made it has not returned yet (its closing boxes).
+    bool IsBusy() const { return m_nBusy != 0 || m_bRunCommand; }
     int GetLeftTab() const { return m_nLeftTab; }
     void SetLeftTab(int tab) { m_nLeftTab = tab; }
     const std::string& GetSelectedGuid() const { return m_strSelectedGuid; }
-    // Called when a run has ended (message 10).
+    // Called when a run has ended (message 10), or, for the Run command, once it has returned.
     void SetRunEndedHandler(std::function<void()> handler) { m_runEnded = std::move(handler); }
 
     // The note texts: t1 first caption, t2 first value, t3 second caption, t4 second value, t5
@@ -158,6 +159,7 @@ private:
     CProject m_project;
     int m_nLeftTab = 0;
     int m_nBusy = 0;
+    bool m_bRunCommand = false; // in RunItems, from the confirmation on
     CVrexEngine m_engine;
     CZemItem* m_pCurItem = nullptr;
     std::string m_strSelectedGuid;

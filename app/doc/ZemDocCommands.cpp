@@ -251,6 +251,20 @@ void CZemDoc::RunItems()
     if (ConfirmBox("Are you sure you want to run the transaction?", "Run confirmation") !=
         quillon::kIdYes)
         return;
+    // Until the command returns, its boxes included, the document stays busy: a window that is
+    // to close at the end of the run closes only then, not under the boxes.
+    struct CommandScope {
+        CZemDoc& doc;
+        explicit CommandScope(CZemDoc& document) : doc(document) { doc.m_bRunCommand = true; }
+        ~CommandScope()
+        {
+            doc.m_bRunCommand = false;
+            if (doc.m_runEnded)
+                doc.m_runEnded();
+        }
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+    } const command(*this);
     SetRunText(std::string());
     bool failed = false;
     {
