@@ -325,7 +325,8 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
         return nullptr;
     }
     bool namedAfterSource = false;
-    const CFtpPath target = PlaceBelow(m_destinationRoot, *file, root, &namedAfterSource);
+    const CFtpPath target =
+        m_places.Place(m_destinationRoot, file->GetLocation(), file->GetTreeNode(), root, &namedAfterSource);
     if (!StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())) {
         ReportErrorCode(kErrCopyFile, kUnsafeFileNameText + file->GetLocation().GetPath(), file, nullptr);
         return nullptr;

@@ -89,6 +89,7 @@ private:
         std::shared_ptr<const quillon::CUniqueFd> targetFolder; // see CLocalCopyTask
     };
     AheadFolder m_aheadFolder;
+    CPlaces m_places;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;
     std::unique_ptr<CPutAhead> m_pAhead;
 };

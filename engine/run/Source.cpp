@@ -116,18 +116,31 @@ CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CDataFile& file, const 
     return PlaceBelow(base, file.GetLocation(), file.GetTreeNode(), root, namedAfterSource);
 }
 
-CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
-    const CFtpPath& root, bool* namedAfterSource)
+namespace {
+
+// A file below a listed folder, or of a tree of more than one node, is of a copied folder: it
+// keeps the folder's own name under the destination.
+bool AppendsRootFolder(const CFtpPath& location, CMFCObjNode* node, const CFtpPath& root)
+{
+    const CObjNode* top = node ? node->GetRoot() : nullptr;
+    return top && (!top->GetChildren().IsEmpty() || location.GetPath() != root.GetPath());
+}
+
+// The place below base before the name is set: it depends on the location's drive and folder
+// only, not on its name.
+CFtpPath FolderBelow(const CFtpPath& base, const CFtpPath& location, bool appendsRootFolder, const CFtpPath& root)
 {
     CFtpPath relative(location);
     relative.MakeRelative(root);
     CFtpPath target(base);
-    // A file below a listed folder, or of a tree of more than one node, is of a copied folder: it
-    // keeps the folder's own name under the destination.
-    const CObjNode* top = node ? node->GetRoot() : nullptr;
-    if (top && (!top->GetChildren().IsEmpty() || location.GetPath() != root.GetPath()))
+    if (appendsRootFolder)
         target.AppendLastFolder(root);
     target.AppendFolder(relative);
+    return target;
+}
+
+void NameAfter(CFtpPath& target, const CFtpPath& location, bool* namedAfterSource)
+{
     const bool fromFile = target.GetFileName(true).empty();
     if (namedAfterSource)
         *namedAfterSource = fromFile;
@@ -135,9 +148,40 @@ CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMF
         // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
         const std::string title = location.GetFileName(false);
         const std::string name = location.GetFileName(true);
-        target.SetFileTitle(title);
-        target.SetExtension(name.substr(title.size()));
+        target.SetFileTitleAndExtension(title, name.substr(title.size()));
     }
+}
+
+} // namespace
+
+CFtpPath CSource::PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
+    const CFtpPath& root, bool* namedAfterSource)
+{
+    CFtpPath target = FolderBelow(base, location, AppendsRootFolder(location, node, root), root);
+    NameAfter(target, location, namedAfterSource);
+    return target;
+}
+
+CFtpPath CSource::CPlaces::Place(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
+    const CFtpPath& root, bool* namedAfterSource)
+{
+    const bool appendsRootFolder = AppendsRootFolder(location, node, root);
+    if (!m_bKnown || appendsRootFolder != m_bAppendsRootFolder || !location.HasFolderOf(m_location)
+        || !root.IsIdentical(m_root) || !base.IsIdentical(m_base)) {
+        m_folder = FolderBelow(base, location, appendsRootFolder, root);
+        m_base = base;
+        m_root = root;
+        m_location = location;
+        m_bAppendsRootFolder = appendsRootFolder;
+        m_bKnown = true;
+    }
+    CFtpPath target(m_folder);
+    // A copy takes its separator at its next rebuild: naming it after the file makes one; a place
+    // already named is normalised as the place's own last rebuild left it.
+    const bool named = !target.GetFileName(true).empty();
+    NameAfter(target, location, namedAfterSource);
+    if (named)
+        target.Normalize();
     return target;
 }
 

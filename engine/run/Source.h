@@ -103,6 +103,23 @@ protected:
     // The same for a file at location of the tree whose node (or root) is node.
     static CFtpPath PlaceBelow(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node,
         const CFtpPath& root, bool* namedAfterSource = nullptr);
+    // PlaceBelow for one file after another: the place of the folder part is worked out once for
+    // the files that share it (those of one folder, one after another, below one base and root),
+    // and only the name is set for each. The same places as PlaceBelow's, for far less work per
+    // file.
+    class CPlaces {
+    public:
+        CFtpPath Place(const CFtpPath& base, const CFtpPath& location, CMFCObjNode* node, const CFtpPath& root,
+            bool* namedAfterSource = nullptr);
+
+    private:
+        bool m_bKnown = false;
+        bool m_bAppendsRootFolder = false;
+        CFtpPath m_base;
+        CFtpPath m_root;
+        CFtpPath m_location; // of the last file placed; only its drive and folder count
+        CFtpPath m_folder;   // the place of them all before the name is set
+    };
     // Destroys the current data file and takes the new one (may be null).
     void SetCurrentFile(CDataFile* file);
     // Deletes the file tree and takes the new one (may be null).

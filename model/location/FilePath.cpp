@@ -5,6 +5,7 @@
 #include "platform/ShareResolver.h"
 #include "platform/StrUtil.h"
 
+#include <algorithm>
 #include <vector>
 
 using quillon::IsPathSeparator;
@@ -85,19 +86,28 @@ std::string StripLeadingDot(const std::string& text)
     return text;
 }
 
-std::string NormalizeSeparators(const std::string& text, char separator)
+namespace {
+
+// Where NormalizeSeparators has work to do: the first other separator, or the first separator
+// followed by either; npos for a path already in shape. Most paths are: they are looked at with
+// the library's searches, not character by character (every file of a copy goes through here
+// several times).
+size_t FirstUnnormalized(const std::string& text, char separator)
 {
     const char other = separator == '/' ? '\\' : '/';
-    // Most paths are already in shape; they are taken as they are, with no pass character by
-    // character (every file of a copy goes through here several times).
-    size_t at = 0;
-    for (; at < text.size(); ++at) {
-        if (text[at] == other || (text[at] == separator && at + 1 < text.size()
-                                     && (text[at + 1] == separator || text[at + 1] == other)))
-            break;
-    }
-    if (at == text.size())
-        return text;
+    const size_t otherAt = text.find(other);
+    const char doubled[2] = {separator, separator};
+    const size_t doubledAt = text.find(doubled, 0, 2);
+    // A separator before the other one pairs with it.
+    if (otherAt < doubledAt && otherAt > 0 && text[otherAt - 1] == separator)
+        return otherAt - 1;
+    return std::min(otherAt, doubledAt);
+}
+
+// The pass of NormalizeSeparators from at, where the text first needs it.
+std::string NormalizeFrom(const std::string& text, size_t at, char separator)
+{
+    const char other = separator == '/' ? '\\' : '/';
     std::string result(text, 0, at);
     result.reserve(text.size());
     for (size_t i = at; i < text.size();) {
@@ -112,6 +122,22 @@ std::string NormalizeSeparators(const std::string& text, char separator)
         }
     }
     return result;
+}
+
+// NormalizeSeparators on the text itself, which is left alone when in shape.
+void NormalizeSeparatorsOf(std::string& text, char separator)
+{
+    const size_t at = FirstUnnormalized(text, separator);
+    if (at != std::string::npos)
+        text = NormalizeFrom(text, at, separator);
+}
+
+} // namespace
+
+std::string NormalizeSeparators(const std::string& text, char separator)
+{
+    const size_t at = FirstUnnormalized(text, separator);
+    return at == std::string::npos ? text : NormalizeFrom(text, at, separator);
 }
 
 bool DeleteFileByName(const std::string& text)
@@ -196,6 +222,15 @@ bool CFilePath::IsEqual(const CObj& other) const
         && quillon::EqualsNoCaseAscii(m_strExt, path->m_strExt);
 }
 
+bool CFilePath::IsIdentical(const CFilePath& other) const
+{
+    return m_strPath == other.m_strPath && m_strDrive == other.m_strDrive && m_strDir == other.m_strDir
+        && m_strFName == other.m_strFName && m_strExt == other.m_strExt
+        && m_info.attributes == other.m_info.attributes && m_info.creationTime == other.m_info.creationTime
+        && m_info.lastAccessTime == other.m_info.lastAccessTime && m_info.lastWriteTime == other.m_info.lastWriteTime
+        && m_info.sizeHigh == other.m_info.sizeHigh && m_info.sizeLow == other.m_info.sizeLow;
+}
+
 const std::string& CFilePath::GetPathString()
 {
     BuildPath();
@@ -278,7 +313,7 @@ std::string CFilePath::BuildPath()
             path += '.';
         path += m_strExt;
     }
-    m_strPath = path;
+    m_strPath = std::move(path);
     Normalize();
     return m_strPath;
 }
@@ -289,8 +324,8 @@ void CFilePath::Normalize()
     m_cSeparator = share ? '\\' : '/';
     if (!m_strDir.empty() && !IsPathSeparator(m_strDir[0]))
         m_strDir.insert(m_strDir.begin(), m_cSeparator);
-    m_strPath = NormalizeSeparators(m_strPath, m_cSeparator);
-    m_strDir = NormalizeSeparators(m_strDir, m_cSeparator);
+    NormalizeSeparatorsOf(m_strPath, m_cSeparator);
+    NormalizeSeparatorsOf(m_strDir, m_cSeparator);
     if (share) {
         // The pass above collapsed the two leading backslashes that make the share path.
         m_strDir.insert(m_strDir.begin(), '\\');
@@ -364,6 +399,17 @@ void CFilePath::SetFileTitle(const std::string& title)
 
 void CFilePath::SetExtension(const std::string& extension)
 {
+    if (extension.empty() || extension[0] == '.')
+        m_strExt = extension;
+    else
+        m_strExt = "." + extension;
+    BuildPath();
+}
+
+void CFilePath::SetFileTitleAndExtension(const std::string& title, const std::string& extension)
+{
+    // A rebuild between the two would change nothing the second one does not redo.
+    m_strFName = title;
     if (extension.empty() || extension[0] == '.')
         m_strExt = extension;
     else

@@ -26,6 +26,14 @@ public:
     void CopyFrom(const CObj& other) override;
     // Drive, folder, name and extension equal ignoring case.
     bool IsEqual(const CObj& other) const override;
+    // Every part, the full path and the file information exactly equal (the separator follows
+    // the parts at the next rebuild).
+    bool IsIdentical(const CFilePath& other) const;
+    // Drive and folder exactly equal.
+    bool HasFolderOf(const CFilePath& other) const
+    {
+        return m_strDrive == other.m_strDrive && m_strDir == other.m_strDir;
+    }
     // Rebuilds the full path and returns it; valid until this object changes.
     virtual const std::string& GetPathString();
     // Fills the record from one listing entry: its path, size, times and attribute word.
@@ -59,6 +67,8 @@ public:
     void SetFileName(const std::string& fileName);
     void SetFileTitle(const std::string& title);
     void SetExtension(const std::string& extension);
+    // SetFileTitle then SetExtension, with one rebuild.
+    void SetFileTitleAndExtension(const std::string& title, const std::string& extension);
     // Appends the base's last folder name to this folder; FALSE when the base has no folder name.
     bool AppendLastFolder(const CFilePath& base);
     bool AppendFolder(const CFilePath& other);
