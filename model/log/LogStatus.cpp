@@ -13,10 +13,19 @@ namespace {
 // the GUI toolkit changes, and the log must read the same everywhere.
 std::string FormatRecordTime(time_t when)
 {
+    // Lines come many to the second (one for each file of a run): the text of the same local time
+    // before is kept, by each thread for its own lines.
+    thread_local struct tm last {};
+    thread_local std::string lastText;
     const struct tm local = quillon::LocalTime(when);
-    char text[64];
-    const size_t length = strftime(text, sizeof text, "%m/%d/%y %H:%M:%S", &local);
-    return std::string(text, length);
+    if (lastText.empty() || local.tm_sec != last.tm_sec || local.tm_min != last.tm_min || local.tm_hour != last.tm_hour
+        || local.tm_mday != last.tm_mday || local.tm_mon != last.tm_mon || local.tm_year != last.tm_year) {
+        char text[64];
+        const size_t length = strftime(text, sizeof text, "%m/%d/%y %H:%M:%S", &local);
+        lastText.assign(text, length);
+        last = local;
+    }
+    return lastText;
 }
 
 } // namespace
