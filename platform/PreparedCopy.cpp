@@ -20,10 +20,10 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The traits known of a folder, or those asked of it now.
-FolderTraits TraitsOf(int folderFd, const FolderTraits* known)
+// The traits of a folder, asked once for all the copies that hold it, or now for this one.
+FolderTraits TraitsOf(int folderFd, const CCopyFolder* held)
 {
-    return known ? *known : QueryFolderTraits(folderFd);
+    return held ? held->GetTraits() : QueryFolderTraits(folderFd);
 }
 
 // Notes, when Prepare returns unprepared, the error number that left it so: the version's own, or
@@ -77,13 +77,12 @@ void CPreparedCopy::Prepare(
 void CPreparedCopy::Prepare(const std::string& source, const std::string& name, const std::string& target,
     const CCopyFolder* sourceFolder, const CCopyFolder* targetFolder, const CCopyFolder& staging)
 {
-    // The traits are those of the folder the version is made in: the target's when it is there.
     PrepareIn(source, name, target, sourceFolder ? sourceFolder->Get() : -1, targetFolder ? targetFolder->Get() : -1,
-        staging.Get(), targetFolder ? &targetFolder->GetTraits() : nullptr, &staging.GetTraits());
+        staging.Get(), targetFolder, &staging);
 }
 
 void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name, const std::string& target,
-    int sourceFolderFd, int folderFd, int stagingFd, const FolderTraits* folderTraits, const FolderTraits* stagingTraits)
+    int sourceFolderFd, int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging)
 {
     Discard();
     const FailureNote note(*this, m_version, m_failure);
@@ -108,7 +107,8 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
         if (folderFd >= 0 && errno != ENOENT)
             return;
         const int madeIn = folderFd >= 0 ? folderFd : stagingFd;
-        const FolderTraits traits = TraitsOf(madeIn, folderFd >= 0 ? folderTraits : stagingTraits);
+        // The traits of the folder the version is made in, asked only when one is made there.
+        const FolderTraits traits = TraitsOf(madeIn, folderFd >= 0 ? folder : staging);
         bool unsupported = false;
         if (!m_version.OpenUnnamed(madeIn, target, false, unsupported, reason, ExactCreateMode(traits, mode)))
             return;
@@ -155,7 +155,7 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
     // Made with no name, in the target's folder: it gets one only inside the commit.
     bool unsupported = false;
     if (!m_version.OpenUnnamed(
-            folderFd, target, true, unsupported, reason, ExactCreateMode(TraitsOf(folderFd, folderTraits), mode))
+            folderFd, target, true, unsupported, reason, ExactCreateMode(TraitsOf(folderFd, folder), mode))
         && !(unsupported && m_version.Open(target, reason, folderFd)))
         return;
     m_version.SetPermissions(mode);

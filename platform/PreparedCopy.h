@@ -105,10 +105,10 @@ public:
     void Discard();
 
 private:
-    // Prepare with either the folders' descriptors or the folders held (nulls: the traits are asked
-    // here, for this copy alone).
+    // Prepare with the folders' descriptors, and the folders held where there are (nulls: their
+    // traits are asked for this copy alone).
     void PrepareIn(const std::string& source, const std::string& name, const std::string& target, int sourceFolderFd,
-        int folderFd, int stagingFd, const FolderTraits* folderTraits, const FolderTraits* stagingTraits);
+        int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging);
     // The target's bytes compared with the source's from its start; TRUE when they are the same.
     bool SameBytes(int sourceFd, int targetFd, uint64_t size);
 
