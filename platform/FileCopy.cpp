@@ -141,13 +141,14 @@ bool CopyRegularFile(const std::string& source, const std::string& target, std::
         SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd);
 }
 
-bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info)
+bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd)
 {
     file = OpenedFile();
     // A test's refusal is met on the usual way in, where it is reported.
-    if (path.empty() || ReadOpenFault(path) != 0)
+    if (path.empty() || ReadOpenFault(path) != 0 || (folderFd >= 0 && name.empty()))
         return false;
-    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    CUniqueFd fd(::openat(folderFd >= 0 ? folderFd : AT_FDCWD, folderFd >= 0 ? name.c_str() : path.c_str(),
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     mode_t mode = 0;
     timespec lastWrite {};
     uint64_t blocks = 0;

@@ -47,8 +47,11 @@ struct OpenedFile {
 // Opens the entry the path names when it is itself a regular file, not a link, and fills info from
 // the open file; the caller knows from a listing that it was one. FALSE, nothing open, for anything
 // else it has become (a link, a folder, a FIFO, a device) and for any failure: the caller then asks
-// the path as usual. A device is opened only if one took the file's place since the listing.
-bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info);
+// the path as usual. A device is opened only if one took the file's place since the listing. With
+// a folderFd (-1: none), the file's folder held open, the name is opened in it: the path's folders
+// are not looked up again.
+bool OpenPlainFile(
+    const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd = -1);
 
 // CopyRegularFile from a file OpenPlainFile opened, which this closes. With a folderFd (-1: none)
 // the caller holds the target's folder open, and the target is looked up, and the temporary file

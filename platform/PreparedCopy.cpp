@@ -20,6 +20,12 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The traits of a folder, asked once for all the copies that hold it, or now for this one.
+FolderTraits TraitsOf(int folderFd, const CCopyFolder* held)
+{
+    return held ? held->GetTraits() : QueryFolderTraits(folderFd);
+}
+
 // Notes, when Prepare returns unprepared, the error number that left it so: the version's own, or
 // the last failed system call's.
 class FailureNote {
@@ -46,14 +52,43 @@ private:
 
 } // namespace
 
+int CCopyFolder::Get() const
+{
+    if (!m_path.empty())
+        std::call_once(m_openOnce, [this] { m_fd.Reset(::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)); });
+    return m_fd.Get();
+}
+
+const FolderTraits& CCopyFolder::GetTraits() const
+{
+    std::call_once(m_traitsOnce, [this] {
+        if (Get() >= 0)
+            m_traits = QueryFolderTraits(Get());
+    });
+    return m_traits;
+}
+
 void CPreparedCopy::Prepare(
     const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd)
+{
+    PrepareIn(source, name, target, -1, folderFd, stagingFd, nullptr, nullptr);
+}
+
+void CPreparedCopy::Prepare(const std::string& source, const std::string& name, const std::string& target,
+    const CCopyFolder* sourceFolder, const CCopyFolder* targetFolder, const CCopyFolder& staging)
+{
+    PrepareIn(source, name, target, sourceFolder ? sourceFolder->Get() : -1, targetFolder ? targetFolder->Get() : -1,
+        staging.Get(), targetFolder, &staging);
+}
+
+void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name, const std::string& target,
+    int sourceFolderFd, int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging)
 {
     Discard();
     const FailureNote note(*this, m_version, m_failure);
     OpenedFile in;
     FileInfo info;
-    if (!OpenPlainFile(source, name, in, info))
+    if (!OpenPlainFile(source, name, in, info, sourceFolderFd))
         return;
     // The open was non-blocking so that a FIFO could not hold it; on a regular file, which this is,
     // the flag changes nothing.
@@ -71,8 +106,11 @@ void CPreparedCopy::Prepare(
         // usual copy's to report.
         if (folderFd >= 0 && errno != ENOENT)
             return;
+        const int madeIn = folderFd >= 0 ? folderFd : stagingFd;
+        // The traits of the folder the version is made in, asked only when one is made there.
+        const FolderTraits traits = TraitsOf(madeIn, folderFd >= 0 ? folder : staging);
         bool unsupported = false;
-        if (!m_version.OpenUnnamed(folderFd >= 0 ? folderFd : stagingFd, target, false, unsupported, reason))
+        if (!m_version.OpenUnnamed(madeIn, target, false, unsupported, reason, ExactCreateMode(traits, mode)))
             return;
         m_version.SetPermissions(mode);
         m_version.SetLastWriteTime(in.lastWrite);
@@ -81,7 +119,7 @@ void CPreparedCopy::Prepare(
             return;
         }
         // Where its close tells nothing, the placed file is closed by whoever destroys the copy.
-        m_version.LeaveCloseAfterPlace();
+        m_version.LeaveCloseAfterPlace(traits);
         m_outcome = Outcome::kNewFile;
         m_sourceInfo = info;
         return;
@@ -116,7 +154,8 @@ void CPreparedCopy::Prepare(
     }
     // Made with no name, in the target's folder: it gets one only inside the commit.
     bool unsupported = false;
-    if (!m_version.OpenUnnamed(folderFd, target, true, unsupported, reason)
+    if (!m_version.OpenUnnamed(
+            folderFd, target, true, unsupported, reason, ExactCreateMode(TraitsOf(folderFd, folder), mode))
         && !(unsupported && m_version.Open(target, reason, folderFd)))
         return;
     m_version.SetPermissions(mode);

@@ -20,10 +20,36 @@
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 
 namespace quillon {
+
+// A folder shared by the copies of its files, which may be prepared on several threads at once:
+// held open while any of them needs it, and asked once for what each would otherwise ask of it
+// again (its FolderTraits).
+class CCopyFolder {
+public:
+    // A folder held already (a target's, found below the destination root).
+    explicit CCopyFolder(CUniqueFd fd) : m_fd(std::move(fd)) {}
+    // A folder opened by its path at its first use, links on the path followed as a whole path's
+    // open follows them (a source's).
+    explicit CCopyFolder(std::string path) : m_path(std::move(path)) {}
+    CCopyFolder(const CCopyFolder&) = delete;
+    CCopyFolder& operator=(const CCopyFolder&) = delete;
+
+    // The descriptor; -1 when the folder could not be opened.
+    int Get() const;
+    const FolderTraits& GetTraits() const;
+
+private:
+    std::string m_path;
+    mutable std::once_flag m_openOnce;
+    mutable std::once_flag m_traitsOnce;
+    mutable CUniqueFd m_fd;
+    mutable FolderTraits m_traits;
+};
 
 class CPreparedCopy {
 public:
@@ -48,6 +74,10 @@ public:
     // without unnamed files.
     void Prepare(
         const std::string& source, const std::string& name, const std::string& target, int folderFd, int stagingFd);
+    // The same with the folders held by the caller for many copies: the source's (null: the
+    // source is opened by its path), the target's (null: it was not there) and the staging one.
+    void Prepare(const std::string& source, const std::string& name, const std::string& target,
+        const CCopyFolder* sourceFolder, const CCopyFolder* targetFolder, const CCopyFolder& staging);
     // A flag (owned by the caller, null: none) that Prepare looks at between pieces of its reading
     // and writing: once it is set, the copy ends unprepared.
     void SetCancelFlag(const std::atomic<bool>* cancel)
@@ -75,6 +105,10 @@ public:
     void Discard();
 
 private:
+    // Prepare with the folders' descriptors, and the folders held where there are (nulls: their
+    // traits are asked for this copy alone).
+    void PrepareIn(const std::string& source, const std::string& name, const std::string& target, int sourceFolderFd,
+        int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging);
     // The target's bytes compared with the source's from its start; TRUE when they are the same.
     bool SameBytes(int sourceFd, int targetFd, uint64_t size);
 

@@ -17,6 +17,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -64,7 +65,7 @@ std::string ShortName(const std::string& name)
 
 // The process's file creation mask, read where the system shows it without changing it (umask(2)
 // can only be read by setting it, which would race with files other threads create meanwhile).
-mode_t CurrentUmask()
+std::optional<mode_t> ReadUmask()
 {
     CUniqueFd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
     char text[4096];
@@ -74,7 +75,12 @@ mode_t CurrentUmask()
         if (const char* line = std::strstr(text, "\nUmask:"))
             return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
     }
-    return 022;
+    return std::nullopt;
+}
+
+mode_t CurrentUmask()
+{
+    return ReadUmask().value_or(022);
 }
 
 std::string RandomSuffix()
@@ -148,11 +154,12 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
 }
 
 // Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
-// empty), which at is (names are looked up there from nameAt on). 0 with temporary set, or the
-// error number.
+// empty), which at is (names are looked up there from nameAt on), held from before it has it. 0
+// with temporary set, or the error number.
 int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
     std::string& temporary)
 {
+    HoldVersion(fd);
     int linked = EEXIST;
     for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
         std::string candidate = folder + VersionName(name);
@@ -176,6 +183,44 @@ void SyncFolder(int folderFd, const std::string& path)
 }
 
 } // namespace
+
+FolderTraits QueryFolderTraits(int folderFd)
+{
+    FolderTraits traits;
+    struct statfs system {};
+    if (::fstatfs(folderFd, &system) == 0) {
+        switch (system.f_type) {
+        case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+        case XFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+            traits.quietClose = true;
+            traits.plainModes = true;
+            break;
+        case BTRFS_SUPER_MAGIC:
+            traits.plainModes = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // Asked through /proc, which takes any descriptor of the folder (an O_PATH one has no
+    // attributes of its own to read).
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd);
+    if (::getxattr(self.c_str(), "system.posix_acl_default", nullptr, 0) < 0
+        && (errno == ENODATA || errno == EOPNOTSUPP))
+        traits.defaultAcl = false;
+    traits.umask = ReadUmask();
+    return traits;
+}
+
+std::optional<mode_t> ExactCreateMode(const FolderTraits& folder, mode_t mode)
+{
+    // A set-id or sticky bit is never given by a create; the umask or a default ACL may take bits.
+    if (!folder.plainModes || folder.defaultAcl || !folder.umask || (mode & ~mode_t(0777)) != 0
+        || (mode & *folder.umask) != 0)
+        return std::nullopt;
+    return mode;
+}
 
 std::string SystemErrorText(int error)
 {
@@ -228,6 +273,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_bComplete = false;
     m_bCloseLater = false;
     m_mode.reset();
+    m_createdMode.reset();
     m_lastWrite.reset();
 }
 
@@ -261,7 +307,6 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     const char* const folderName = folderFd >= 0 || folder.empty() ? "." : folder.c_str();
     CUniqueFd unnamed(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (unnamed.IsOpen()) {
-        HoldVersion(unnamed.Get());
         // Without a link to be made here (no /proc) the version is made with its name.
         if (LinkToVersionName(unnamed.Get(), at, folder, name, nameAt, m_temporary) == 0)
             m_fd = std::move(unnamed);
@@ -285,19 +330,20 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
 }
 
 bool CReplacementFile::OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported,
-    std::string& reason)
+    std::string& reason, std::optional<mode_t> createMode)
 {
     unsupported = false;
     Forget(target, !replaces);
     if (target.empty() || target.back() == '/')
         return Fail(EISDIR, reason);
-    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Nobody can open a file without a name, so it may have its final mode from the start.
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode.value_or(0600));
     if (fd < 0) {
         unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return Fail(errno, reason);
     }
     m_fd.Reset(fd);
-    HoldVersion(fd);
+    m_createdMode = createMode;
     m_bUnnamed = true;
     m_bReplaces = replaces;
     return true;
@@ -477,7 +523,7 @@ bool CReplacementFile::Complete(std::string& reason)
             return Fail(errno, reason);
         }
     }
-    if (m_bUnnamed && ::fchmod(m_fd.Get(), FinalMode()) != 0) {
+    if (m_bUnnamed && m_createdMode != FinalMode() && ::fchmod(m_fd.Get(), FinalMode()) != 0) {
         Discard();
         return Fail(errno, reason);
     }
@@ -489,20 +535,9 @@ bool CReplacementFile::Complete(std::string& reason)
     return true;
 }
 
-void CReplacementFile::LeaveCloseAfterPlace()
+void CReplacementFile::LeaveCloseAfterPlace(const FolderTraits& folder)
 {
-    struct statfs system {};
-    if (!m_fd.IsOpen() || !m_bUnnamed || m_bReplaces || ::fstatfs(m_fd.Get(), &system) != 0)
-        return;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        m_bCloseLater = true;
-        break;
-    default:
-        break;
-    }
+    m_bCloseLater = m_fd.IsOpen() && m_bUnnamed && !m_bReplaces && folder.quietClose;
 }
 
 bool CReplacementFile::Place(std::string& reason, int folderFd)

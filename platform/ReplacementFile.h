@@ -24,6 +24,25 @@ constexpr size_t kKernelCopyChunkBytes = size_t(1) << 30;
 // Bytes asked of one kernel copy when the copy has a cancel flag to look at between them.
 constexpr size_t kCancellableCopyChunkBytes = 4 * kCopyChunkBytes;
 
+// What the new files made in one folder get from it, asked once for the many files made there.
+struct FolderTraits {
+    // The process's file creation mask, when it could be read.
+    std::optional<mode_t> umask;
+    // A default ACL gives new files their permissions in the umask's place. Unknown counts as one.
+    bool defaultAcl = true;
+    // A file system whose new files get exactly the permission bits they are made with, the umask
+    // (or a default ACL) aside: one whose mount options may force modes counts as not.
+    bool plainModes = false;
+    // A file system whose close reports nothing (no flush at the close: ext2/3/4, XFS, tmpfs).
+    bool quietClose = false;
+};
+// The traits of folderFd's folder (any descriptor of it, O_PATH too). What cannot be asked is
+// taken for the careful answer.
+FolderTraits QueryFolderTraits(int folderFd);
+// The mode a new file made in the folder with these traits should be made with so that it has
+// exactly mode, or none when only a change of mode after it is made gives it that.
+std::optional<mode_t> ExactCreateMode(const FolderTraits& folder, mode_t mode);
+
 class CReplacementFile {
 public:
     CReplacementFile() = default;
@@ -54,9 +73,13 @@ public:
     // target's file system: nothing of it can be seen or left behind until its placement. A new
     // file's version (replaces FALSE) is linked in place there and never replaces anything
     // (EEXIST, the entry left as it is); a replacement is linked to a temporary name beside the
-    // target only inside Place and renamed over it at once. FALSE with unsupported set when the
-    // file system makes no such files: the caller then takes a named one.
-    bool OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported, std::string& reason);
+    // target only inside Place and renamed over it at once, held (see Open) from just before it
+    // is named: a new file's version, never named, is never held. FALSE with unsupported set when
+    // the file system makes no such files: the caller then takes a named one. With a createMode
+    // (ExactCreateMode for folderFd's folder) the version is made with that mode, and permissions
+    // set to the same mode need no change of mode later.
+    bool OpenUnnamed(int folderFd, const std::string& target, bool replaces, bool& unsupported, std::string& reason,
+        std::optional<mode_t> createMode = std::nullopt);
     bool IsOpen() const { return m_fd.IsOpen(); }
     // TRUE when the target existed when the version was opened.
     bool ReplacesExistingFile() const { return m_bReplaces; }
@@ -99,10 +122,10 @@ public:
     // With a folderFd, the target's folder held open by the caller, the names are made in it.
     bool Place(std::string& reason, int folderFd = -1);
     // A new file's version opened with no name (OpenUnnamed) on a file system whose close reports
-    // nothing (no flush at the close: ext2/3/4, XFS, tmpfs) stays open once it is placed,
+    // nothing (folder: the traits of the folder it was made in) stays open once it is placed,
     // to be closed by Discard or the destructor, on whichever thread destroys it. Elsewhere, and
     // for every other version, the close stays part of the place, where its failure is reported.
-    void LeaveCloseAfterPlace();
+    void LeaveCloseAfterPlace(const FolderTraits& folder);
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
@@ -147,6 +170,7 @@ private:
     uint64_t m_written = 0;
     int m_lastError = 0;
     std::optional<mode_t> m_mode;
+    std::optional<mode_t> m_createdMode; // what an unnamed version was made with, exactly
     std::optional<timespec> m_lastWrite;
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
 };

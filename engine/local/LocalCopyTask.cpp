@@ -3,16 +3,19 @@
 #include <utility>
 
 CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name,
-    std::string targetPath, std::shared_ptr<const quillon::CUniqueFd> targetFolder, int stagingFd)
+    std::string targetPath, std::shared_ptr<const quillon::CCopyFolder> sourceFolder,
+    std::shared_ptr<const quillon::CCopyFolder> targetFolder, const quillon::CCopyFolder& staging)
     : CTask(index, bytes, targetPath.substr(0, targetPath.size() - name.size())),
       m_sourcePath(std::move(sourcePath)), m_name(std::move(name)), m_targetPath(std::move(targetPath)),
-      m_targetFolder(std::move(targetFolder)), m_stagingFd(stagingFd)
+      m_sourceFolder(std::move(sourceFolder)), m_targetFolder(std::move(targetFolder)), m_staging(staging)
 {
 }
 
 bool CLocalCopyTask::Run(const std::atomic<bool>& cancel)
 {
     m_copy.SetCancelFlag(&cancel);
-    m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_targetFolder ? m_targetFolder->Get() : -1, m_stagingFd);
+    m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_sourceFolder.get(), m_targetFolder.get(), m_staging);
+    // The source is read by now: its folder stays open only for the tasks still to run.
+    m_sourceFolder.reset();
     return !m_copy.RanShort();
 }

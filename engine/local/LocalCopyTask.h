@@ -13,12 +13,14 @@
 
 class CLocalCopyTask : public CPutAhead::CTask {
 public:
-    // The paths are system paths, name the source's own name; targetFolder the target's folder as
-    // the end found it below its root (none when it was not there), shared by the tasks of that
-    // folder; stagingFd (owned by the end, open while the task lives) the folder where a new
-    // file's version is made when its folder is not there yet.
+    // The paths are system paths, name the source's own name; sourceFolder the source's folder
+    // (none: the source is opened by its path) and targetFolder the target's folder as the end
+    // found it below its root (none when it was not there), each shared by the tasks of that
+    // folder; staging (owned by the end, open while the task lives) the folder where a new file's
+    // version is made when its folder is not there yet.
     CLocalCopyTask(size_t index, uint64_t bytes, std::string sourcePath, std::string name, std::string targetPath,
-        std::shared_ptr<const quillon::CUniqueFd> targetFolder, int stagingFd);
+        std::shared_ptr<const quillon::CCopyFolder> sourceFolder,
+        std::shared_ptr<const quillon::CCopyFolder> targetFolder, const quillon::CCopyFolder& staging);
 
     // FALSE when the copy could not be prepared for want of descriptors or disk room.
     bool Run(const std::atomic<bool>& cancel) override;
@@ -31,7 +33,8 @@ private:
     std::string m_sourcePath;
     std::string m_name;
     std::string m_targetPath;
-    std::shared_ptr<const quillon::CUniqueFd> m_targetFolder;
-    int m_stagingFd;
+    std::shared_ptr<const quillon::CCopyFolder> m_sourceFolder; // given up once the task has run
+    std::shared_ptr<const quillon::CCopyFolder> m_targetFolder;
+    const quillon::CCopyFolder& m_staging;
     quillon::CPreparedCopy m_copy;
 };

@@ -21,13 +21,13 @@
 namespace {
 
 // Threads that copy ahead, and how far ahead they may be: files, bytes. Each file made ahead and
-// not yet taken holds at most two descriptors (its version, and its target folder's, shared with
-// the other files of that folder), and a thread at work two more (the source, the target it
-// compares).
+// not yet taken holds at most three descriptors (its version, and its source folder's and its
+// target folder's, each shared with the other files of that folder), and a thread at work two
+// more (the source, the target it compares).
 constexpr unsigned kCopyThreads = 4;
 constexpr size_t kFilesAhead = 256;
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
-constexpr size_t kDescriptorsPerFile = 2;
+constexpr size_t kDescriptorsPerFile = 3;
 constexpr size_t kDescriptorsPerThread = 2;
 // The share of the descriptors the process may still open that the copies ahead may hold: the
 // file at hand, the log and the rest of the program need theirs. Below a few per thread the files
@@ -145,7 +145,7 @@ bool CLocalSource::HoldRoot()
     return true;
 }
 
-std::shared_ptr<const quillon::CUniqueFd> CLocalSource::OpenAheadFolder(const std::string& targetPath) const
+std::shared_ptr<const quillon::CCopyFolder> CLocalSource::OpenAheadFolder(const std::string& targetPath) const
 {
     // Not made here: a folder that is not there yet is the put's to make and report.
     std::string relative;
@@ -155,7 +155,7 @@ std::shared_ptr<const quillon::CUniqueFd> CLocalSource::OpenAheadFolder(const st
         || !quillon::RelativeBelow(m_knownFolder.rootPath, targetPath.substr(0, slash + 1), relative)
         || !quillon::OpenFolderBeneath(m_root.Get(), relative, false, folder))
         return nullptr;
-    return std::make_shared<const quillon::CUniqueFd>(std::move(folder.fd));
+    return std::make_shared<const quillon::CCopyFolder>(std::move(folder.fd));
 }
 
 void CLocalSource::StartPutAhead(CSource& from)
@@ -173,9 +173,12 @@ void CLocalSource::StartPutAhead(CSource& from)
         return;
     const size_t filesAhead =
         std::min(kFilesAhead, (descriptors - threads * kDescriptorsPerThread) / kDescriptorsPerFile);
-    m_staging.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!m_staging.IsOpen())
+    m_staging = std::make_unique<quillon::CCopyFolder>(
+        quillon::CUniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+    if (m_staging->Get() < 0) {
+        m_staging.reset();
         return;
+    }
     m_pAheadFrom = local;
     m_aheadNext = 0;
     m_aheadFolder = AheadFolder();
@@ -217,15 +220,19 @@ bool CLocalSource::FeedPutAhead()
             if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
                 || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
                 continue;
-            std::shared_ptr<const quillon::CUniqueFd> targetFolder = OpenAheadFolder(targetPath);
+            std::shared_ptr<const quillon::CCopyFolder> targetFolder = OpenAheadFolder(targetPath);
+            std::shared_ptr<const quillon::CCopyFolder> sourceFolder;
             if (plainName && sourcePath.ends_with("/" + name) && targetPath.ends_with("/" + name)) {
                 m_aheadFolder.source = folder;
                 m_aheadFolder.sourcePath = sourcePath.substr(0, sourcePath.size() - name.size());
                 m_aheadFolder.targetPath = targetPath.substr(0, targetPath.size() - name.size());
+                // Opened by the first worker to read from it.
+                sourceFolder = std::make_shared<const quillon::CCopyFolder>(m_aheadFolder.sourcePath);
+                m_aheadFolder.sourceFolder = sourceFolder;
                 m_aheadFolder.targetFolder = targetFolder;
             }
             m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), std::move(sourcePath),
-                name, std::move(targetPath), std::move(targetFolder), m_staging.Get()));
+                name, std::move(targetPath), std::move(sourceFolder), std::move(targetFolder), *m_staging));
             continue;
         }
         std::string sourcePath = m_aheadFolder.sourcePath + name;
@@ -233,7 +240,7 @@ bool CLocalSource::FeedPutAhead()
         if (!quillon::PathWithinLimits(sourcePath) || !quillon::PathWithinLimits(targetPath))
             continue;
         m_pAhead->Add(std::make_unique<CLocalCopyTask>(m_aheadNext, entry.info.GetSize(), std::move(sourcePath), name,
-            std::move(targetPath), m_aheadFolder.targetFolder, m_staging.Get()));
+            std::move(targetPath), m_aheadFolder.sourceFolder, m_aheadFolder.targetFolder, *m_staging));
     }
     if (m_pAhead->Go())
         return true;
@@ -275,10 +282,10 @@ void CLocalSource::EndPutAhead()
     m_pAheadFrom = nullptr;
     // The replacements were flushed before they were renamed; their folders once for all of them,
     // so that the renames last too.
-    if (m_bReplacedAhead && m_staging.IsOpen())
-        ::syncfs(m_staging.Get());
+    if (m_bReplacedAhead && m_staging)
+        ::syncfs(m_staging->Get());
     m_bReplacedAhead = false;
-    m_staging.Close();
+    m_staging.reset();
 }
 
 bool CLocalSource::PutFile(CDataFile* file)

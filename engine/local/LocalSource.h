@@ -8,6 +8,7 @@
 #include "engine/run/Source.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
+#include "platform/PreparedCopy.h"
 
 #include <cstddef>
 #include <memory>
@@ -58,7 +59,7 @@ private:
     // Holds the destination root's folder open for the files below it (see CLocalFile::KnownFolder).
     bool HoldRoot();
     // The folder of a target (a system path) below the root as it is now, or none.
-    std::shared_ptr<const quillon::CUniqueFd> OpenAheadFolder(const std::string& targetPath) const;
+    std::shared_ptr<const quillon::CCopyFolder> OpenAheadFolder(const std::string& targetPath) const;
     // Gives the workers the next files of the from-end's listing while the look-ahead has room.
     // FALSE when no worker could be started: the look-ahead is ended, and every file is put on the
     // run's thread.
@@ -79,14 +80,15 @@ private:
     // the folder where new files are made, the copy of the file being put.
     const CLocalSource* m_pAheadFrom = nullptr;
     size_t m_aheadNext = 0;
-    quillon::CUniqueFd m_staging;
+    std::unique_ptr<quillon::CCopyFolder> m_staging;
     bool m_bReplacedAhead = false;
     // The source folder whose files were placed last, and where they and their targets are.
     struct AheadFolder {
         std::string source;
         std::string sourcePath;
         std::string targetPath;
-        std::shared_ptr<const quillon::CUniqueFd> targetFolder; // see CLocalCopyTask
+        std::shared_ptr<const quillon::CCopyFolder> sourceFolder; // see CLocalCopyTask
+        std::shared_ptr<const quillon::CCopyFolder> targetFolder;
     };
     AheadFolder m_aheadFolder;
     CPlaces m_places;

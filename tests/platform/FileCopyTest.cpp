@@ -290,12 +290,21 @@ TEST(FileCopyTest, APlainFileIsOpenedOnceAndCopiedFromThere)
     ASSERT_EQ(::mkfifo((dir.Path() / "fifo").c_str(), 0600), 0);
     fs::create_symlink(".hidden.bin", dir.Path() / "link");
     fs::create_directories(dir.Path() / "folder");
-    for (const char* name : {"fifo", "link", "folder", "missing"}) {
-        info.SetSize(1);
-        EXPECT_FALSE(OpenPlainFile((dir.Path() / name).string(), name, opened, info)) << name;
-        EXPECT_FALSE(opened.fd.IsOpen()) << name;
-        EXPECT_EQ(info.GetSize(), 0u) << name;
+    // The same whether the name is looked up from the path or in the folder held open.
+    const CUniqueFd folder(::open(dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder.IsOpen());
+    for (const int folderFd : {-1, folder.Get()}) {
+        for (const char* name : {"fifo", "link", "folder", "missing"}) {
+            info.SetSize(1);
+            EXPECT_FALSE(OpenPlainFile((dir.Path() / name).string(), name, opened, info, folderFd)) << name;
+            EXPECT_FALSE(opened.fd.IsOpen()) << name;
+            EXPECT_EQ(info.GetSize(), 0u) << name;
+        }
     }
+    ASSERT_TRUE(OpenPlainFile("any path of it", ".hidden.bin", opened, info, folder.Get()));
+    EXPECT_EQ(info.GetSize(), bytes.size());
+    EXPECT_EQ(opened.mode & 07777, 0604u);
+    opened.fd.Close();
     // A refusal the tests install is met where it is reported, not here.
     SetReadOpenFaultForTesting([](const std::string&) { return EACCES; });
     EXPECT_FALSE(OpenPlainFile(file.string(), ".hidden.bin", opened, info));
