@@ -102,7 +102,7 @@ void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
 {
     const CTask& oldest = *m_tasks.front();
     const auto ready = [&] {
-        return oldest.m_bDone.load() || (!oldest.m_bClaimed && m_bHalted.load(std::memory_order_relaxed));
+        return oldest.m_bDone.load() || (m_claimed == 0 && m_bHalted.load(std::memory_order_relaxed));
     };
     if (ready())
         return;
@@ -125,6 +125,7 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
             WaitForOldestLocked(lock);
             std::unique_ptr<CTask> oldest = std::move(m_tasks.front());
             m_tasks.pop_front();
+            m_claimed -= m_claimed > 0 ? 1 : 0;
             m_bytes -= oldest->m_bytes;
             if (oldest->m_index == index)
                 task = std::move(oldest);
@@ -204,31 +205,22 @@ void CPutAhead::Work()
                 return true;
             if (m_bHalted.load(std::memory_order_relaxed))
                 return false;
-            if (m_retired.size() >= RetiredPerWakeUp())
-                return true;
-            for (const auto& task : m_tasks)
-                if (!task->m_bClaimed)
-                    return true;
-            return false;
+            return m_retired.size() >= RetiredPerWakeUp() || m_claimed < m_tasks.size();
         });
         if (m_bStopping)
             return;
         retired.swap(m_retired);
-        // The oldest unclaimed task and the unclaimed ones of its group right after it. The run's
-        // thread removes only tasks that have run, so these stay where they are meanwhile.
-        for (const auto& task : m_tasks) {
-            if (task->m_bClaimed) {
-                if (!turn.empty())
-                    break;
-                continue;
-            }
-            if (!turn.empty() && (task->m_group != turn.front()->m_group || turn.size() == kTasksPerTurn))
+        // The oldest unclaimed task and those of its group right after it. The run's thread
+        // removes only tasks that have run, so these stay where they are meanwhile.
+        for (size_t i = m_claimed; i < m_tasks.size() && turn.size() < kTasksPerTurn; ++i) {
+            CTask* task = m_tasks[i].get();
+            if (!turn.empty() && task->m_group != turn.front()->m_group)
                 break;
-            task->m_bClaimed = true;
-            turn.push_back(task.get());
+            turn.push_back(task);
             numbers.push_back(task->m_number);
             bytes.push_back(task->m_bytes);
         }
+        m_claimed += turn.size();
         lock.unlock();
         if (!retired.empty()) {
             const size_t count = retired.size();

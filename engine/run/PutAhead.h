@@ -52,8 +52,7 @@ public:
         size_t m_index;    // the file's place in the list
         uint64_t m_bytes;  // what the task costs the look-ahead
         std::string m_group;
-        uint64_t m_number = 0;         // its place among the tasks added, from 1
-        bool m_bClaimed = false;       // under the pool's lock
+        uint64_t m_number = 0; // its place among the tasks added, from 1
         std::atomic<bool> m_bDone{false}; // set by the worker without the lock
     };
 
@@ -114,6 +113,9 @@ private:
     std::condition_variable m_workCv; // workers: a task was added, or the end
     std::condition_variable m_doneCv; // the run's thread: the tasks it waits for have run
     std::deque<std::unique_ptr<CTask>> m_tasks; // changed by the run's thread under the lock
+    // The tasks at the front of m_tasks a worker has claimed (under the lock). A turn claims the
+    // oldest unclaimed tasks and tasks are added behind, so the claimed ones are always the first.
+    size_t m_claimed = 0;
     std::vector<std::unique_ptr<CTask>> m_retired; // see Retire
     // The run's thread's own: tasks added and retired since the workers were last handed them,
     // the bytes of the tasks not taken, the number of the last task added.
