@@ -16,3 +16,10 @@ bool CLocalCopyTask::Run(const std::atomic<bool>& cancel)
     m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_targetFolder ? m_targetFolder->Get() : -1, m_stagingFd);
     return !m_copy.RanShort();
 }
+
+bool CLocalCopyTask::Close()
+{
+    m_copy.Discard();
+    m_targetFolder.reset();
+    return true;
+}

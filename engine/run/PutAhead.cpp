@@ -37,6 +37,7 @@ CPutAhead::~CPutAhead()
         worker.join();
     m_tasks.clear();
     m_retired.clear();
+    m_closed.clear();
     m_added.clear();
     m_handBack.clear();
 }
@@ -63,8 +64,9 @@ void CPutAhead::Add(std::unique_ptr<CTask> task)
     m_added.push_back(std::move(task));
 }
 
-bool CPutAhead::HandOverLocked()
+bool CPutAhead::HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed)
 {
+    closed.swap(m_closed);
     const bool added = !m_added.empty();
     for (std::unique_ptr<CTask>& task : m_added)
         m_tasks.push_back(std::move(task));
@@ -88,10 +90,11 @@ bool CPutAhead::Go()
     }
     if (m_workers.empty())
         return false;
+    std::vector<std::unique_ptr<CTask>> closed; // destroyed once the lock is let go
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        wake = HandOverLocked();
+        wake = HandOverLocked(closed);
     }
     if (wake)
         m_workCv.notify_all();
@@ -115,12 +118,13 @@ void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
 
 std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
 {
-    std::vector<std::unique_ptr<CTask>> passed; // destroyed once the lock is let go
+    std::vector<std::unique_ptr<CTask>> passed; // destroyed once the lock is let go, as are
+    std::vector<std::unique_ptr<CTask>> closed;
     std::unique_ptr<CTask> task;
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        wake = HandOverLocked();
+        wake = HandOverLocked(closed);
         while (!task && !m_tasks.empty() && m_tasks.front()->m_index <= index) {
             WaitForOldestLocked(lock);
             std::unique_ptr<CTask> oldest = std::move(m_tasks.front());
@@ -200,6 +204,10 @@ void CPutAhead::Work()
         turn.clear();
         numbers.clear();
         bytes.clear();
+        for (std::unique_ptr<CTask>& task : retired)
+            if (task)
+                m_closed.push_back(std::move(task));
+        retired.clear();
         m_workCv.wait(lock, [&] {
             if (m_bStopping)
                 return true;
@@ -223,9 +231,10 @@ void CPutAhead::Work()
         m_claimed += turn.size();
         lock.unlock();
         if (!retired.empty()) {
-            const size_t count = retired.size();
-            retired.clear();
-            m_retiring.fetch_sub(count, std::memory_order_relaxed);
+            for (std::unique_ptr<CTask>& task : retired)
+                if (!task->Close())
+                    task.reset();
+            m_retiring.fetch_sub(retired.size(), std::memory_order_relaxed);
         }
         for (size_t i = 0; i < turn.size(); ++i) {
             // Past the end or a halt the rest of the turn is not begun: its tasks are only

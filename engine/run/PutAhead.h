@@ -45,6 +45,11 @@ public:
         // Runs on a worker thread; touches nothing but the task. cancel set: the pool ends, the
         // task may end unfinished. FALSE when it ran short of descriptors or disk room.
         virtual bool Run(const std::atomic<bool>& cancel) = 0;
+        // Runs on a worker once the run's thread retired the task: lets go of what it holds that
+        // takes time to give back (descriptors). TRUE when that is all it holds: it is then
+        // destroyed on the run's thread, which made it (memory made on one thread and given back
+        // on another has both wait on the allocator's lock). FALSE: the worker destroys it.
+        virtual bool Close() { return false; }
         size_t GetIndex() const { return m_index; }
 
     private:
@@ -86,16 +91,16 @@ public:
     bool IsHalted() const { return m_bHalted.load(std::memory_order_acquire); }
     // The list place of the oldest task, or SIZE_MAX when there is none.
     size_t OldestIndex() const;
-    // Hands back a task the run's thread is done with, to be destroyed by a worker (with what it
-    // still holds: closing descriptors takes the run's thread time it need not spend). It counts
-    // against the look-ahead until then. The workers are handed what was retired at the next Take
-    // or Go, with the lock those take anyway.
+    // Hands back a task the run's thread is done with, to be closed by a worker (with what it still
+    // holds: closing descriptors takes the run's thread time it need not spend; see CTask::Close).
+    // It counts against the look-ahead until then. The workers are handed what was retired, and
+    // give back what they closed, at the next Take or Go, with the lock those take anyway.
     void Retire(std::unique_ptr<CTask> task);
 
 private:
-    // Under the lock: moves what the run's thread added and retired where the workers see it.
-    // TRUE when a worker should be woken for it.
-    bool HandOverLocked();
+    // Under the lock: moves what the run's thread added and retired where the workers see it, and
+    // what they closed into closed. TRUE when a worker should be woken for it.
+    bool HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed);
     // Under the lock: waits until the oldest task may be taken.
     void WaitForOldestLocked(std::unique_lock<std::mutex>& lock);
     // After a worker ran the task at place done of its turn (numbers and bytes: the turn's
@@ -117,13 +122,14 @@ private:
     // oldest unclaimed tasks and tasks are added behind, so the claimed ones are always the first.
     size_t m_claimed = 0;
     std::vector<std::unique_ptr<CTask>> m_retired; // see Retire
+    std::vector<std::unique_ptr<CTask>> m_closed;  // retired and closed, to be destroyed
     // The run's thread's own: tasks added and retired since the workers were last handed them,
     // the bytes of the tasks not taken, the number of the last task added.
     std::vector<std::unique_ptr<CTask>> m_added;
     std::vector<std::unique_ptr<CTask>> m_handBack;
     uint64_t m_bytes = 0;
     uint64_t m_lastNumber = 0;
-    std::atomic<size_t> m_retiring{0}; // retired and not yet destroyed
+    std::atomic<size_t> m_retiring{0}; // retired and not yet closed
     std::atomic<uint64_t> m_waitFor{0}; // the number of the task the run's thread sleeps on
     bool m_bStopping = false;
     bool m_bStartFailed = false; // a worker could not be started

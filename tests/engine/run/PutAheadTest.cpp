@@ -148,6 +148,64 @@ TEST(PutAheadTest, TasksRetiredByTheRunAreDestroyedByTheWorkers)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
+// A retired task that can be closed (what it holds let go) is closed by a worker and destroyed by
+// the run's thread, which made it.
+TEST(PutAheadTest, RetiredTasksThatCloseAreClosedByTheWorkersAndDestroyedByTheRun)
+{
+    // Notes whether it was closed, and destroyed, on the run's thread.
+    enum { kNot, kOnTheRunsThread, kElsewhere };
+    class ClosingTask : public CPutAhead::CTask {
+    public:
+        ClosingTask(size_t index, std::thread::id run, std::atomic<int>& closed, std::atomic<int>& destroyed)
+            : CTask(index, 1, "group"), m_run(run), m_closed(closed), m_destroyed(destroyed)
+        {
+        }
+        ~ClosingTask() override { m_destroyed.store(Where()); }
+        bool Run(const std::atomic<bool>&) override { return true; }
+        bool Close() override
+        {
+            m_closed.store(Where());
+            return true;
+        }
+
+    private:
+        int Where() const { return std::this_thread::get_id() == m_run ? kOnTheRunsThread : kElsewhere; }
+        std::thread::id m_run;
+        std::atomic<int>& m_closed;
+        std::atomic<int>& m_destroyed;
+    };
+    constexpr size_t kTasks = 100;
+    std::atomic<int> closed[kTasks] = {};
+    std::atomic<int> destroyed[kTasks] = {};
+    const auto closedCount = [&] {
+        size_t count = 0;
+        for (const auto& where : closed)
+            count += where.load() != kNot ? 1 : 0;
+        return count;
+    };
+    {
+        CPutAhead pool(2, kTasks, uint64_t(1) << 30);
+        for (size_t i = 0; i < kTasks; ++i)
+            pool.Add(std::make_unique<ClosingTask>(i, std::this_thread::get_id(), closed[i], destroyed[i]));
+        ASSERT_TRUE(pool.Go());
+        for (size_t i = 0; i < kTasks; ++i) {
+            std::unique_ptr<CPutAhead::CTask> task = pool.TakeOldest();
+            ASSERT_TRUE(task);
+            pool.Retire(std::move(task));
+        }
+        ASSERT_TRUE(pool.Go());
+        // Those retired since the last wake-up of a worker wait for a turn the pool ends before.
+        const auto until = std::chrono::steady_clock::now() + kGenerously;
+        while (closedCount() < kTasks / 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(closedCount(), kTasks / 2);
+    }
+    for (size_t i = 0; i < kTasks; ++i) {
+        EXPECT_NE(closed[i].load(), kOnTheRunsThread) << i;
+        EXPECT_EQ(destroyed[i].load(), kOnTheRunsThread) << i;
+    }
+}
+
 TEST(PutAheadTest, RetiredTasksCountAgainstTheLookAhead)
 {
     CPutAhead pool(1, 4, uint64_t(1) << 30);
