@@ -8,7 +8,7 @@ namespace {
 
 // Tasks of one group a worker takes at once.
 constexpr size_t kTasksPerTurn = 32;
-// Retired tasks that wake a worker to destroy them; fewer wait for a worker's next turn.
+// Retired tasks that wake a worker to close them; fewer wait for a worker's next turn.
 constexpr size_t kRetiredPerWakeUp = 32;
 // What the run's thread, asleep on the oldest task, is woken for at most: a run of that many
 // tasks, of which those after the oldest copy no more than that many bytes (about one piece of a
@@ -118,7 +118,8 @@ void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
 
 std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
 {
-    std::vector<std::unique_ptr<CTask>> passed; // destroyed once the lock is let go, as are
+    // Destroyed once the lock is let go: tasks of places passed, and retired ones closed.
+    std::vector<std::unique_ptr<CTask>> passed;
     std::vector<std::unique_ptr<CTask>> closed;
     std::unique_ptr<CTask> task;
     bool wake = false;
