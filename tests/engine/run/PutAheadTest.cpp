@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
