@@ -19,3 +19,10 @@ bool CLocalCopyTask::Run(const std::atomic<bool>& cancel)
     m_sourceFolder.reset();
     return !m_copy.RanShort();
 }
+
+bool CLocalCopyTask::Close()
+{
+    m_copy.Discard();
+    m_targetFolder.reset();
+    return true;
+}

@@ -24,6 +24,8 @@ public:
 
     // FALSE when the copy could not be prepared for want of descriptors or disk room.
     bool Run(const std::atomic<bool>& cancel) override;
+    // Closes the copy's descriptors and lets go of the target's folder: all it holds.
+    bool Close() override;
 
     const std::string& GetSourcePath() const { return m_sourcePath; }
     const std::string& GetTargetPath() const { return m_targetPath; }

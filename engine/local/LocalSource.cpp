@@ -4,6 +4,7 @@
 #include "engine/local/LocalFile.h"
 #include "engine/local/NetworkShare.h"
 #include "engine/run/PutAhead.h"
+#include "engine/run/RunState.h"
 #include "engine/run/TargetPaths.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
@@ -183,7 +184,7 @@ void CLocalSource::StartPutAhead(CSource& from)
     m_aheadNext = 0;
     m_aheadFolder = AheadFolder();
     m_bReplacedAhead = false;
-    m_pAhead = std::make_unique<CPutAhead>(threads, filesAhead, kBytesAhead);
+    m_pAhead = std::make_unique<CPutAhead>(threads, filesAhead, kBytesAhead, &RunState::StopRequested);
 }
 
 bool CLocalSource::FeedPutAhead()
@@ -257,12 +258,8 @@ std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* 
     const size_t index = local->GetListIndex();
     if (!FeedPutAhead())
         return nullptr;
-    // Tasks of files that were not put (none in the run's loop) are undone.
-    while (m_pAhead->OldestIndex() < index)
-        m_pAhead->TakeOldest();
-    std::unique_ptr<CPutAhead::CTask> task;
-    if (m_pAhead->OldestIndex() == index)
-        task = m_pAhead->TakeOldest();
+    // Tasks of files that were not put (none in the run's loop) are undone on the way.
+    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->Take(index);
     if (m_pAhead->IsHalted()) {
         // A worker ran short of descriptors or disk room: what the later files' copies hold is
         // given back before this one is put (the usual way, unless its copy was made whole), and

@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -348,3 +349,29 @@ TEST_F(CopyAheadTest, AFullDiskKeepsTheRoomForTheFileAtHand)
 }
 
 } // namespace
+
+// An unchanged run over a backup whose workers are slower than the run's thread (each source is
+// opened after a pause): the run's thread sleeps once for a run of files, not once for each.
+TEST_F(CopyAheadTest, TheRunsThreadSleepsRarelyInAnUnchangedRun)
+{
+    constexpr int kFiles = 600;
+    const std::vector<std::string> names = MakeSources(kFiles, 100, 4096);
+    ASSERT_EQ(PutFiles(Run()).size(), names.size());
+    ASSERT_EQ(RunState::ErrorCount, 0);
+    RunState::ResetForRun();
+    const std::thread::id runs = std::this_thread::get_id();
+    quillon::SetReadOpenFaultForTesting([runs](const std::string&) {
+        if (std::this_thread::get_id() != runs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    rusage before {};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const std::vector<std::string> put = PutFiles(Run());
+    rusage after {};
+    ::getrusage(RUSAGE_THREAD, &after);
+    quillon::SetReadOpenFaultForTesting({});
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(put.size(), names.size());
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, long(kFiles / 4)) << "times the run's thread slept";
+}

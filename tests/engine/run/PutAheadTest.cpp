@@ -2,12 +2,96 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
+
+constexpr auto kGenerously = std::chrono::seconds(60);
+
+// A task that runs what it is given.
+class ScriptedTask : public CPutAhead::CTask {
+public:
+    ScriptedTask(size_t index, uint64_t bytes, std::function<bool()> run, std::atomic<bool>* destroyed = nullptr)
+        : CTask(index, bytes, "group"), m_run(std::move(run)), m_destroyed(destroyed)
+    {
+    }
+    ~ScriptedTask() override
+    {
+        if (m_destroyed)
+            m_destroyed->store(true);
+    }
+    bool Run(const std::atomic<bool>&) override { return m_run ? m_run() : true; }
+
+private:
+    std::function<bool()> m_run;
+    std::atomic<bool>* m_destroyed;
+};
+
+// Held shut until opened, or until a generous while has passed: a test that fails does not hang.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_cv.notify_all();
+    }
+    // Waits until open; FALSE when it never opened.
+    bool Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_cv.wait_for(lock, kGenerously, [this] { return m_open; }))
+            m_timedOut = true;
+        return m_open;
+    }
+    bool TimedOut()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_timedOut;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+    bool m_timedOut = false;
+};
+
+// Waits until the thread tid of this process sleeps (its state in /proc is S), as the taker does
+// while it waits for a task; gives up after a generous while.
+void WaitUntilAsleep(pid_t tid)
+{
+    const std::string stat = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    const auto until = std::chrono::steady_clock::now() + kGenerously;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream file(stat);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(") ");
+        if (end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S')
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// The times the calling thread gave up its processor to wait.
+long VoluntarySwitches()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
 
 // Notes the thread it was destroyed on.
 class NotingTask : public CPutAhead::CTask {
@@ -64,6 +148,64 @@ TEST(PutAheadTest, TasksRetiredByTheRunAreDestroyedByTheWorkers)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
+// A retired task that can be closed (what it holds let go) is closed by a worker and destroyed by
+// the run's thread, which made it.
+TEST(PutAheadTest, RetiredTasksThatCloseAreClosedByTheWorkersAndDestroyedByTheRun)
+{
+    // Notes whether it was closed, and destroyed, on the run's thread.
+    enum { kNot, kOnTheRunsThread, kElsewhere };
+    class ClosingTask : public CPutAhead::CTask {
+    public:
+        ClosingTask(size_t index, std::thread::id run, std::atomic<int>& closed, std::atomic<int>& destroyed)
+            : CTask(index, 1, "group"), m_run(run), m_closed(closed), m_destroyed(destroyed)
+        {
+        }
+        ~ClosingTask() override { m_destroyed.store(Where()); }
+        bool Run(const std::atomic<bool>&) override { return true; }
+        bool Close() override
+        {
+            m_closed.store(Where());
+            return true;
+        }
+
+    private:
+        int Where() const { return std::this_thread::get_id() == m_run ? kOnTheRunsThread : kElsewhere; }
+        std::thread::id m_run;
+        std::atomic<int>& m_closed;
+        std::atomic<int>& m_destroyed;
+    };
+    constexpr size_t kTasks = 100;
+    std::atomic<int> closed[kTasks] = {};
+    std::atomic<int> destroyed[kTasks] = {};
+    const auto closedCount = [&] {
+        size_t count = 0;
+        for (const auto& where : closed)
+            count += where.load() != kNot ? 1 : 0;
+        return count;
+    };
+    {
+        CPutAhead pool(2, kTasks, uint64_t(1) << 30);
+        for (size_t i = 0; i < kTasks; ++i)
+            pool.Add(std::make_unique<ClosingTask>(i, std::this_thread::get_id(), closed[i], destroyed[i]));
+        ASSERT_TRUE(pool.Go());
+        for (size_t i = 0; i < kTasks; ++i) {
+            std::unique_ptr<CPutAhead::CTask> task = pool.TakeOldest();
+            ASSERT_TRUE(task);
+            pool.Retire(std::move(task));
+        }
+        ASSERT_TRUE(pool.Go());
+        // Those retired since the last wake-up of a worker wait for a turn the pool ends before.
+        const auto until = std::chrono::steady_clock::now() + kGenerously;
+        while (closedCount() < kTasks / 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(closedCount(), kTasks / 2);
+    }
+    for (size_t i = 0; i < kTasks; ++i) {
+        EXPECT_NE(closed[i].load(), kOnTheRunsThread) << i;
+        EXPECT_EQ(destroyed[i].load(), kOnTheRunsThread) << i;
+    }
+}
+
 TEST(PutAheadTest, RetiredTasksCountAgainstTheLookAhead)
 {
     CPutAhead pool(1, 4, uint64_t(1) << 30);
@@ -80,4 +222,95 @@ TEST(PutAheadTest, RetiredTasksCountAgainstTheLookAhead)
     if (!destroyed[0].load(std::memory_order_acquire)) {
         EXPECT_FALSE(pool.HasRoom());
     }
+}
+
+// The run's thread ahead of a worker making many small tasks of one folder sleeps once for a run
+// of them, not once for each.
+TEST(PutAheadTest, ATakerAheadOfTheWorkerSleepsOncePerRunOfTasks)
+{
+    constexpr size_t kTasks = 256;
+    CPutAhead pool(1, kTasks, uint64_t(1) << 30);
+    for (size_t i = 0; i < kTasks; ++i)
+        pool.Add(std::make_unique<ScriptedTask>(i, 4096, [] {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return true;
+        }));
+    ASSERT_TRUE(pool.Go());
+    const long before = VoluntarySwitches();
+    for (size_t i = 0; i < kTasks; ++i) {
+        std::unique_ptr<CPutAhead::CTask> task = pool.TakeOldest();
+        ASSERT_TRUE(task);
+        ASSERT_EQ(task->GetIndex(), i);
+        pool.Retire(std::move(task));
+    }
+    EXPECT_LT(VoluntarySwitches() - before, long(kTasks / 4)) << "times the run's thread slept";
+}
+
+// The tasks the run's thread waits for beside the oldest are few and small: a large one after the
+// oldest does not hold it back, nor, once a stop was asked for, any other. A task that runs short
+// of descriptors or disk room ends the wait, and the tasks after it are never begun.
+TEST(PutAheadTest, TheOldestTaskIsNotHeldBack)
+{
+    enum class After { kLarge, kStop, kRanShort };
+    for (const After after : {After::kLarge, After::kStop, After::kRanShort}) {
+        SCOPED_TRACE(int(after));
+        std::atomic<bool> stop{false};
+        CPutAhead pool(1, 16, uint64_t(1) << 40, &stop);
+        const pid_t taker = ::gettid();
+        Gate gate;
+        std::atomic<bool> laterRan{false};
+        // The oldest ends while the run's thread waits for it.
+        pool.Add(std::make_unique<ScriptedTask>(0, 4096, [&] {
+            WaitUntilAsleep(taker);
+            if (after == After::kStop)
+                stop.store(true);
+            return after != After::kRanShort;
+        }));
+        // A task that ends only once the oldest was taken.
+        pool.Add(std::make_unique<ScriptedTask>(1, after == After::kLarge ? uint64_t(64) << 20 : 4096, [&] {
+            laterRan.store(true);
+            return gate.Pass();
+        }));
+        for (size_t i = 2; i < 8; ++i)
+            pool.Add(std::make_unique<ScriptedTask>(i, 4096, [&] {
+                laterRan.store(true);
+                return true;
+            }));
+        ASSERT_TRUE(pool.Go());
+        std::unique_ptr<CPutAhead::CTask> oldest = pool.TakeOldest();
+        gate.Open();
+        ASSERT_TRUE(oldest);
+        EXPECT_EQ(oldest->GetIndex(), 0u);
+        EXPECT_FALSE(gate.TimedOut()) << "the oldest task was held back";
+        if (after == After::kRanShort) {
+            EXPECT_TRUE(pool.IsHalted());
+            EXPECT_FALSE(laterRan.load());
+            for (size_t i = 1; i < 8; ++i)
+                EXPECT_TRUE(pool.TakeOldest()) << i;
+            EXPECT_FALSE(laterRan.load()) << "a task was begun after the halt";
+        }
+    }
+}
+
+// Taking the task of a place gives back that one and undoes those before it, whose files were not
+// put; a place already passed, or one with no task, gives none.
+TEST(PutAheadTest, TakingAPlaceUndoesTheTasksBeforeIt)
+{
+    CPutAhead pool(2, 16, uint64_t(1) << 30);
+    std::atomic<bool> destroyed[5] = {};
+    for (size_t i = 0; i < 5; ++i)
+        pool.Add(std::make_unique<ScriptedTask>(10 + i, 1, nullptr, &destroyed[i]));
+    ASSERT_TRUE(pool.Go());
+    std::unique_ptr<CPutAhead::CTask> task = pool.Take(12);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->GetIndex(), 12u);
+    EXPECT_TRUE(destroyed[0].load());
+    EXPECT_TRUE(destroyed[1].load());
+    EXPECT_FALSE(destroyed[2].load());
+    EXPECT_FALSE(pool.Take(11));
+    EXPECT_EQ(pool.OldestIndex(), 13u);
+    EXPECT_FALSE(pool.Take(15)) << "no task of that place";
+    EXPECT_TRUE(destroyed[3].load());
+    EXPECT_TRUE(destroyed[4].load());
+    EXPECT_EQ(pool.OldestIndex(), SIZE_MAX);
 }
