@@ -286,20 +286,22 @@ TEST_F(FolderWalkTest, OnThreadsTellsWhatTheWalkOnOneThreadTells)
 // none.
 TEST_F(FolderWalkTest, ThreadsListATreeOfFoldersOnlyAndAtMostFour)
 {
+    // A thread made and ended first: a helper thread the runtime starts with the first one (a
+    // sanitizer's) is then counted before the walks.
+    std::thread([] {}).join();
     const size_t before = ThreadsOfProcess();
-    ASSERT_EQ(before, 1u) << "the test wants a process of one thread";
     const Walked tree = OnThreads({Root().string(), nullptr, CObjNode::kMaxDepth, true});
-    EXPECT_GT(tree.mostThreads, 1u) << "the folders were listed on the calling thread alone";
-    EXPECT_LE(tree.mostThreads, 1u + kFolderWalkThreads);
+    EXPECT_GT(tree.mostThreads, before) << "the folders were listed on the calling thread alone";
+    EXPECT_LE(tree.mostThreads, before + kFolderWalkThreads);
 
     const fs::path flat = dir.Path() / "flat";
     for (int f = 0; f < 300; ++f)
         Touch(flat / ("f" + std::to_string(f)));
     const Walked oneFolder = OnThreads({flat.string(), nullptr, CObjNode::kMaxDepth, true});
     EXPECT_EQ(oneFolder.lines.size(), 300u);
-    EXPECT_EQ(oneFolder.mostThreads, 1u);
+    EXPECT_EQ(oneFolder.mostThreads, before);
     // Every thread is gone once the walk is.
-    EXPECT_EQ(ThreadsOfProcess(), 1u);
+    EXPECT_EQ(ThreadsOfProcess(), before);
 }
 
 // Folders that cannot be listed (no permission for the run's user) are reported where the walk
@@ -345,10 +347,11 @@ TEST_F(FolderWalkTest, NoThreadToBeHadLeavesTheWalkToTheCallingThread)
         }
         const CFileFilter filter = ExcludingFilter(Root());
         const WalkArgs args {Root().string(), &filter, CObjNode::kMaxDepth, true};
+        const size_t before = ThreadsOfProcess();
         const Walked expected = OnOneThread(args);
         const Walked actual = OnThreads(args);
-        if (actual.mostThreads != 1) {
-            std::fprintf(stderr, "child: %zu threads\n", actual.mostThreads);
+        if (actual.mostThreads != before) {
+            std::fprintf(stderr, "child: %zu threads, %zu before\n", actual.mostThreads, before);
             return 1;
         }
         return SameWalks(expected, actual);
