@@ -6,6 +6,7 @@
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/sources/Mover.h"
+#include "support/ChildProcess.h"
 #include "support/FileState.h"
 #include "support/SmallDisk.h"
 #include "tests/engine/local/FileFixtures.h"
@@ -43,28 +44,6 @@ void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
     ASSERT_TRUE(SetLastWrite(path, seconds, nanoseconds)) << path;
 }
 
-// Runs body in a forked child and gives its exit code (128 + the signal's number when a signal
-// ended it). The child's checks print what failed and end it with a code other than 0.
-int InChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 3;
-        try {
-            code = body();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "child: %s\n", error.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The descriptors this process has open.
 int OpenDescriptors()
 {
@@ -76,15 +55,6 @@ int OpenDescriptors()
         --count; // the listing's own
     }
     return count;
-}
-
-bool SetSoftLimit(int resource, rlim_t value)
-{
-    rlimit limit {};
-    if (::getrlimit(resource, &limit) != 0)
-        return false;
-    limit.rlim_cur = value;
-    return ::setrlimit(resource, &limit) == 0;
 }
 
 class CopyAheadTest : public BackupRunTest {

@@ -6,6 +6,7 @@
 #include "model/tree/ObjNode.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShareResolver.h"
+#include "support/ChildProcess.h"
 #include "support/ShareMountGuard.h"
 #include "support/TempHome.h"
 
@@ -163,28 +164,6 @@ CFileFilter ExcludingFilter(const fs::path& root)
     return filter;
 }
 
-// Runs body in a forked child and gives its exit code (128 + the signal's number when a signal
-// ended it). The child prints what failed.
-int InChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 3;
-        try {
-            code = body();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "child: %s\n", error.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // In a child that runs as root: becomes another user, who owns the folder and what is in it, so
 // that a folder's mode holds as it would for a user. FALSE when that cannot be done here.
 bool BecomeOwnerOf(const fs::path& folder)
@@ -211,15 +190,6 @@ int SameWalks(const Walked& expected, const Walked& actual)
     if (actual.offCallingThread)
         std::fprintf(stderr, "child: a callback ran off the calling thread\n");
     return difference.empty() && !actual.offCallingThread ? 0 : 1;
-}
-
-bool SetSoftLimit(int resource, rlim_t value)
-{
-    rlimit limit {};
-    if (::getrlimit(resource, &limit) != 0)
-        return false;
-    limit.rlim_cur = value;
-    return ::setrlimit(resource, &limit) == 0;
 }
 
 class FolderWalkTest : public ::testing::Test {
