@@ -132,6 +132,43 @@ TEST_F(CopyAheadTest, ARunThatMayStartNoThreadCopiesEveryFile)
     EXPECT_EQ(code, 0);
 }
 
+// Source folders the run's user may not list are each reported once, in the order of the walk and
+// with the system's reason, while the folders are listed on threads; every other file is copied.
+TEST_F(CopyAheadTest, FoldersThatCannotBeListedAreReportedInOrderAndTheRestCopied)
+{
+    const std::vector<std::string> names = MakeSources(80, 10, 300);
+    const std::vector<std::string> closed = {"d2", "d5"};
+    const int code = InChild([&] {
+        if (!BecomeOtherUser())
+            return kSkipped;
+        for (const std::string& folder : closed)
+            if (::chmod(Src(folder).c_str(), 0) != 0)
+                return 2;
+        const Lines lines = Run();
+        std::vector<std::string> errors;
+        for (const std::string& line : lines)
+            if (line.rfind("record ERROR", 0) == 0)
+                errors.push_back(line);
+        bool ok = Check(RunState::ErrorCount == 2, "errors: " + std::to_string(RunState::ErrorCount));
+        ok = Check(errors.size() == closed.size(), std::to_string(errors.size()) + " error lines") && ok;
+        for (size_t i = 0; i < errors.size() && i < closed.size(); ++i) {
+            const std::string text = "Cannot list folder: " + Src(closed[i]).string() + " (Permission denied)";
+            ok = Check(errors[i].find(text) != std::string::npos, "line " + errors[i] + " is not " + text) && ok;
+        }
+        for (const std::string& name : names) {
+            const bool unlisted = name.rfind("d2/", 0) == 0 || name.rfind("d5/", 0) == 0;
+            if (unlisted)
+                ok = Check(!fs::exists(Bk(name)), name + " was copied from a folder that was not listed") && ok;
+            else
+                ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
+        }
+        return ok ? 0 : 1;
+    });
+    if (code == kSkipped)
+        GTEST_SKIP() << "the test's folder cannot be handed to another user here";
+    EXPECT_EQ(code, 0);
+}
+
 // A target that holds the source's bytes already is given the source's mode and time in place only
 // when it is the run's alone; otherwise it is replaced as any other target: a hard link of a file
 // outside the backup (an older snapshot), a file of another user in a folder the run may write.
