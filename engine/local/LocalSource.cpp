@@ -59,10 +59,11 @@ bool CLocalSource::Enumerate()
     root->GetLocation().CopyFrom(m_sourceRoot);
     SetFileTree(root);
     m_listed.clear();
-    WalkFolderTree(m_sourceRoot.GetPath(), &m_item.GetTransform().GetFilter(), CObjNode::kMaxDepth,
-        [this](const quillon::FolderEntry& entry, int) {
-            m_listed.push_back({entry.fullPath, entry.info, entry.isFolder, entry.isRegularFile && !entry.isSymlink});
-            return true;
+    // Folders are listed on a few threads ahead of this one; the entries come here in walk order.
+    WalkFolderTreeOnThreads(m_sourceRoot.GetPath(), &m_item.GetTransform().GetFilter(), CObjNode::kMaxDepth,
+        [this](quillon::FolderEntry& entry, int) {
+            m_listed.push_back(
+                {std::move(entry.fullPath), entry.info, entry.isFolder, entry.isRegularFile && !entry.isSymlink});
         },
         // A folder left out is an error of the run, which goes on with the rest.
         [this](const std::string& folder, const std::string& reason) {

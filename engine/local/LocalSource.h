@@ -25,8 +25,9 @@ public:
     ~CLocalSource() override;
 
     // The source root must exist (a share is connected first); its folder is listed through the
-    // operation's filter, sub-folders as the filter says. The listing keeps each entry's path and
-    // file information only: a data file is made for each in turn as the files are handed out.
+    // operation's filter, sub-folders as the filter says, by a few threads ahead of the run's. The
+    // listing keeps each entry's path and file information only: a data file is made for each in
+    // turn as the files are handed out.
     bool Enumerate() override;
     // The root first, then the listed entries in their order.
     size_t GetFileCount() const override;

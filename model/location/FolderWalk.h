@@ -21,3 +21,17 @@ using FolderWalkFailure = std::function<void(const std::string& folder, const st
 void WalkFolderTree(const std::string& path, const CFileFilter* filter, int maxDepth,
     const std::function<bool(const quillon::FolderEntry& entry, int depth)>& visit,
     const FolderWalkFailure& unlisted = {});
+
+// The most threads WalkFolderTreeOnThreads lists folders on beside the calling thread.
+constexpr unsigned kFolderWalkThreads = 4;
+
+// The same walk for a copy, which enters every sub-folder the filter keeps: visit and unlisted are
+// told what WalkFolderTree would tell them, in the same order, on the calling thread, while up to
+// maxThreads threads list the folders it will come to next (none while one folder is all there is
+// to list). visit may take what it wants of the entry (move from it): the walk is done with it.
+// A thread that cannot be started leaves its share to the calling thread. A folder a thread could
+// not open for want of descriptors stops the threads, and is listed again on the calling thread
+// once they are gone: it is told to unlisted only when it fails there too.
+void WalkFolderTreeOnThreads(const std::string& path, const CFileFilter* filter, int maxDepth,
+    const std::function<void(quillon::FolderEntry& entry, int depth)>& visit,
+    const FolderWalkFailure& unlisted = {}, unsigned maxThreads = kFolderWalkThreads);

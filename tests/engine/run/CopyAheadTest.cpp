@@ -6,6 +6,7 @@
 #include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/sources/Mover.h"
+#include "support/ChildProcess.h"
 #include "support/FileState.h"
 #include "support/SmallDisk.h"
 #include "tests/engine/local/FileFixtures.h"
@@ -44,28 +45,6 @@ void SetTime(const fs::path& path, time_t seconds, long nanoseconds = 0)
     ASSERT_TRUE(SetLastWrite(path, seconds, nanoseconds)) << path;
 }
 
-// Runs body in a forked child and gives its exit code (128 + the signal's number when a signal
-// ended it). The child's checks print what failed and end it with a code other than 0.
-int InChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 3;
-        try {
-            code = body();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "child: %s\n", error.what());
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The descriptors this process has open.
 int OpenDescriptors()
 {
@@ -77,15 +56,6 @@ int OpenDescriptors()
         --count; // the listing's own
     }
     return count;
-}
-
-bool SetSoftLimit(int resource, rlim_t value)
-{
-    rlimit limit {};
-    if (::getrlimit(resource, &limit) != 0)
-        return false;
-    limit.rlim_cur = value;
-    return ::setrlimit(resource, &limit) == 0;
 }
 
 class CopyAheadTest : public BackupRunTest {
@@ -160,6 +130,43 @@ TEST_F(CopyAheadTest, ARunThatMayStartNoThreadCopiesEveryFile)
     });
     if (code == kSkipped)
         GTEST_SKIP() << "no task limit can be set for the run's user here";
+    EXPECT_EQ(code, 0);
+}
+
+// Source folders the run's user may not list are each reported once, in the order of the walk and
+// with the system's reason, while the folders are listed on threads; every other file is copied.
+TEST_F(CopyAheadTest, FoldersThatCannotBeListedAreReportedInOrderAndTheRestCopied)
+{
+    const std::vector<std::string> names = MakeSources(80, 10, 300);
+    const std::vector<std::string> closed = {"d2", "d5"};
+    const int code = InChild([&] {
+        if (!BecomeOtherUser())
+            return kSkipped;
+        for (const std::string& folder : closed)
+            if (::chmod(Src(folder).c_str(), 0) != 0)
+                return 2;
+        const Lines lines = Run();
+        std::vector<std::string> errors;
+        for (const std::string& line : lines)
+            if (line.rfind("record ERROR", 0) == 0)
+                errors.push_back(line);
+        bool ok = Check(RunState::ErrorCount == 2, "errors: " + std::to_string(RunState::ErrorCount));
+        ok = Check(errors.size() == closed.size(), std::to_string(errors.size()) + " error lines") && ok;
+        for (size_t i = 0; i < errors.size() && i < closed.size(); ++i) {
+            const std::string text = "Cannot list folder: " + Src(closed[i]).string() + " (Permission denied)";
+            ok = Check(errors[i].find(text) != std::string::npos, "line " + errors[i] + " is not " + text) && ok;
+        }
+        for (const std::string& name : names) {
+            const bool unlisted = name.rfind("d2/", 0) == 0 || name.rfind("d5/", 0) == 0;
+            if (unlisted)
+                ok = Check(!fs::exists(Bk(name)), name + " was copied from a folder that was not listed") && ok;
+            else
+                ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
+        }
+        return ok ? 0 : 1;
+    });
+    if (code == kSkipped)
+        GTEST_SKIP() << "the test's folder cannot be handed to another user here";
     EXPECT_EQ(code, 0);
 }
 
