@@ -73,8 +73,10 @@ struct RunListener : CListener {
                 copied += status->GetStatusCode() == CLogStatus::kOk ? 1 : 0;
             }
         } else if (msg->GetId() == MSG_PROGRESS && msg->GetC().GetInt() == PROGRESS_BAR_TRANSFER &&
-                   msg->GetCode() == PROGRESS_POSITION && onFile) {
-            onFile(copied);
+                   msg->GetCode() == PROGRESS_POSITION) {
+            copiedAtStep = copied;
+            if (onFile)
+                onFile(copied);
         }
     }
     // The run text as the note pane shows it, from the lines heard so far.
@@ -87,6 +89,9 @@ struct RunListener : CListener {
     }
     std::vector<std::string> lines;
     int copied = 0;
+    // The files copied by the last step of the bar: every window has heard their lines by then (a
+    // window may catch up while a line is still on its way to the others).
+    int copiedAtStep = 0;
     std::function<void(int)> onFile;
 };
 
@@ -175,6 +180,7 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
         int value, maximum;
         QString pane, text;
         bool newestInSight;
+        int filesSent; // file lines every window had heard by then
     };
     std::vector<Seen> seen;
     bool caughtUpMidRun = false;
@@ -186,8 +192,11 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
             frame->GetStatusBar()->GetPaneText(), r.Shown(),
             // Within a line: the horizontal scroll bar that the first long line brings may
             // shorten the box after it was scrolled.
-            scroll->value() >= scroll->maximum() - 1});
-        caughtUpMidRun = caughtUpMidRun || (right->value() > 0 && right->value() < right->maximum());
+            scroll->value() >= scroll->maximum() - 1, r.listener.copiedAtStep});
+        // The bar moves for the source's root and its first folder before any file: a window
+        // that caught up then has no file line to show yet.
+        caughtUpMidRun = caughtUpMidRun
+            || (right->value() > 0 && right->value() < right->maximum() && r.listener.copiedAtStep > 0);
     });
     r.listener.onFile = [&](int) {
         if (!caughtUpMidRun)
@@ -221,7 +230,7 @@ void WindowedRunTest::showsEveryLineAndTheProgress()
     // While the run went, the window showed it going: the bar between its ends, the last file in
     // the pane and whole lines of the text so far.
     const auto mid = std::find_if(seen.begin(), seen.end(),
-        [&](const Seen& s) { return s.value > 0 && s.value < right->maximum(); });
+        [&](const Seen& s) { return s.value > 0 && s.value < right->maximum() && s.filesSent > 0; });
     QVERIFY(mid != seen.end());
     QVERIFY(mid->busy && mid->barShown);
     QCOMPARE(mid->maximum, right->maximum());
