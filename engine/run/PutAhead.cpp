@@ -64,7 +64,7 @@ void CPutAhead::Add(std::unique_ptr<CTask> task)
     m_added.push_back(std::move(task));
 }
 
-bool CPutAhead::HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed)
+CPutAhead::Wake CPutAhead::HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed)
 {
     closed.swap(m_closed);
     const bool added = !m_added.empty();
@@ -75,7 +75,9 @@ bool CPutAhead::HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed)
     for (std::unique_ptr<CTask>& task : m_handBack)
         m_retired.push_back(std::move(task));
     m_handBack.clear();
-    return added || (!retiredBefore && m_retired.size() >= RetiredPerWakeUp());
+    if (added)
+        return Wake::kAll;
+    return !retiredBefore && m_retired.size() >= RetiredPerWakeUp() ? Wake::kOne : Wake::kNone;
 }
 
 bool CPutAhead::Go()
@@ -91,12 +93,12 @@ bool CPutAhead::Go()
     if (m_workers.empty())
         return false;
     std::vector<std::unique_ptr<CTask>> closed; // destroyed once the lock is let go
-    bool wake = false;
+    Wake wake = Wake::kNone;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         wake = HandOverLocked(closed);
     }
-    if (wake)
+    if (wake != Wake::kNone)
         m_workCv.notify_all();
     return true;
 }
@@ -122,10 +124,16 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
     std::vector<std::unique_ptr<CTask>> passed;
     std::vector<std::unique_ptr<CTask>> closed;
     std::unique_ptr<CTask> task;
-    bool wake = false;
+    Wake wake = Wake::kNone;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         wake = HandOverLocked(closed);
+        // Tasks added since the last Go may be the ones waited for below: the workers hear of them
+        // first.
+        if (wake == Wake::kAll) {
+            m_workCv.notify_all();
+            wake = Wake::kNone;
+        }
         while (!task && !m_tasks.empty() && m_tasks.front()->m_index <= index) {
             WaitForOldestLocked(lock);
             std::unique_ptr<CTask> oldest = std::move(m_tasks.front());
@@ -138,7 +146,7 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
                 passed.push_back(std::move(oldest));
         }
     }
-    if (wake)
+    if (wake == Wake::kOne)
         m_workCv.notify_one();
     return task;
 }

@@ -75,7 +75,7 @@ public:
     // TRUE when the look-ahead has emptied to half: adding one task after another as the run's
     // thread takes them would hand the workers single files, with a wake-up each.
     bool WantsMore() const;
-    // Adds a task; the workers hear of it at the next Go.
+    // Adds a task; the workers hear of it at the next Go, or Take.
     void Add(std::unique_ptr<CTask> task);
     // Lets the workers at the tasks added, starting them the first time. FALSE when not one worker
     // could be started (the system gives the process no more threads): the tasks are never run
@@ -98,9 +98,11 @@ public:
     void Retire(std::unique_ptr<CTask> task);
 
 private:
+    // Which workers a hand-over should wake: all for tasks added, one for a batch of retired ones.
+    enum class Wake { kNone, kOne, kAll };
     // Under the lock: moves what the run's thread added and retired where the workers see it, and
-    // what they closed into closed. TRUE when a worker should be woken for it.
-    bool HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed);
+    // what they closed into closed.
+    Wake HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed);
     // Under the lock: waits until the oldest task may be taken.
     void WaitForOldestLocked(std::unique_lock<std::mutex>& lock);
     // After a worker ran the task at place done of its turn (numbers and bytes: the turn's

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <iterator>
@@ -313,4 +316,34 @@ TEST(PutAheadTest, TakingAPlaceUndoesTheTasksBeforeIt)
     EXPECT_TRUE(destroyed[3].load());
     EXPECT_TRUE(destroyed[4].load());
     EXPECT_EQ(pool.OldestIndex(), SIZE_MAX);
+}
+
+// A task added after the workers went idle, and taken before any Go, is still run: the take hands
+// it to the workers and wakes them before it waits for it.
+TEST(PutAheadTest, ATaskTakenBeforeItsGoIsRunAllTheSame)
+{
+    CPutAhead pool(2, 16, uint64_t(1) << 30);
+    pool.Add(std::make_unique<ScriptedTask>(1, 1, nullptr));
+    ASSERT_TRUE(pool.Go());
+    ASSERT_TRUE(pool.TakeOldest());
+    // Both workers are asleep again by now, or soon: nothing is left for them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Gate ran;
+    pool.Add(std::make_unique<ScriptedTask>(2, 1, [&ran] {
+        ran.Open();
+        return true;
+    }));
+    std::promise<std::unique_ptr<CPutAhead::CTask>> taken;
+    std::future<std::unique_ptr<CPutAhead::CTask>> result = taken.get_future();
+    std::thread taker([&] { taken.set_value(pool.TakeOldest()); });
+    if (!ran.Pass()) {
+        // The taker waits for ever: nothing but the end of the process ends it.
+        ADD_FAILURE() << "the task was never run";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    taker.join();
+    std::unique_ptr<CPutAhead::CTask> task = result.get();
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->GetIndex(), 2u);
 }
