@@ -171,13 +171,18 @@ bool CLocalFile::IsNewInItsFolder() const
 
 int CLocalFile::GetFolderFd(const std::string& target) const
 {
-    if (!m_pKnownFolder || m_pKnownFolder->path != m_location.GetDriveDir() || !m_pKnownFolder->fd.IsOpen())
+    // Compared in place: this is asked for every file put.
+    const std::string& drive = m_location.GetDrive();
+    const std::string& path = m_pKnownFolder ? m_pKnownFolder->path : drive;
+    if (!m_pKnownFolder || path.size() != drive.size() + m_location.GetDir().size()
+        || path.compare(0, drive.size(), drive) != 0 || path.compare(drive.size(), std::string::npos, m_location.GetDir()) != 0
+        || !m_pKnownFolder->fd.IsOpen())
         return -1;
-    std::string folder = m_pKnownFolder->fdPath;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    const bool inFolder = target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0
-        && target.find('/', folder.size()) == std::string::npos;
+    // The target must be a name right in the held folder ("<folder>/<name>").
+    const std::string& folder = m_pKnownFolder->fdPath;
+    const size_t nameAt = folder.size() + (folder.empty() || folder.back() != '/' ? 1 : 0);
+    const bool inFolder = target.size() > nameAt && target.compare(0, folder.size(), folder) == 0
+        && target[nameAt - 1] == '/' && target.find('/', nameAt) == std::string::npos;
     return inFolder ? m_pKnownFolder->fd.Get() : -1;
 }
 

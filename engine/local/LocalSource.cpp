@@ -195,20 +195,20 @@ bool CLocalSource::FeedPutAhead()
     const std::vector<ListedEntry>& listed = m_pAheadFrom->m_listed;
     CMFCObjNode* root = m_pAheadFrom->GetFileTree();
     const CFtpPath& rootPath = root->GetLocation();
-    const std::string destinationFolder = m_destinationRoot.GetDriveDir();
     quillon::FolderEntry hit;
     while (m_aheadNext < listed.size() && m_pAhead->HasRoom()) {
         const ListedEntry& entry = listed[m_aheadNext++];
         if (!entry.isPlainFile)
             continue;
         const size_t slash = entry.path.rfind('/');
-        const std::string name = entry.path.substr(slash == std::string::npos ? 0 : slash + 1);
-        const std::string folder = entry.path.substr(0, entry.path.size() - name.size());
+        const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+        const std::string name = entry.path.substr(nameAt);
         // The files of one folder land in one folder, under their own names: the first one is
         // placed as CreateDataFile places it, the others beside it. A name the path texts might
         // read otherwise is placed in full.
         const bool plainName = !name.empty() && name.find_first_of("\\:") == std::string::npos;
-        if (!plainName || folder != m_aheadFolder.source) {
+        if (!plainName || nameAt != m_aheadFolder.source.size()
+            || entry.path.compare(0, nameAt, m_aheadFolder.source) != 0) {
             m_aheadFolder = AheadFolder();
             hit.fullPath = entry.path;
             hit.info = entry.info;
@@ -219,13 +219,13 @@ bool CLocalSource::FeedPutAhead()
             const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
             std::string sourcePath;
             std::string targetPath;
-            if (!namedAfterSource || !StaysUnderFolder(destinationFolder, target.GetPath())
+            if (!namedAfterSource || !StaysUnderFolder(m_destinationRoot.GetDriveDir(), target.GetPath())
                 || !ToSystemPath(location.GetPath(), sourcePath) || !ToSystemPath(target.GetPath(), targetPath))
                 continue;
             std::shared_ptr<const quillon::CCopyFolder> targetFolder = OpenAheadFolder(targetPath);
             std::shared_ptr<const quillon::CCopyFolder> sourceFolder;
             if (plainName && sourcePath.ends_with("/" + name) && targetPath.ends_with("/" + name)) {
-                m_aheadFolder.source = folder;
+                m_aheadFolder.source = entry.path.substr(0, nameAt);
                 m_aheadFolder.sourcePath = sourcePath.substr(0, sourcePath.size() - name.size());
                 m_aheadFolder.targetPath = targetPath.substr(0, targetPath.size() - name.size());
                 // Opened by the first worker to read from it.
@@ -298,10 +298,8 @@ bool CLocalSource::PutFile(CDataFile* file)
     const bool replaces = m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kReplacement;
     const bool put = PutFileWith(file, [&](CDataFile& destination) {
         // Made ahead from this file for the place the put chose, or not used.
-        std::string source;
-        std::string target;
-        if (!ToSystemPath(local->GetLocation().GetPath(), source) || source != m_pPrepared->GetSourcePath()
-            || !ToSystemPath(destination.GetLocation().GetPath(), target) || target != m_pPrepared->GetTargetPath())
+        if (!IsSystemPathOf(local->GetLocation().GetPath(), m_pPrepared->GetSourcePath())
+            || !IsSystemPathOf(destination.GetLocation().GetPath(), m_pPrepared->GetTargetPath()))
             return local->CopyTo(&destination, true);
         const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
         m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
@@ -324,7 +322,7 @@ CDataFile* CLocalSource::CreateDataFile(CDataFile* file)
     SetCurrentFile(nullptr);
     if (!file)
         return nullptr;
-    const CFtpPath root = file->GetTreeRootPath();
+    const CFtpPath& root = file->GetTreeRootPath();
     if (root.GetPath().empty()) {
         ReportErrorCode(kErrConnect, "Source root is missing", file, nullptr);
         return nullptr;

@@ -118,14 +118,15 @@ std::string CDataFile::GetLocationText() const
     return m_location.GetPath();
 }
 
-CFtpPath CDataFile::GetTreeRootPath() const
+const CFtpPath& CDataFile::GetTreeRootPath() const
 {
+    static const CFtpPath none;
     if (!m_pNode)
-        return CFtpPath();
+        return none;
     const CObjNode* top = m_pNode->GetRoot();
     // Every node of a file tree is a tree-control node; a foreign top gives no root.
     const auto* root = dynamic_cast<const CMFCObjNode*>(top);
-    return root ? root->GetLocation() : CFtpPath();
+    return root ? root->GetLocation() : none;
 }
 
 bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)

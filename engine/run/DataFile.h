@@ -76,7 +76,7 @@ public:
 
     // The path of the topmost node of the file's tree (the node's own without a parent); empty
     // without a node.
-    CFtpPath GetTreeRootPath() const;
+    const CFtpPath& GetTreeRootPath() const;
 
     CFtpPath& GetLocation() { return m_location; }
     const CFtpPath& GetLocation() const { return m_location; }

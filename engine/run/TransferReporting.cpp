@@ -7,6 +7,7 @@
 #include "engine/run/TransferErrors.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
+#include "model/bus/MsgSend.h"
 #include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
 #include "platform/StrUtil.h"
@@ -16,6 +17,15 @@ namespace {
 void AppendToLog(const CLogStatus& record)
 {
     CLogFile::AppendLine(record.GetLine());
+}
+
+// Broadcasts the record, then writes its line to the log. The message carries the record itself,
+// so nothing of it is copied for the listeners.
+void SendAndLog(std::unique_ptr<CLogStatus> record)
+{
+    const CLogStatus& sent = *record;
+    const CMsgSend send(std::move(record));
+    AppendToLog(sent);
 }
 
 std::string LocationText(const CDataFile* file)
@@ -33,16 +43,16 @@ std::string ExceptionMessageText(const std::exception& error)
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile)
 {
-    CLogStatus record;
-    record.Report(code, category, detail, text, hasFile);
-    AppendToLog(record);
+    auto record = std::make_unique<CLogStatus>();
+    record->Compose(code, category, detail, text, hasFile);
+    SendAndLog(std::move(record));
 }
 
 void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file)
 {
-    CLogStatus record;
-    record.ReportFile(code, detail, file);
-    AppendToLog(record);
+    auto record = std::make_unique<CLogStatus>();
+    record->ComposeFile(code, detail, file);
+    SendAndLog(std::move(record));
 }
 
 void LogTransferStatus(int status, const std::string& source, const std::string& destination,

@@ -1,5 +1,9 @@
 #include "model/bus/Msg.h"
 
+#include "model/log/LogStatus.h"
+
+CMsg::CMsg(std::unique_ptr<CLogStatus> status) : CSingleMsg(std::move(status)) {}
+
 CMsg::CMsg(const CMsg& other) : CSingleMsg()
 {
     CMsg::CopyFrom(other);

@@ -13,6 +13,7 @@ public:
     CMsg(int id, int a, int b) : CSingleMsg(id, a, b) {}
     CMsg(int id, int a, const std::string& b, int result) : CSingleMsg(id, a, b, result) {}
     explicit CMsg(const CLogStatus& status) : CSingleMsg(status) {}
+    explicit CMsg(std::unique_ptr<CLogStatus> status);
     CMsg(const std::string& a, int b, int result) : CSingleMsg(a, b, result) {}
     // An empty message that then takes everything of the other by CopyFrom, so a receiver can keep
     // a message past its OnMsg.

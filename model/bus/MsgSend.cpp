@@ -2,6 +2,7 @@
 
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
+#include "model/log/LogStatus.h"
 
 CMsgSend::CMsgSend(int id, int a) : CMsg(id, a, 0)
 {
@@ -20,6 +21,11 @@ CMsgSend::CMsgSend(int a, const std::string& b) : CMsg(MSG_WAIT, a, b, 0)
 }
 
 CMsgSend::CMsgSend(const CLogStatus& status) : CMsg(status)
+{
+    Send();
+}
+
+CMsgSend::CMsgSend(std::unique_ptr<CLogStatus> status) : CMsg(std::move(status))
 {
     Send();
 }

@@ -14,6 +14,8 @@ public:
     CMsgSend(int a, const std::string& b);
     // Message 13 (MSG_STATUS) carrying a copy of the record.
     explicit CMsgSend(const CLogStatus& status);
+    // The same carrying the record itself, which lives as long as the message.
+    explicit CMsgSend(std::unique_ptr<CLogStatus> status);
     CMsgSend(const CMsgSend&) = delete;
     CMsgSend& operator=(const CMsgSend&) = delete;
     ~CMsgSend() override;

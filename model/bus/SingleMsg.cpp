@@ -17,6 +17,8 @@ CSingleMsg::CSingleMsg(const CLogStatus& status)
 {
 }
 
+CSingleMsg::CSingleMsg(std::unique_ptr<CLogStatus> status) : m_nId(MSG_STATUS), m_pPayload(std::move(status)) {}
+
 CSingleMsg::CSingleMsg(const std::string& a, int b, int result)
     : m_nId(MSG_PROGRESS), m_a(a), m_b(b), m_nResult(result)
 {

@@ -18,6 +18,8 @@ public:
     CSingleMsg(int id, int a, const std::string& b, int result);
     // Id 13 (MSG_STATUS) with a copy of the record as payload; a and b empty.
     explicit CSingleMsg(const CLogStatus& status);
+    // The same with the record itself as payload.
+    explicit CSingleMsg(std::unique_ptr<CLogStatus> status);
     // Id 16 (MSG_PROGRESS) with a text as a.
     CSingleMsg(const std::string& a, int b, int result);
     // All fields; the payload is cloned.

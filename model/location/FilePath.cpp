@@ -63,6 +63,15 @@ bool ToSystemPath(const std::string& text, std::string& systemPath)
     return quillon::PathWithinLimits(systemPath);
 }
 
+bool IsSystemPathOf(const std::string& text, const std::string& systemPath)
+{
+    if (IsSharePathText(text)) {
+        std::string resolved;
+        return ToSystemPath(text, resolved) && resolved == systemPath;
+    }
+    return !text.empty() && !HasDriveLetter(text) && text == systemPath && quillon::PathWithinLimits(text);
+}
+
 std::string RemoveTrailingSlash(const std::string& text)
 {
     std::string result = TrimRight(text);
@@ -294,7 +303,7 @@ void CFilePath::SetPath(const std::string& text)
     Normalize();
 }
 
-std::string CFilePath::BuildPath()
+const std::string& CFilePath::BuildPath()
 {
     Normalize();
     std::string path;

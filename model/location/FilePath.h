@@ -42,12 +42,12 @@ public:
     // Parses a path or a URL text. The full path keeps the parsed text (normalised, not rebuilt).
     void SetPath(const std::string& text);
     // Joins drive, folder, name and extension into the canonical full path and returns it.
-    std::string BuildPath();
+    const std::string& BuildPath();
     void Normalize();
 
-    std::string GetPath() const { return m_strPath; }
-    std::string GetDrive() const { return m_strDrive; }
-    std::string GetDir() const { return m_strDir; }
+    const std::string& GetPath() const { return m_strPath; }
+    const std::string& GetDrive() const { return m_strDrive; }
+    const std::string& GetDir() const { return m_strDir; }
     std::string GetDriveDir() const { return m_strDrive + m_strDir; }
     std::string GetFileName(bool withExtension = true) const;
     // The extension in lower case, with or without its leading ".".
@@ -129,3 +129,5 @@ bool IsSharePathText(const std::string& text);
 // letter (it names nothing here, and "C:/x" would otherwise act below the working folder) and a
 // path beyond the file system's limits.
 bool ToSystemPath(const std::string& text, std::string& systemPath);
+// TRUE when ToSystemPath gives the text and that path; a local path is compared without a copy.
+bool IsSystemPathOf(const std::string& text, const std::string& systemPath);

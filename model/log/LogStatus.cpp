@@ -6,12 +6,13 @@
 #include "platform/StrUtil.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Month/day/year with a two-digit year, spelled out: "%c" would follow the process locale, which
 // the GUI toolkit changes, and the log must read the same everywhere.
-std::string FormatRecordTime(time_t when)
+const std::string& FormatRecordTime(time_t when)
 {
     // Lines come many to the second (one for each file of a run): the text of the same local time
     // before is kept, by each thread for its own lines.
@@ -92,6 +93,24 @@ std::string CLogStatus::GetStatusName(int code)
     return names[code];
 }
 
+namespace {
+
+// The upper-cased names, made once: a record is set for every file of a run. The one after the
+// last code is the name of every unknown code.
+const std::string& UpperStatusName(int code)
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> upper;
+        for (int known = 0; known <= CLogStatus::kSync; ++known)
+            upper.push_back(quillon::ToUpperAscii(CLogStatus::GetStatusName(known)));
+        upper.push_back(quillon::ToUpperAscii(CLogStatus::GetStatusName(-1)));
+        return upper;
+    }();
+    return names[code >= 0 && code <= CLogStatus::kSync ? size_t(code) : names.size() - 1];
+}
+
+} // namespace
+
 void CLogStatus::Set(int code, const std::string& category, const std::string& detail, int hasFile)
 {
     m_nStatusCode = code;
@@ -100,24 +119,35 @@ void CLogStatus::Set(int code, const std::string& category, const std::string& d
     m_nHasFile = hasFile;
     m_tRecordTime = quillon::Now();
     m_strTimeText = FormatRecordTime(m_tRecordTime);
-    m_strStatusName = quillon::ToUpperAscii(GetStatusName(code));
+    m_strStatusName = UpperStatusName(code);
 }
 
 void CLogStatus::Report(int code, const std::string& category, const std::string& detail,
     const std::string& text, int hasFile)
 {
-    Set(code, category, detail, hasFile);
-    m_strMessage = text;
-    FormatLine();
+    Compose(code, category, detail, text, hasFile);
     Send();
 }
 
 void CLogStatus::ReportFile(int code, const std::string& detail, const CFtpPath& file)
 {
+    ComposeFile(code, detail, file);
+    Send();
+}
+
+void CLogStatus::Compose(int code, const std::string& category, const std::string& detail,
+    const std::string& text, int hasFile)
+{
+    Set(code, category, detail, hasFile);
+    m_strMessage = text;
+    FormatLine();
+}
+
+void CLogStatus::ComposeFile(int code, const std::string& detail, const CFtpPath& file)
+{
     Set(code, "Sys", detail, 1);
     m_file.CopyFrom(file);
     FormatLine();
-    Send();
 }
 
 namespace {

@@ -36,21 +36,25 @@ public:
         const std::string& text, int hasFile);
     // Set with category "Sys" and the has-file flag 1, a copy of the file, FormatLine and Send.
     void ReportFile(int code, const std::string& detail, const CFtpPath& file);
+    // Report and ReportFile without the Send: the record as they broadcast it.
+    void Compose(int code, const std::string& category, const std::string& detail,
+        const std::string& text, int hasFile);
+    void ComposeFile(int code, const std::string& detail, const CFtpPath& file);
     // Builds the line from the fields and the current log depth.
     void FormatLine();
     // Broadcasts message 13 with a copy of this record.
     void Send() const;
-    std::string GetLine() const { return m_strLine; }
+    const std::string& GetLine() const { return m_strLine; }
 
     time_t GetRecordTime() const { return m_tRecordTime; }
-    std::string GetTimeText() const { return m_strTimeText; }
+    const std::string& GetTimeText() const { return m_strTimeText; }
     int GetStatusCode() const { return m_nStatusCode; }
-    std::string GetStatusName() const { return m_strStatusName; }
-    std::string GetCategory() const { return m_strCategory; }
-    std::string GetDetail() const { return m_strDetail; }
+    const std::string& GetStatusName() const { return m_strStatusName; }
+    const std::string& GetCategory() const { return m_strCategory; }
+    const std::string& GetDetail() const { return m_strDetail; }
     int GetHasFile() const { return m_nHasFile; }
     const CFtpPath& GetFile() const { return m_file; }
-    std::string GetMessageText() const { return m_strMessage; }
+    const std::string& GetMessageText() const { return m_strMessage; }
     void SetMessageText(const std::string& text) { m_strMessage = text; }
 
 private:

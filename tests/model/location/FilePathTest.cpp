@@ -439,3 +439,20 @@ TEST(FilePathTest, UnresolvedSharesAndDrivesNeverTouchTheWorkingFolder)
     EXPECT_EQ(ReadTextFile("C:/x/a.txt"), "decoy");
     EXPECT_FALSE(fs::exists("C:/new"));
 }
+
+TEST(FilePathTest, IsSystemPathOfAgreesWithToSystemPath)
+{
+    TempHome home; // no share is known
+    const std::string longName(300, 'n');
+    const std::string texts[] = {"/data/a.txt", "/data/", "", "C:/x/a.txt", "\\\\server\\share\\a.txt",
+        "/data/" + longName, "/a b/ü.txt"};
+    for (const std::string& text : texts) {
+        std::string system;
+        const bool made = ToSystemPath(text, system);
+        EXPECT_EQ(IsSystemPathOf(text, system), made) << text;
+        EXPECT_FALSE(IsSystemPathOf(text, system + "x")) << text;
+        EXPECT_FALSE(IsSystemPathOf(text, "")) << text;
+        // A text that cannot be a system path equals none, not even itself.
+        EXPECT_EQ(IsSystemPathOf(text, text), made) << text;
+    }
+}
