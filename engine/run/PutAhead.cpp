@@ -35,6 +35,7 @@ CPutAhead::~CPutAhead()
     m_workCv.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
+    m_ready.clear();
     m_tasks.clear();
     m_retired.clear();
     m_closed.clear();
@@ -44,14 +45,14 @@ CPutAhead::~CPutAhead()
 
 bool CPutAhead::HasRoom() const
 {
-    const size_t waiting = m_tasks.size() + m_added.size();
+    const size_t waiting = m_ready.size() + m_tasks.size() + m_added.size();
     return waiting == 0
         || (waiting + m_retiring.load(std::memory_order_relaxed) < m_maxTasks && m_bytes < m_maxBytes);
 }
 
 bool CPutAhead::WantsMore() const
 {
-    const size_t waiting = m_tasks.size() + m_added.size();
+    const size_t waiting = m_ready.size() + m_tasks.size() + m_added.size();
     return waiting <= m_maxTasks / 2 && (m_bytes <= m_maxBytes / 2 || waiting == 0);
 }
 
@@ -124,6 +125,17 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
     std::vector<std::unique_ptr<CTask>> passed;
     std::vector<std::unique_ptr<CTask>> closed;
     std::unique_ptr<CTask> task;
+    while (!task && !m_ready.empty() && m_ready.front()->m_index <= index) {
+        std::unique_ptr<CTask> oldest = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_bytes -= oldest->m_bytes;
+        if (oldest->m_index == index)
+            task = std::move(oldest);
+        else
+            passed.push_back(std::move(oldest));
+    }
+    if (task || !m_ready.empty())
+        return task;
     Wake wake = Wake::kNone;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -145,6 +157,12 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
             else
                 passed.push_back(std::move(oldest));
         }
+        // Done tasks are claimed ones, which are the first.
+        while (task && m_claimed > 0 && m_tasks.front()->m_bDone.load()) {
+            m_ready.push_back(std::move(m_tasks.front()));
+            m_tasks.pop_front();
+            --m_claimed;
+        }
     }
     if (wake == Wake::kOne)
         m_workCv.notify_one();
@@ -159,6 +177,8 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::TakeOldest()
 
 size_t CPutAhead::OldestIndex() const
 {
+    if (!m_ready.empty())
+        return m_ready.front()->m_index;
     if (!m_tasks.empty())
         return m_tasks.front()->m_index;
     return m_added.empty() ? SIZE_MAX : m_added.front()->m_index;

@@ -84,6 +84,7 @@ public:
     // The task of list place index once it has run (or once the look-ahead has halted before it
     // was begun: it then never runs). Those of earlier places are destroyed on the way: their
     // files were not put. Null when the oldest task left is of a later place, or there is none.
+    // The tasks right behind it that have run come along under the same lock, for the next takes.
     std::unique_ptr<CTask> Take(size_t index);
     // The oldest task as Take gives it; null when there is none.
     std::unique_ptr<CTask> TakeOldest();
@@ -129,6 +130,9 @@ private:
     // the bytes of the tasks not taken, the number of the last task added.
     std::vector<std::unique_ptr<CTask>> m_added;
     std::vector<std::unique_ptr<CTask>> m_handBack;
+    // Tasks that had run, moved from the front of m_tasks along with a task taken: the next takes
+    // find them here without the lock. Oldest first; they count against the look-ahead as before.
+    std::deque<std::unique_ptr<CTask>> m_ready;
     uint64_t m_bytes = 0;
     uint64_t m_lastNumber = 0;
     std::atomic<size_t> m_retiring{0}; // retired and not yet closed

@@ -347,3 +347,47 @@ TEST(PutAheadTest, ATaskTakenBeforeItsGoIsRunAllTheSame)
     ASSERT_TRUE(task);
     EXPECT_EQ(task->GetIndex(), 2u);
 }
+
+// Tasks that have run come back with the one taken and wait for the next takes outside the workers'
+// reach: they still count against the look-ahead, a take of an earlier place still gives none, a
+// later one still undoes those before it, and the end of the pool undoes the rest.
+TEST(PutAheadTest, TasksThatHaveRunWaitForTheirTakeAsBefore)
+{
+    constexpr size_t kTasks = 6;
+    std::atomic<bool> destroyed[kTasks + 1] = {};
+    std::atomic<size_t> ran{0};
+    {
+        CPutAhead pool(2, kTasks, uint64_t(1) << 30);
+        for (size_t i = 0; i < kTasks; ++i)
+            pool.Add(std::make_unique<ScriptedTask>(10 + i, 1, [&ran] {
+                ran.fetch_add(1);
+                return true;
+            }, &destroyed[i]));
+        ASSERT_TRUE(pool.Go());
+        const auto until = std::chrono::steady_clock::now() + kGenerously;
+        while (ran.load() < kTasks && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(ran.load(), kTasks);
+
+        std::unique_ptr<CPutAhead::CTask> task = pool.Take(11);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->GetIndex(), 11u);
+        EXPECT_TRUE(destroyed[0].load());
+        EXPECT_FALSE(pool.Take(10));
+        EXPECT_EQ(pool.OldestIndex(), 12u);
+        // Four waiting and the one retired: a sixth does not fit.
+        pool.Retire(std::move(task));
+        EXPECT_TRUE(pool.HasRoom());
+        pool.Add(std::make_unique<ScriptedTask>(16, 1, nullptr, &destroyed[kTasks]));
+        EXPECT_FALSE(pool.HasRoom());
+        task = pool.Take(13);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->GetIndex(), 13u);
+        EXPECT_TRUE(destroyed[2].load());
+        EXPECT_FALSE(destroyed[3].load());
+        for (size_t i = 4; i <= kTasks; ++i)
+            EXPECT_FALSE(destroyed[i].load()) << i;
+    }
+    for (size_t i = 0; i <= kTasks; ++i)
+        EXPECT_TRUE(destroyed[i].load()) << i;
+}
