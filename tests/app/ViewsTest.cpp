@@ -194,10 +194,11 @@ void ViewsTest::notePaneTakesTheRunsLinesInBatches()
         doc->NotifyAll(nullptr, kChangeNoteTexts);
         QPlainTextEdit whole;
         const auto same = [&](size_t sent) {
-            whole.setPlainText(QString::fromStdString(doc->m_strT5).replace("\r\n", "\n"));
             const QString at = QString("%1, %2 lines sent").arg(c.name).arg(sent);
-            QVERIFY2(box->blockCount() == whole.blockCount(),
+            QVERIFY2(std::count(doc->m_strT5.begin(), doc->m_strT5.end(), '\n') == std::ptrdiff_t(sent),
                 qPrintable(at));
+            whole.setPlainText(QString::fromStdString(doc->m_strT5).replace("\r\n", "\n"));
+            QVERIFY2(box->blockCount() == whole.blockCount(), qPrintable(at));
             QVERIFY2(box->toPlainText() == whole.toPlainText(), qPrintable(at));
         };
         {
