@@ -9,7 +9,13 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace {
+
+// A batch of a run's lines goes into the box this many bytes at a time: made into one UTF-16
+// text, a batch of thousands of lines would be a large block fetched fresh from the system.
+constexpr size_t kAppendPiece = 32 * 1024;
 
 // The run text keeps CR LF for the text viewer; the box shows line breaks.
 QString BoxText(const std::string& text)
@@ -27,6 +33,9 @@ CNoteView::CNoteView(CZemDoc* document, QWidget* parent)
     setObjectName(QString::number(kFormId));
     quillon::SetControlId(m_pEdit, 1021);
     m_pEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The box is the run's log: an undo must not take the run's lines out of it, and a run of
+    // many files would keep two undo steps for each of its lines.
+    m_pEdit->setUndoRedoEnabled(false);
     // Typed text is dropped at the next refresh: the whole run text is set again then.
     connect(m_pEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (!IsLocked())
@@ -84,7 +93,17 @@ void CNoteView::ShowRunText()
             m_pEdit->setPlainText(BoxText(text.substr(0, start)));
         QTextCursor cursor(m_pEdit->document());
         cursor.movePosition(QTextCursor::End);
-        cursor.insertText(BoxText(text.substr(start)));
+        // One edit: the box lays itself out and signals its new size once for the batch. The
+        // pieces end at line ends, so no CR LF and no UTF-8 character is cut in two; the cursor
+        // takes CR LF as one line break.
+        cursor.beginEditBlock();
+        for (size_t from = start; from < text.size();) {
+            const size_t lineEnd = text.find('\n', std::min(from + kAppendPiece, text.size()) - 1);
+            const size_t to = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+            cursor.insertText(QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from)));
+            from = to;
+        }
+        cursor.endEditBlock();
         // The newest line stays in sight during a run.
         m_pEdit->verticalScrollBar()->setValue(m_pEdit->verticalScrollBar()->maximum());
     }

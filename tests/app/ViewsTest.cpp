@@ -11,9 +11,15 @@
 #include "app/views/ZemView.h"
 #include "model/bus/MsgProgress.h"
 #include "model/bus/MsgIds.h"
+#include "model/log/LogStatus.h"
 #include "platform/TextViewer.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
+#include "ui/app/DisplayPacer.h"
+
+#include <QPlainTextEdit>
+
+#include <algorithm>
 
 using apptest::Window;
 
@@ -47,6 +53,7 @@ private slots:
     void startUpShowsTheFirstPages();
     void tabsFollowTheSelection();
     void notePaneShowsAndClearsTheRunText();
+    void notePaneTakesTheRunsLinesInBatches();
     void noteBarUnderProgress();
     void layouts();
 };
@@ -156,6 +163,60 @@ void ViewsTest::notePaneShowsAndClearsTheRunText()
     QCOMPARE(note->GetEdit()->toPlainText(), QString());
     QCOMPARE(apptest::CodesOf(w.log, "page2"), std::vector<int>{5});
     quillon::SetViewerLauncher(nullptr);
+}
+
+void ViewsTest::notePaneTakesTheRunsLinesInBatches()
+{
+    // A paced run's lines reach the box many at a time. However they are batched, the box holds
+    // each line once, in order, as the whole run text set at once shows it: a long line, lines of
+    // characters of several bytes, a lone CR and an empty message included.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i) {
+        std::string text = "f" + std::to_string(i) + ".bin /data/";
+        for (int j = 0; j < 20; ++j)
+            text += "\xe4\xb8\xad\xe6\x96\x87"; // two characters of three bytes each
+        texts.push_back(text + "/\xc3\xa9t\xc3\xa9");
+    }
+    texts[100] = std::string(70000, 'x');
+    texts[150] = "half\rline";
+    texts[200].clear();
+    const struct {
+        const char* name;
+        size_t perBatch;
+    } cases[] = {{"line by line", 1}, {"a few lines at a time", 37}, {"all at once", texts.size()}};
+    for (const auto& c : cases) {
+        quillon::CRecordingUi ui;
+        Window w;
+        QVERIFY(w.Open());
+        CZemDoc* doc = w.Doc();
+        QPlainTextEdit* box = w.Frame()->GetNoteView()->GetEdit();
+        doc->SetRunText(std::string());
+        doc->NotifyAll(nullptr, kChangeNoteTexts);
+        QPlainTextEdit whole;
+        const auto same = [&](size_t sent) {
+            const QString at = QString("%1, %2 lines sent").arg(c.name).arg(sent);
+            QVERIFY2(std::count(doc->m_strT5.begin(), doc->m_strT5.end(), '\n') == std::ptrdiff_t(sent),
+                qPrintable(at));
+            whole.setPlainText(QString::fromStdString(doc->m_strT5).replace("\r\n", "\n"));
+            QVERIFY2(box->blockCount() == whole.blockCount(), qPrintable(at));
+            QVERIFY2(box->toPlainText() == whole.toPlainText(), qPrintable(at));
+        };
+        {
+            quillon::CDisplayPacer::CRun paced;
+            for (size_t first = 0; first < texts.size(); first += c.perBatch) {
+                const size_t last = std::min(first + c.perBatch, texts.size());
+                for (size_t i = first; i < last; ++i)
+                    CLogStatus().Report(CLogStatus::kStatus, "Sys", "Note", texts[i], 0);
+                quillon::CDisplayPacer::Instance().ShowAll();
+                if (c.perBatch > 1 || last % 100 == 0)
+                    same(last);
+            }
+        }
+        same(texts.size());
+        // The box is a log: an undo takes none of the run's lines out of it.
+        box->undo();
+        QVERIFY2(box->toPlainText() == whole.toPlainText(), c.name);
+    }
 }
 
 void ViewsTest::noteBarUnderProgress()

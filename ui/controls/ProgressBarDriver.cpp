@@ -56,8 +56,13 @@ void CProgressBarDriver::Flush()
     if (m_keptVisible)
         m_pBar->setVisible(*m_keptVisible);
     m_keptVisible.reset();
-    if (m_bKeptFill)
+    if (m_bKeptFill) {
+        // A new value repaints a QProgressBar at once, and with it the rest of the window that
+        // waits to be painted; the pump after a flush paints the bar with the window instead.
+        m_pBar->setUpdatesEnabled(false);
         Show();
+        m_pBar->setUpdatesEnabled(true);
+    }
     m_bKeptFill = false;
 }
 

@@ -25,7 +25,8 @@ public:
     bool Apply(const CSingleMsg& msg);
     // As Apply, but only the state kept here changes: a window that hears more commands than it
     // can paint keeps them, and Flush shows the last of them (a bar that still shows what it
-    // did is left alone).
+    // did is left alone); the bar is painted with the rest of the window, when events are next
+    // handled.
     bool Keep(int command, int a, int b);
     void Flush();
 
