@@ -171,14 +171,16 @@ bool CLocalFile::IsNewInItsFolder() const
 
 int CLocalFile::GetFolderFd(const std::string& target) const
 {
-    // Compared in place: this is asked for every file put.
-    const std::string& drive = m_location.GetDrive();
-    const std::string& path = m_pKnownFolder ? m_pKnownFolder->path : drive;
-    if (!m_pKnownFolder || path.size() != drive.size() + m_location.GetDir().size()
-        || path.compare(0, drive.size(), drive) != 0 || path.compare(drive.size(), std::string::npos, m_location.GetDir()) != 0
-        || !m_pKnownFolder->fd.IsOpen())
+    if (!m_pKnownFolder || !m_pKnownFolder->fd.IsOpen())
         return -1;
-    // The target must be a name right in the held folder ("<folder>/<name>").
+    // The held folder must be this file's own (drive and folder, compared in place: this is asked
+    // for every file put), and the target a name right in it ("<folder>/<name>").
+    const std::string& path = m_pKnownFolder->path;
+    const std::string& drive = m_location.GetDrive();
+    const std::string& dir = m_location.GetDir();
+    if (path.size() != drive.size() + dir.size() || path.compare(0, drive.size(), drive) != 0
+        || path.compare(drive.size(), std::string::npos, dir) != 0)
+        return -1;
     const std::string& folder = m_pKnownFolder->fdPath;
     const size_t nameAt = folder.size() + (folder.empty() || folder.back() != '/' ? 1 : 0);
     const bool inFolder = target.size() > nameAt && target.compare(0, folder.size(), folder) == 0
