@@ -165,16 +165,23 @@ void CZemDoc::DeleteContents()
     m_operations.DeleteAll();
     m_pSelected = nullptr;
     m_pRoot.reset();
+    m_bStandIn = false;
     SetModifiedFlag(false);
 }
 
 bool CZemDoc::IsModified() const
+{
+    return m_bStandIn || IsChanged();
+}
+
+bool CZemDoc::IsChanged() const
 {
     return CDocument::IsModified() || (m_pRoot && m_pRoot->IsModifiedTree());
 }
 
 void CZemDoc::ClearModifiedState()
 {
+    m_bStandIn = false;
     SetModifiedFlag(false);
     if (m_pRoot)
         m_pRoot->ClearModifiedTree();
@@ -201,6 +208,12 @@ bool CZemDoc::SaveModified()
 void CZemDoc::SaveBeforeEnding()
 {
     const std::string& path = GetPathName();
+    if (!IsChanged()) {
+        CLogFile::WriteBanner("==Save", "The sample solution standing in for the unreadable file " +
+            path + " was not saved: the program was ended by " + m_strEndReason, true);
+        m_bStandIn = false;
+        return;
+    }
     std::string failure;
     if (SaveSolution(&failure)) {
         ClearModifiedState();
@@ -298,11 +311,14 @@ void CZemDoc::LoadSolution()
         m_pRoot->RegenerateGuids(true);
         // Nobody changed anything yet: where no file was, the sample is the project's file from
         // the start (its GUIDs stay the ones a schedule names). A file that is there but could
-        // not be read is never replaced unasked: the sample then counts as a change.
+        // not be read is never replaced unasked: the sample stands in for it and counts as
+        // unsaved, so Exit asks, but an end without asking leaves that file alone.
         if (missing && WriteNewSolutionFile())
             ClearModifiedState();
-        else
+        else if (missing)
             SetModifiedFlag(true);
+        else
+            m_bStandIn = true;
     }
     NotifyAll(nullptr, kChangeSolutionLoaded);
 }

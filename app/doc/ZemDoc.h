@@ -152,6 +152,9 @@ private:
     void RemoveSubtree(CZemNode* node);
     void ForgetNodesIn(CZemNode* subtree);
     void ClearModifiedState();
+    // Changed since it was read: the modified flag or a node's modified word (the sample standing
+    // in for an unreadable file is no change).
+    bool IsChanged() const;
     // Code 5 for the run text's lines a paced run kept.
     void ShowKeptRunText();
     // missing: the file does not exist (nothing else stood in the way).
@@ -181,4 +184,6 @@ private:
     std::function<void()> m_runEnded;
     // Set by EndWithoutAsking.
     std::string m_strEndReason;
+    // The sample solution stands in for a file that exists but could not be read.
+    bool m_bStandIn = false;
 };

@@ -181,6 +181,7 @@ private slots:
     void signalSavesTheChangesAndEnds();
     void signalDuringARunStopsItAndEnds();
     void signalTakesAwayAnOpenBox();
+    void signalLeavesAnUnreadableFileAlone();
     void firstStartHasNothingToAsk();
 };
 
@@ -292,6 +293,48 @@ void EndOnSignalTest::signalTakesAwayAnOpenBox()
             qPrintable(static_cast<QMessageBox*>(widget)->text()));
     QCOMPARE(solution.TasksOnDisk(), 2);
     QVERIFY(LogSaysSaved(LogText(), solution.path, SIGTERM));
+}
+
+void EndOnSignalTest::signalLeavesAnUnreadableFileAlone()
+{
+    // The sample stands in for a solution file that cannot be read: unsaved, so Exit would ask,
+    // but no one chose to replace the file. A change made on the sample is saved as any change.
+    const std::string garbage = "this is no solution";
+    for (const bool changed : {false, true}) {
+        apptest::FreshHome();
+        const std::string path = CAppSettings::GetProjectsFolder() + "Damaged.dat";
+        WriteTextFile(path, garbage);
+        QVERIFY(CAppSettings::WriteSetting(path, std::string("CurProject")));
+        CAppSettings::ResetCacheForTesting();
+        quillon::CRecordingUi ui;
+        {
+            CZemApp app;
+            app.InstallSignalHandlers();
+            QVERIFY(app.InitInstance({"parvelle"}));
+            CZemDoc* doc = app.GetDocument();
+            QVERIFY(doc->IsModified());
+            if (changed) {
+                auto* job = static_cast<CZemNode*>(doc->GetRoot()->FindByName("Job"));
+                QVERIFY(doc->DropCopy(job, static_cast<CZemNode*>(job->GetParent())));
+            }
+            RaiseSoon(SIGTERM);
+            QVERIFY(RunUntilEnded() >= 0);
+            QCOMPARE(app.ExitInstance(), 0);
+        }
+        // The one box is the start's own, about the file.
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QVERIFY(ui.boxes[0].text.rfind("Cannot read the solution file", 0) == 0);
+        const std::string log = LogText();
+        if (!changed) {
+            QCOMPARE(ReadTextFile(path), garbage);
+            QVERIFY(log.find("The sample solution standing in for the unreadable file " + path +
+                             " was not saved: the program was ended by SIGTERM") != std::string::npos);
+        } else {
+            QVERIFY(ReadTextFile(path).find("SampleSolution") != std::string::npos);
+            QCOMPARE(ReadTextFile(CAppSettings::GetProjectsFolder() + "Damaged.bak"), garbage);
+            QVERIFY(LogSaysSaved(log, path, SIGTERM));
+        }
+    }
 }
 
 void EndOnSignalTest::firstStartHasNothingToAsk()
