@@ -155,6 +155,8 @@ CZemApp::~CZemApp()
         sigaction(SIGTERM, &action, nullptr);
         sigaction(SIGINT, &action, nullptr);
         g_signalWriteEnd = -1;
+        // The notifier goes before the descriptor it watches.
+        delete m_pSignalNotifier;
         ::close(m_signalEnds[0]);
         ::close(m_signalEnds[1]);
     }
@@ -334,8 +336,8 @@ void CZemApp::InstallSignalHandlers()
     fcntl(m_signalEnds[0], F_SETFL, O_NONBLOCK);
     fcntl(m_signalEnds[1], F_SETFL, O_NONBLOCK);
     g_signalWriteEnd = m_signalEnds[1];
-    auto* notifier = new QSocketNotifier(m_signalEnds[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, readEnd = m_signalEnds[0]] {
+    m_pSignalNotifier = new QSocketNotifier(m_signalEnds[0], QSocketNotifier::Read, this);
+    connect(m_pSignalNotifier, &QSocketNotifier::activated, this, [this, readEnd = m_signalEnds[0]] {
         char bytes[16];
         int signal = 0;
         for (ssize_t got; (got = read(readEnd, bytes, sizeof bytes)) > 0;)

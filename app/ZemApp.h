@@ -19,6 +19,7 @@
 class CCheckInstance;
 class CMainFrame;
 class CZemDoc;
+class QSocketNotifier;
 namespace quillon {
 class IUiService;
 }
@@ -77,8 +78,9 @@ private:
     std::string m_strEndReason;
     std::unique_ptr<quillon::IUiService> m_pEndingUi;
     quillon::IUiService* m_pUiBefore = nullptr;
-    // The signal pipe's two ends (-1 without one).
+    // The signal pipe's two ends (-1 without one) and the notifier on its read end.
     int m_signalEnds[2] = {-1, -1};
+    QSocketNotifier* m_pSignalNotifier = nullptr;
 };
 
 // Puts the real sheets (the setup wizard sheet and "Schedule") behind the document's sheet seam,
