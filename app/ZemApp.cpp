@@ -26,8 +26,10 @@
 #include "ui/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -37,16 +39,98 @@
 
 namespace {
 
-// The write end of the signal pipe; the handler does nothing but write one byte to it.
-int g_signalWriteEnd = -1;
+// How often the end without asking looks again whether the window can close.
+constexpr int kEndingStepMs = 50;
 
-extern "C" void OnTerminateSignal(int)
+// The write end of the signal pipe; the handler does nothing but write the signal's number to it.
+volatile sig_atomic_t g_signalWriteEnd = -1;
+
+extern "C" void OnTerminateSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = static_cast<char>(signal);
     if (g_signalWriteEnd >= 0)
         (void)!write(g_signalWriteEnd, &byte, 1);
     errno = saved;
+}
+
+std::string SignalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
+// The user interface while the program ends with no one there: boxes are not shown but written to
+// the log with the answer no one would object to; the pump and the wait cursor are the program's.
+class CEndingUi : public quillon::IUiService {
+public:
+    CEndingUi(quillon::IUiService& attended, std::string reason)
+        : m_attended(attended), m_strReason(std::move(reason))
+    {
+    }
+
+    void ErrorBox(const std::string& text, const std::string& caption) override
+    {
+        Answer(text, caption, quillon::kBoxOk);
+    }
+    int ConfirmBox(const std::string& text, const std::string& caption) override
+    {
+        return Answer(text, caption, quillon::kBoxYesNoCancel);
+    }
+    void WarningBox(void*, const std::string& text, const std::string& caption) override
+    {
+        Answer(text, caption, quillon::kBoxOk);
+    }
+    void InfoBox(void*, const std::string& text, const std::string& caption) override
+    {
+        Answer(text, caption, quillon::kBoxOk);
+    }
+    void ErrorBox(void*, const std::string& text, const std::string& caption) override
+    {
+        Answer(text, caption, quillon::kBoxOk);
+    }
+    int MessageBox(void*, const std::string& text, const std::string& caption,
+        quillon::BoxButtons buttons, quillon::BoxIcon) override
+    {
+        return Answer(text, caption, buttons);
+    }
+    bool PumpMessages() override { return m_attended.PumpMessages(); }
+    void BeginWaitCursor() override { m_attended.BeginWaitCursor(); }
+    void EndWaitCursor() override { m_attended.EndWaitCursor(); }
+
+private:
+    int Answer(const std::string& text, const std::string& caption, quillon::BoxButtons buttons)
+    {
+        const int answer = quillon::UnattendedAnswer(buttons);
+        const char* answered =
+            answer == quillon::kIdOk ? "OK" : answer == quillon::kIdNo ? "No" : "Cancel";
+        CLogFile::WriteBanner("Box", caption + ": " + text + " (not shown: the program was ended by " +
+            m_strReason + "; answered " + answered + ")", true);
+        return answer;
+    }
+
+    quillon::IUiService& m_attended;
+    const std::string m_strReason;
+};
+
+// Cancels the menus and dialogs that are open: each modal loop ends once the calls made inside it
+// return to it.
+void CancelOpenDialogs()
+{
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 } // namespace
@@ -64,6 +148,20 @@ CZemApp::~CZemApp()
 {
     if (!m_bExited && m_pTemplate)
         ExitInstance();
+    if (m_signalEnds[1] >= 0) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+        g_signalWriteEnd = -1;
+        // The notifier goes before the descriptor it watches.
+        delete m_pSignalNotifier;
+        ::close(m_signalEnds[0]);
+        ::close(m_signalEnds[1]);
+    }
+    if (m_pEndingUi && &quillon::Ui() == m_pEndingUi.get())
+        quillon::SetUiService(m_pUiBefore);
 }
 
 CZemDoc* CZemApp::GetDocument() const
@@ -182,7 +280,12 @@ bool CZemApp::InitInstance(const QStringList& arguments)
     (void)m_engine.Open();
 
     m_pTemplate = std::make_unique<CSingleDocTemplate>(
-        [this] { return std::make_unique<CZemDoc>(m_engine.GetDatabase()); },
+        [this] {
+            auto document = std::make_unique<CZemDoc>(m_engine.GetDatabase());
+            if (IsEndingWithoutAsking())
+                document->EndWithoutAsking(m_strEndReason);
+            return document;
+        },
         [this](CDocument* document) -> CFrameWnd* {
             return new CMainFrame(static_cast<CZemDoc*>(document), this, &m_recentFiles);
         },
@@ -198,9 +301,8 @@ bool CZemApp::InitInstance(const QStringList& arguments)
         service->SetMainWindow(frame);
     frame->show();
     frame->raise();
+    // An end asked for while the program was starting goes on from the program's loop.
     m_bStarted = true;
-    if (m_bCloseRequested)
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
     return true;
 }
 
@@ -227,24 +329,21 @@ int CZemApp::ExitInstance()
 
 void CZemApp::InstallSignalHandlers()
 {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_signalEnds) != 0) {
+        m_signalEnds[0] = m_signalEnds[1] = -1;
         return;
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    g_signalWriteEnd = ends[1];
-    auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this, readEnd = ends[0]] {
+    }
+    fcntl(m_signalEnds[0], F_SETFL, O_NONBLOCK);
+    fcntl(m_signalEnds[1], F_SETFL, O_NONBLOCK);
+    g_signalWriteEnd = m_signalEnds[1];
+    m_pSignalNotifier = new QSocketNotifier(m_signalEnds[0], QSocketNotifier::Read, this);
+    connect(m_pSignalNotifier, &QSocketNotifier::activated, this, [this, readEnd = m_signalEnds[0]] {
         char bytes[16];
-        while (read(readEnd, bytes, sizeof bytes) > 0) {
-        }
-        // Start-up pumps events too; the window closes once it stands.
-        if (!m_bStarted)
-            m_bCloseRequested = true;
-        else if (CMainFrame* frame = GetMainFrame())
-            frame->close();
-        else
-            QCoreApplication::quit();
+        int signal = 0;
+        for (ssize_t got; (got = read(readEnd, bytes, sizeof bytes)) > 0;)
+            signal = bytes[got - 1];
+        if (signal != 0)
+            EndWithoutAsking(SignalName(signal));
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminateSignal;
@@ -252,4 +351,44 @@ void CZemApp::InstallSignalHandlers()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+void CZemApp::EndWithoutAsking(const std::string& reason)
+{
+    if (!IsEndingWithoutAsking()) {
+        m_strEndReason = reason.empty() ? std::string("a request") : reason;
+        CLogFile::WriteBanner("==Signal",
+            m_strEndReason + ": the program ends without asking anyone", true);
+        m_pUiBefore = &quillon::Ui();
+        m_pEndingUi = std::make_unique<CEndingUi>(*m_pUiBefore, m_strEndReason);
+        quillon::SetUiService(m_pEndingUi.get());
+        if (CZemDoc* document = GetDocument())
+            document->EndWithoutAsking(m_strEndReason);
+    }
+    ContinueEnding();
+}
+
+void CZemApp::ContinueEnding()
+{
+    CancelOpenDialogs();
+    CMainFrame* frame = GetMainFrame();
+    // Start-up pumps events too (a box, the wizard of a new project); the window closes once it
+    // stands.
+    if (!m_bStarted) {
+        QTimer::singleShot(kEndingStepMs, this, [this] { ContinueEnding(); });
+        return;
+    }
+    if (!frame || !frame->isVisible()) {
+        QCoreApplication::quit();
+        return;
+    }
+    // A cancelled dialog's loop is still below this call until the call that opened it returns;
+    // that call may still use the document, which the window's close ends. Closing waits for the
+    // program's own loop, as a person's click on the close box would.
+    if (QThread::currentThread()->loopLevel() <= 1 && frame->close()) {
+        QCoreApplication::quit();
+        return;
+    }
+    // Not yet: a run is being stopped (the window then closes at its end) or a dialog unwinds.
+    QTimer::singleShot(kEndingStepMs, this, [this] { ContinueEnding(); });
 }

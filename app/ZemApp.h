@@ -19,6 +19,10 @@
 class CCheckInstance;
 class CMainFrame;
 class CZemDoc;
+class QSocketNotifier;
+namespace quillon {
+class IUiService;
+}
 
 class CZemApp : public QObject, public quillon::CCommandTarget {
     Q_OBJECT
@@ -46,13 +50,22 @@ public:
     CZemDoc* GetDocument() const;
     CMainFrame* GetMainFrame() const;
 
-    // SIGTERM and SIGINT close the main window as its close box does.
+    // SIGTERM and SIGINT end the program without asking anyone (EndWithoutAsking).
     void InstallSignalHandlers();
+    // Ends the program with no one there to answer: from now on no box is shown (each is written
+    // to the log and answered Cancel, else No, else OK), the dialogs and menus open now are
+    // cancelled, the document saves its unsaved changes as the "Yes" of "Save changes?" would and
+    // says so in the log, a run is stopped as Exit stops it, and the main window closes.
+    // reason names the cause in the log ("SIGTERM").
+    void EndWithoutAsking(const std::string& reason);
+    bool IsEndingWithoutAsking() const { return !m_strEndReason.empty(); }
 
 private:
     void AddCommands();
     // The dialogs the document's commands run.
     void InstallDialogs();
+    // The next step of EndWithoutAsking, again until the main window is closed.
+    void ContinueEnding();
 
     CVrexEngine m_engine;
     CRecentFileList m_recentFiles{kRecentFiles};
@@ -61,8 +74,13 @@ private:
     std::function<void()> m_about;
     bool m_bExited = false;
     bool m_bStarted = false;
-    // A terminating signal that came while the program was starting.
-    bool m_bCloseRequested = false;
+    // Set by EndWithoutAsking.
+    std::string m_strEndReason;
+    std::unique_ptr<quillon::IUiService> m_pEndingUi;
+    quillon::IUiService* m_pUiBefore = nullptr;
+    // The signal pipe's two ends (-1 without one) and the notifier on its read end.
+    int m_signalEnds[2] = {-1, -1};
+    QSocketNotifier* m_pSignalNotifier = nullptr;
 };
 
 // Puts the real sheets (the setup wizard sheet and "Schedule") behind the document's sheet seam,

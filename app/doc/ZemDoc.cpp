@@ -4,10 +4,12 @@
 #include "app/doc/BrowseTargets.h"
 #include "app/doc/ChangeCodes.h"
 #include "app/doc/DocSeams.h"
+#include "app/project/ProjectFiles.h"
 #include "model/app/AppSettings.h"
 #include "model/app/SystemUtils.h"
 #include "model/bus/Msg.h"
 #include "model/bus/MsgIds.h"
+#include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
@@ -163,16 +165,23 @@ void CZemDoc::DeleteContents()
     m_operations.DeleteAll();
     m_pSelected = nullptr;
     m_pRoot.reset();
+    m_bStandIn = false;
     SetModifiedFlag(false);
 }
 
 bool CZemDoc::IsModified() const
+{
+    return m_bStandIn || IsChanged();
+}
+
+bool CZemDoc::IsChanged() const
 {
     return CDocument::IsModified() || (m_pRoot && m_pRoot->IsModifiedTree());
 }
 
 void CZemDoc::ClearModifiedState()
 {
+    m_bStandIn = false;
     SetModifiedFlag(false);
     if (m_pRoot)
         m_pRoot->ClearModifiedTree();
@@ -182,6 +191,10 @@ bool CZemDoc::SaveModified()
 {
     if (!IsModified())
         return true;
+    if (IsEndingWithoutAsking()) {
+        SaveBeforeEnding();
+        return true;
+    }
     const int answer = ConfirmBox("Save changes?", "Save data");
     if (answer == quillon::kIdCancel)
         return false;
@@ -190,6 +203,27 @@ bool CZemDoc::SaveModified()
         return false;
     ClearModifiedState();
     return true;
+}
+
+void CZemDoc::SaveBeforeEnding()
+{
+    const std::string& path = GetPathName();
+    if (!IsChanged()) {
+        CLogFile::WriteBanner("==Save", "The sample solution standing in for the unreadable file " +
+            path + " was not saved: the program was ended by " + m_strEndReason, true);
+        m_bStandIn = false;
+        return;
+    }
+    std::string failure;
+    if (SaveSolution(&failure)) {
+        ClearModifiedState();
+        CLogFile::WriteBanner("==Save", "The unsaved changes were saved to " + path +
+            ": the program was ended by " + m_strEndReason, true);
+        return;
+    }
+    // The program ends all the same: there is no one to ask what else to do.
+    CLogFile::WriteBanner("==Save", "The unsaved changes could not be saved to " + path +
+        " as the program was ended by " + m_strEndReason + ": " + failure, true);
 }
 
 bool CZemDoc::OpenProject(const CProject& project)
@@ -225,14 +259,16 @@ void CZemDoc::NotifyProjectReread()
     NotifyAll(nullptr, kChangeProjectReread);
 }
 
-bool CZemDoc::LoadSolutionFile(std::unique_ptr<CZemNode>& root)
+bool CZemDoc::LoadSolutionFile(std::unique_ptr<CZemNode>& root, bool& missing)
 {
+    missing = false;
     const std::string& path = GetPathName();
     if (path.empty())
         return false;
     std::string text;
     if (!quillon::ReadWholeFile(path, text)) {
         const int error = errno;
+        missing = error == ENOENT;
         // A new project has no file yet: it starts as the sample, silently.
         if (error != ENOENT && error != ENOTDIR)
             ErrorBox("Cannot read the solution file " + path + "\n" + std::strerror(error));
@@ -262,7 +298,8 @@ void CZemDoc::LoadSolution()
     m_pRoot.reset();
 
     std::unique_ptr<CZemNode> root;
-    if (LoadSolutionFile(root)) {
+    bool missing = false;
+    if (LoadSolutionFile(root, missing)) {
         m_pRoot = std::move(root);
         m_pRoot->SetType(CObjNode::kSolution);
         ClearModifiedState();
@@ -272,9 +309,32 @@ void CZemDoc::LoadSolution()
         if (!m_pRoot)
             m_pRoot = std::make_unique<CZemNode>("My Solution", CObjNode::kSolution);
         m_pRoot->RegenerateGuids(true);
-        SetModifiedFlag(true);
+        // Nobody changed anything yet: where no file was, the sample is the project's file from
+        // the start (its GUIDs stay the ones a schedule names). A file that is there but could
+        // not be read is never replaced unasked: the sample stands in for it and counts as
+        // unsaved, so Exit asks, but an end without asking leaves that file alone.
+        if (missing && WriteNewSolutionFile())
+            ClearModifiedState();
+        else if (missing)
+            SetModifiedFlag(true);
+        else
+            m_bStandIn = true;
     }
     NotifyAll(nullptr, kChangeSolutionLoaded);
+}
+
+bool CZemDoc::WriteNewSolutionFile()
+{
+    std::string markup;
+    try {
+        m_pRoot->ToMarkup(markup);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Never over a file that appeared meanwhile; the folder's absence is no error to show here:
+    // the solution then stays unsaved as before.
+    std::string reason;
+    return projectfiles::WriteNewFile(GetPathName(), markup, reason);
 }
 
 std::string CZemDoc::SampleSolutionText()
@@ -296,7 +356,7 @@ std::string CZemDoc::SampleSolutionText()
     return text;
 }
 
-bool CZemDoc::SaveSolution()
+bool CZemDoc::SaveSolution(std::string* failure)
 {
     const std::string& path = GetPathName();
     std::string reason;
@@ -304,9 +364,9 @@ bool CZemDoc::SaveSolution()
     (void)quillon::CopyRegularFile(path,
         std::filesystem::path(path).replace_extension("bak").string(), reason);
     if (m_pRoot)
-        return m_pRoot->SaveToFile(path);
+        return m_pRoot->SaveToFile(path, failure);
     const CZemNode empty("My Solution", CObjNode::kSolution);
-    return empty.SaveToFile(path);
+    return empty.SaveToFile(path, failure);
 }
 
 void CZemDoc::SelectNode(CZemNode* node)

@@ -39,9 +39,11 @@ public:
     void OpenCurrentProject();
     // Code 18 alone (the frame's activation after a file was opened by path).
     void NotifyProjectReread();
+    // A solution file that does not exist yet becomes the sample solution, written to that file as
+    // it is made: a new project starts saved.
     void LoadSolution();
-    // TRUE when the file was written.
-    bool SaveSolution();
+    // TRUE when the file was written; else failure (when given) holds the reason.
+    bool SaveSolution(std::string* failure = nullptr);
     void SelectNode(CZemNode* node);
     void RefreshSelection();
     void RebuildItems();
@@ -111,6 +113,11 @@ public:
     int GetLeftTab() const { return m_nLeftTab; }
     void SetLeftTab(int tab) { m_nLeftTab = tab; }
     const std::string& GetSelectedGuid() const { return m_strSelectedGuid; }
+    // The program ends with no one there to answer (reason names the cause, "SIGTERM"): from now
+    // on SaveModified saves the changes as its "Yes" would, without asking, and writes a line to
+    // the log; a run ends without showing its text.
+    void EndWithoutAsking(const std::string& reason) { m_strEndReason = reason; }
+    bool IsEndingWithoutAsking() const { return !m_strEndReason.empty(); }
     // Called when a run has ended (message 10), or, for the Run command, once it has returned.
     void SetRunEndedHandler(std::function<void()> handler) { m_runEnded = std::move(handler); }
 
@@ -145,9 +152,17 @@ private:
     void RemoveSubtree(CZemNode* node);
     void ForgetNodesIn(CZemNode* subtree);
     void ClearModifiedState();
+    // Changed since it was read: the modified flag or a node's modified word (the sample standing
+    // in for an unreadable file is no change).
+    bool IsChanged() const;
     // Code 5 for the run text's lines a paced run kept.
     void ShowKeptRunText();
-    bool LoadSolutionFile(std::unique_ptr<CZemNode>& root);
+    // missing: the file does not exist (nothing else stood in the way).
+    bool LoadSolutionFile(std::unique_ptr<CZemNode>& root, bool& missing);
+    // Writes the sample solution just made to the path name, which no file holds; FALSE when it
+    // could not be written (nothing is replaced).
+    bool WriteNewSolutionFile();
+    void SaveBeforeEnding();
 
     std::unique_ptr<CZemNode> m_pRoot;
     CZemNode* m_pSelected = nullptr;
@@ -167,4 +182,8 @@ private:
     // Lines appended to t5 during a paced run, code 5 not sent yet.
     bool m_bRunTextKept = false;
     std::function<void()> m_runEnded;
+    // Set by EndWithoutAsking.
+    std::string m_strEndReason;
+    // The sample solution stands in for a file that exists but could not be read.
+    bool m_bStandIn = false;
 };

@@ -282,7 +282,9 @@ void CZemDoc::RunItems()
     }
     if (failed || RunState::ErrorCount != 0) {
         ErrorBox(nullptr, "Found error while backing up files. Please see log information");
-        ShowTextInNotepad(m_strT5);
+        // A program ended with no one there opens no viewer; the log holds the run's lines.
+        if (!IsEndingWithoutAsking())
+            ShowTextInNotepad(m_strT5);
     }
 }
 

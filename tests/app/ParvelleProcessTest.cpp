@@ -77,6 +77,7 @@ private slots:
     void settingsAreWrittenWithoutALog();
     void secondStartIsRefused();
     void firstStartWithAnEmptyHomeIsLogged();
+    void signalEndsAFirstStartAtOnce();
 };
 
 void ParvelleProcessTest::startAndEndAreLogged()
@@ -166,6 +167,32 @@ void ParvelleProcessTest::firstStartWithAnEmptyHomeIsLogged()
     const size_t start = log.find("==Start App");
     QVERIFY(start != std::string::npos);
     QVERIFY(log.find("=OS=", start) != std::string::npos);
+}
+
+void ParvelleProcessTest::signalEndsAFirstStartAtOnce()
+{
+    // A first start shows the sample solution and has nothing to ask about: SIGTERM (a session's
+    // end) and SIGINT (Ctrl+C) end it at once, and the sample is the project's file.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const char* name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        apptest::FreshHome();
+        const std::string sample = CAppSettings::GetProjectsFolder() + "SampleProject.dat";
+        QProcess process;
+        QVERIFY2(Start(process, true), name);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        const bool ended = process.waitForFinished(10000);
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(20000);
+        }
+        QVERIFY2(ended, name);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(fs::exists(sample), name);
+        QVERIFY2(ReadTextFile(sample).find("SampleSolution") != std::string::npos, name);
+        const std::string log = LogText();
+        QVERIFY2(log.find("==Exit App", log.rfind("==Start App")) != std::string::npos, name);
+    }
 }
 
 QUILLON_GUI_TEST(ParvelleProcessTest)

@@ -91,6 +91,10 @@ void ZemDocSaveTest::saveModifiedAnswers()
         const std::string path = folder + "Sol.dat";
         CZemDoc doc(nullptr);
         QVERIFY(doc.OnOpenDocument(path));
+        // The sample made for the missing file was written as it was made; what counts here is
+        // whether the answer writes it again.
+        std::error_code ignored;
+        fs::remove(path, ignored);
         // A node's own modified word counts as well as the document's flag.
         doc.SetModifiedFlag(false);
         auto* job = static_cast<CZemNode*>(doc.GetRoot()->FindByName("Job"));
