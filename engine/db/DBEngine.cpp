@@ -428,15 +428,49 @@ bool CDBEngine::StoreSchedule(const std::string& jobFile, const std::string& gui
         written.m_nID = loaded->m_nID;
         written.m_strTargetFile = loaded->m_strTargetFile;
         written.m_strTargetGUID = loaded->m_strTargetGUID;
-        if (!m_schedules.Modify(written))
-            return FailWith(m_schedules);
-        return true;
+        // A launch planned for the old times would still run at them: it goes with the row's
+        // change, under one write lock, so no run claims it in between and the next planning
+        // plans by the new times. The row is written last, as the loaded copy changes with it.
+        return Guarded([&] {
+            return InWriteLock([&] {
+                return DropWaitingLaunches(written.m_nID) &&
+                       (m_schedules.Modify(written) || FailWith(m_schedules));
+            });
+        });
     }
     CDBScheduleObj added(edited);
     added.m_strTargetFile = jobFile;
     added.m_strTargetGUID = guid;
     if (!m_schedules.Add(added))
         return FailWith(m_schedules);
+    return true;
+}
+
+bool CDBEngine::DropWaitingLaunches(int scheduleID)
+{
+    // The waiting launches planned by time. One started with "Run Job Now" runs whatever the
+    // times say, and keeps waiting. A launch that runs now, or ran, is no longer pending.
+    const std::string waiting = " SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
+                                IntToText(scheduleID) + " AND Status = " +
+                                IntToText(CDBLaunchOrder::StatusPending) +
+                                " AND COALESCE(Note, '') <> " + SqlQuote(kManualStartNote);
+    // A waiting launch cut off by a program's end has the rows of that attempt: they go with it.
+    // By IDs alone, as a load would open the stored passwords.
+    const std::string attempts = " SELECT ID FROM TransOrder WHERE ID_LaunchOrder IN (" + waiting + ")";
+    const std::string statements[] = {
+        " DELETE FROM LogStatus WHERE ID_TransOrder IN (" + attempts + ")",
+        " DELETE FROM TransformFilter WHERE ID_TransOrder IN (" + attempts + ")",
+        " DELETE FROM TransOrder WHERE ID_LaunchOrder IN (" + waiting + ")",
+        " DELETE FROM LaunchOrder WHERE ID IN (" + waiting + ")",
+    };
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    CSQLiteQuery& query = launchOrders.GetQuery();
+    for (const std::string& statement : statements) {
+        query.Clear();
+        query.SqlText() = statement;
+        if (!query.Execute())
+            return FailWith(launchOrders);
+    }
     return true;
 }
 
