@@ -36,8 +36,6 @@ const char kLaunchTaken[] = "The launch order is no longer pending: another run 
 const char kProgramEnding[] = "The program is ending: no launch order starts";
 const char kInterrupted[] =
     "Interrupted: the program that ran it ended before the run did; the launch runs again";
-const char kEndedDuringRun[] =
-    "Interrupted: the program was ended during the run; the launch runs again";
 
 std::string WithSlashes(std::string text)
 {
@@ -310,7 +308,7 @@ bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID, const std::string& 
     }
     // The note goes with the transfer order the run was in: the one named, else the first one it
     // had not finished.
-    if (noteTransOrder == 0 && unfinished.empty())
+    if (noteTransOrder == kNoNote || (noteTransOrder == 0 && unfinished.empty()))
         return true;
     CDBLogStatus note;
     note.m_nID_TransOrder = noteTransOrder != 0 ? noteTransOrder : unfinished.front();
@@ -857,7 +855,12 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     if (endedByProgram) {
         launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
         launchOrder.m_tDatePerformed = 0;
-        stored = FailUnfinishedTransOrders(launchOrder.m_nID, kEndedDuringRun, m_curTransOrder.m_nID) &&
+        // The transfer order the run was in says why already when a copy found the stop; a note
+        // goes on it only when nothing of the run did.
+        const bool told = m_curTransOrder.m_nID != 0 && m_nFailRowTransOrder == m_curTransOrder.m_nID &&
+                          m_strFailRowDescription.find(kRunEndedByProgram) != std::string::npos;
+        stored = FailUnfinishedTransOrders(launchOrder.m_nID, kRunEndedByProgram,
+                     told ? kNoNote : m_curTransOrder.m_nID) &&
                  (m_launchOrders.Update(launchOrder) || FailWith(m_launchOrders));
     } else {
         launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
@@ -881,7 +884,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     ReleaseClaim();
     if (endedByProgram && stored) {
         ReportStatus(CLogStatus::kStatus, "Sys", "Launch " + IntToText(launchOrder.m_nID),
-            kEndedDuringRun);
+            kRunEndedByProgram);
         CLogFile::Flush();
     }
     if (!stored)

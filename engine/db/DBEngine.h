@@ -183,7 +183,8 @@ protected:
 
     // Inside the caller's write lock: the launch order's transfer orders still pending fail with
     // the reason, and a log row says so: on the transfer order noteTransOrder names, or without
-    // one on the first of those that failed.
+    // one (0) on the first of those that failed; kNoNote writes no row.
+    static constexpr int kNoNote = -1;
     bool FailUnfinishedTransOrders(int launchOrderID, const std::string& reason,
         int noteTransOrder = 0);
 
