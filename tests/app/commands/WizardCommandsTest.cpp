@@ -150,7 +150,11 @@ void WizardCommandsTest::addToScheduleAgainMovesTheWaitingLaunch()
         return static_cast<time_t>(QDateTime(day, QTime(hour, minute)).toSecsSinceEpoch());
     };
     const time_t noon = at(12, 0);
-    quillon::SetClockForTesting([noon] { return noon; });
+    // The engines read noon of that day until the test ends, however it ends.
+    struct PinnedNoon {
+        explicit PinnedNoon(time_t now) { quillon::SetClockForTesting([now] { return now; }); }
+        ~PinnedNoon() { quillon::SetClockForTesting({}); }
+    } pinned(noon);
     // Add to Schedule on SrcA through the sheet's widgets: enabled, once, that day at that time.
     const auto addToSchedule = [&](QTime time) {
         quillon::test::InNextModal<CScheduleSheet>([&](CScheduleSheet& sheet) {
@@ -196,7 +200,6 @@ void WizardCommandsTest::addToScheduleAgainMovesTheWaitingLaunch()
     QCOMPARE(f.doc.FindSchedule(f.Node("SrcA")->GetGuid())->m_tStartDateTime, at(12, 2));
     const std::vector<std::pair<int, time_t>> second = {{CDBLaunchOrder::StatusPending, at(12, 2)}};
     QCOMPARE(planned(), second);
-    quillon::SetClockForTesting({});
     ZemDocSeams() = CZemDocSeams();
 }
 
