@@ -36,8 +36,6 @@ const char kLaunchTaken[] = "The launch order is no longer pending: another run 
 const char kProgramEnding[] = "The program is ending: no launch order starts";
 const char kInterrupted[] =
     "Interrupted: the program that ran it ended before the run did; the launch runs again";
-const char kEndedDuringRun[] =
-    "Interrupted: the program was ended during the run; the launch runs again";
 
 std::string WithSlashes(std::string text)
 {
@@ -310,7 +308,7 @@ bool CDBEngine::FailUnfinishedTransOrders(int launchOrderID, const std::string& 
     }
     // The note goes with the transfer order the run was in: the one named, else the first one it
     // had not finished.
-    if (noteTransOrder == 0 && unfinished.empty())
+    if (noteTransOrder == kNoNote || (noteTransOrder == 0 && unfinished.empty()))
         return true;
     CDBLogStatus note;
     note.m_nID_TransOrder = noteTransOrder != 0 ? noteTransOrder : unfinished.front();
@@ -428,15 +426,49 @@ bool CDBEngine::StoreSchedule(const std::string& jobFile, const std::string& gui
         written.m_nID = loaded->m_nID;
         written.m_strTargetFile = loaded->m_strTargetFile;
         written.m_strTargetGUID = loaded->m_strTargetGUID;
-        if (!m_schedules.Modify(written))
-            return FailWith(m_schedules);
-        return true;
+        // A launch planned for the old times would still run at them: it goes with the row's
+        // change, under one write lock, so no run claims it in between and the next planning
+        // plans by the new times. The row is written last, as the loaded copy changes with it.
+        return Guarded([&] {
+            return InWriteLock([&] {
+                return DropWaitingLaunches(written.m_nID) &&
+                       (m_schedules.Modify(written) || FailWith(m_schedules));
+            });
+        });
     }
     CDBScheduleObj added(edited);
     added.m_strTargetFile = jobFile;
     added.m_strTargetGUID = guid;
     if (!m_schedules.Add(added))
         return FailWith(m_schedules);
+    return true;
+}
+
+bool CDBEngine::DropWaitingLaunches(int scheduleID)
+{
+    // The waiting launches planned by time. One started with "Run Job Now" runs whatever the
+    // times say, and keeps waiting. A launch that runs now, or ran, is no longer pending.
+    const std::string waiting = " SELECT ID FROM LaunchOrder WHERE ID_Schedule = " +
+                                IntToText(scheduleID) + " AND Status = " +
+                                IntToText(CDBLaunchOrder::StatusPending) +
+                                " AND COALESCE(Note, '') <> " + SqlQuote(kManualStartNote);
+    // A waiting launch cut off by a program's end has the rows of that attempt: they go with it.
+    // By IDs alone, as a load would open the stored passwords.
+    const std::string attempts = " SELECT ID FROM TransOrder WHERE ID_LaunchOrder IN (" + waiting + ")";
+    const std::string statements[] = {
+        " DELETE FROM LogStatus WHERE ID_TransOrder IN (" + attempts + ")",
+        " DELETE FROM TransformFilter WHERE ID_TransOrder IN (" + attempts + ")",
+        " DELETE FROM TransOrder WHERE ID_LaunchOrder IN (" + waiting + ")",
+        " DELETE FROM LaunchOrder WHERE ID IN (" + waiting + ")",
+    };
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    CSQLiteQuery& query = launchOrders.GetQuery();
+    for (const std::string& statement : statements) {
+        query.Clear();
+        query.SqlText() = statement;
+        if (!query.Execute())
+            return FailWith(launchOrders);
+    }
     return true;
 }
 
@@ -823,7 +855,12 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     if (endedByProgram) {
         launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
         launchOrder.m_tDatePerformed = 0;
-        stored = FailUnfinishedTransOrders(launchOrder.m_nID, kEndedDuringRun, m_curTransOrder.m_nID) &&
+        // The transfer order the run was in says why already when a copy found the stop; a note
+        // goes on it only when nothing of the run did.
+        const bool told = m_curTransOrder.m_nID != 0 && m_nFailRowTransOrder == m_curTransOrder.m_nID &&
+                          m_strFailRowDescription.find(kRunEndedByProgram) != std::string::npos;
+        stored = FailUnfinishedTransOrders(launchOrder.m_nID, kRunEndedByProgram,
+                     told ? kNoNote : m_curTransOrder.m_nID) &&
                  (m_launchOrders.Update(launchOrder) || FailWith(m_launchOrders));
     } else {
         launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
@@ -847,7 +884,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     ReleaseClaim();
     if (endedByProgram && stored) {
         ReportStatus(CLogStatus::kStatus, "Sys", "Launch " + IntToText(launchOrder.m_nID),
-            kEndedDuringRun);
+            kRunEndedByProgram);
         CLogFile::Flush();
     }
     if (!stored)

@@ -128,6 +128,9 @@ public:
     bool SaveNodeSchedule(const std::string& jobFile, const std::string& guid,
         const CDBScheduleObj& edited);
     // Writes the edited row over the loaded schedule of its node, or adds it for the job file.
+    // An edited schedule's launches still waiting for their time are dropped with the change, so
+    // that the next planning plans by the new times; the launch that runs, the launches that ran
+    // and one waiting from "Run Job Now" stay.
     bool StoreSchedule(const std::string& jobFile, const std::string& guid,
         const CDBScheduleObj& edited);
     // The tray program's schedule properties: with the enable flag off the schedule is deleted
@@ -167,6 +170,9 @@ protected:
     void ReleaseClaim() { m_claim.Release(); }
     // The lease file of the database: the launches that live programs run hold their slots in it.
     std::string GetLeaseFile() const;
+    // Inside the caller's write lock: deletes the schedule's pending launch orders that its
+    // times planned, with the rows of an attempt cut off. FALSE with the last error on a failure.
+    bool DropWaitingLaunches(int scheduleID);
     // Writes the launch order's final status, but only while no engine has taken it.
     bool FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder);
     // Runs the loaded transfer orders of a claimed launch order and stamps it Processed or FAIL.
@@ -177,7 +183,8 @@ protected:
 
     // Inside the caller's write lock: the launch order's transfer orders still pending fail with
     // the reason, and a log row says so: on the transfer order noteTransOrder names, or without
-    // one on the first of those that failed.
+    // one (0) on the first of those that failed; kNoNote writes no row.
+    static constexpr int kNoNote = -1;
     bool FailUnfinishedTransOrders(int launchOrderID, const std::string& reason,
         int noteTransOrder = 0);
 

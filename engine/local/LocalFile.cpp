@@ -331,7 +331,7 @@ bool CLocalFile::AbortedByUser(CDataFile* destination)
     // it is looked at before each file, so a stop ends a run of many files at the next one.
     if (!RunState::StopRequested.load())
         return false;
-    ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+    ReportRunStopped(this, destination);
     return true;
 }
 

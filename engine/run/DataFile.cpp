@@ -176,7 +176,7 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
                 break;
             // The block just read is not written: a stop keeps the destination as it was.
             if (RunState::StopRequested.load()) {
-                ReportFileError(kErrAbortedByUser, "Aborted by user", this, destination);
+                ReportRunStopped(this, destination);
                 result = false;
                 break;
             }

@@ -89,6 +89,22 @@ void ReportFileError(int code, const std::string& detail, const CDataFile* sourc
     ReportFileEvent(kRowFail, source, destination, detail);
 }
 
+void ReportRunStopped(const CDataFile* source, const CDataFile* destination)
+{
+    // The program's end stops an engine's run only after it told the engine that it is ending, so
+    // a stop found while the engine is ending is the end's. Only a bound engine's run is a launch.
+    const IRunEngine* engine = RunState::BoundEngine;
+    if (!engine || !engine->IsEnding()) {
+        ReportFileError(kErrAbortedByUser, "Aborted by user", source, destination);
+        return;
+    }
+    // Counted as the user's stop is, so the run ends at once and does not end Processed.
+    RunState::LastErrorCode = kErrAbortedByUser;
+    ++RunState::ErrorCount;
+    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", kRunEndedByProgram);
+    ReportFileEvent(kRowFail, source, destination, kRunEndedByProgram);
+}
+
 void ReportTransferException(const std::exception& error, const CStatistic* reporter)
 {
     ReportTransferError(ExceptionMessageText(error), kErrException);

@@ -36,6 +36,13 @@ void ReportTransferError(const std::string& detail, int code);
 void ReportErrorWithPaths(const std::string& detail, int code, const std::string& source, const std::string& destination);
 // ReportTransferError, then a FAIL row with the two files and the detail.
 void ReportFileError(int code, const std::string& detail, const CDataFile* source, const CDataFile* destination);
+// A stop found by a copy, which ends the run at once (code 1). The user's Stop reports "Aborted by
+// user" as ReportFileError does. When the program's end stopped an engine run, the launch runs
+// again: the error record and a FAIL row with the two files say so, in kRunEndedByProgram.
+void ReportRunStopped(const CDataFile* source, const CDataFile* destination);
+// What a launch's rows say of a run the program's end cut off.
+inline constexpr const char kRunEndedByProgram[] =
+    "Interrupted: the program was ended during the run; the launch runs again";
 // An exception caught at an operation: its message (at most 254 bytes) reported with code 7, then a
 // FAIL row with the reporter's title.
 void ReportTransferException(const std::exception& error, const CStatistic* reporter);

@@ -8,6 +8,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
+#include "scheduler/LockExecuter.h"
 #include "tests/engine/RunRecorder.h"
 
 #include <sys/wait.h>
@@ -119,6 +120,24 @@ protected:
     {
         return Scalar("SELECT COUNT(*) FROM LaunchOrder WHERE Status = 2 AND ID_Schedule = " +
                       std::to_string(scheduleID)) != "0";
+    }
+
+    // The Details of the launch as the dialog shows them when the launch is clicked.
+    std::string LaunchDetails(int scheduleID, const std::string& launchID)
+    {
+        const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
+        EXPECT_TRUE(m_doc.LoadSchedules()) << m_doc.GetEngine().GetError();
+        const CDBScheduleObj* schedule = nullptr;
+        for (const CDBObj* row : m_doc.GetSchedules()) {
+            if (row->m_nID == scheduleID)
+                schedule = static_cast<const CDBScheduleObj*>(row);
+        }
+        m_doc.SelectSchedule(schedule);
+        for (const CDBObj* row : m_doc.GetLaunchOrders()) {
+            if (std::to_string(row->m_nID) == launchID)
+                m_doc.SelectLaunchOrder(static_cast<const CDBLaunchOrder*>(row));
+        }
+        return m_doc.GetDetailsText();
     }
 
     std::vector<std::string> TransOrderRows(int scheduleID) const
@@ -291,10 +310,21 @@ TEST_F(InterruptedRunsTest, ARunCutByTheProgramsEndRunsAgainOnItsRowAndAStopAlon
                                   "'FAILInterrupted: the program was ended during the run%' AND "
                                   "ID_TransOrder IN (SELECT ID FROM TransOrder WHERE ID_LaunchOrder = " +
                                   launchID + ")";
+        // The words of a Stop, in the attempt's log rows and transfer order.
+        const std::string aborted =
+            "SELECT (SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE '%Aborted by user%') + "
+            "(SELECT COUNT(*) FROM TransOrder WHERE StatusDescription LIKE '%Aborted by user%')";
+        // The attempt's transfer order, as the Details list it.
+        const std::vector<std::string> attempt = TransOrderRows(schedule.m_nID);
+        const std::string details = LaunchDetails(schedule.m_nID, launchID);
+        ASSERT_EQ(attempt.size(), 1u);
         if (!c.programEnds) {
             ASSERT_EQ(LaunchRows(schedule.m_nID).size(), 1u);
             EXPECT_EQ(LaunchRows(schedule.m_nID)[0].rfind("4 FAIL", 0), 0u) << LaunchRows(schedule.m_nID)[0];
             EXPECT_EQ(Scalar(ended), "0");
+            EXPECT_EQ(attempt[0], "4 FAILAborted by user: ");
+            EXPECT_NE(details.find("Status:.......FAILAborted by user:"), std::string::npos) << details;
+            EXPECT_EQ(Scalar(aborted), "3");
             // Nothing puts a failed launch back.
             CSQLiteDatabase db(m_dbPath);
             CVrexEngine engine(&db);
@@ -303,7 +333,15 @@ TEST_F(InterruptedRunsTest, ARunCutByTheProgramsEndRunsAgainOnItsRowAndAStopAlon
             continue;
         }
         EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"1 Pending "}));
+        // One row says why, on the file the end cut off; nothing reads as a Stop.
         EXPECT_EQ(Scalar(ended), "1");
+        EXPECT_EQ(Scalar(aborted), "0");
+        EXPECT_EQ(attempt[0], "4 FAILInterrupted: the program was ended during the run; the launch runs again: ");
+        EXPECT_NE(details.find("Status:.......FAILInterrupted: the program was ended during the run; the "
+                               "launch runs again:"),
+            std::string::npos)
+            << details;
+        EXPECT_EQ(details.find("Aborted by user"), std::string::npos) << details;
         EXPECT_LT(Tree(usb).size(), Tree(m_src).size() + 1);
 
         // The next start's check runs the same launch order to its end.

@@ -241,11 +241,18 @@ private slots:
             if (c.how == kStopThenExit) {
                 QCOMPARE(launch, std::string("4 FAIL Manual starting"));
                 QCOMPARE(ended, std::string("0"));
-                QVERIFY(world.Scalar("SELECT COUNT(*) FROM LogStatus WHERE Description LIKE "
-                                     "'%Aborted by user%'") != "0");
+                QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                                      "'%Aborted by user%'"),
+                    std::string("2"));
+                QCOMPARE(world.Scalar("SELECT StatusDescription FROM TransOrder"), std::string("FAILAborted by user: "));
             } else {
                 QVERIFY2(launch == "1 Pending Manual starting", (std::string(c.name) + ": " + launch).c_str());
                 QCOMPARE(ended, std::string("1"));
+                // Nobody stopped it: neither the rows nor the transfer order read as a Stop.
+                QCOMPARE(world.Scalar("SELECT (SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                                      "'%Aborted by user%') + (SELECT COUNT(*) FROM TransOrder WHERE "
+                                      "StatusDescription LIKE '%Aborted by user%')"),
+                    std::string("0"));
             }
         }
     }

@@ -69,6 +69,11 @@ private slots:
         QCOMPARE(world.Scalar("SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
                               "'%Interrupted: the program was ended during the run%'"),
             std::string("1"));
+        // SIGTERM is no Stop: nothing of the cut-off attempt reads "Aborted by user".
+        QCOMPARE(world.Scalar("SELECT (SELECT COUNT(*) FROM LogStatus WHERE StatusDescription LIKE "
+                              "'%Aborted by user%') + (SELECT COUNT(*) FROM TransOrder WHERE "
+                              "StatusDescription LIKE '%Aborted by user%')"),
+            std::string("0"));
     }
 };
 

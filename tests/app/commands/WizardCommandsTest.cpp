@@ -11,12 +11,18 @@
 #include "app/wizard/PageDestination.h"
 #include "app/wizard/ScheduleSheet.h"
 #include "app/wizard/WizardSheet.h"
+#include "database/tables/DBLaunchOrderSet.h"
+#include "engine/db/VrexEngine.h"
+#include "platform/Clock.h"
 #include "support/DatabaseFixture.h"
 #include "ui/controls/ControlIds.h"
 
+#include <QDateEdit>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QTimeEdit>
 
 using quillon::FindControl;
 
@@ -26,6 +32,7 @@ class WizardCommandsTest : public QObject {
 private slots:
     void oneNodeSolutionRunsTheWizard();
     void addToScheduleRunsTheScheduleSheet();
+    void addToScheduleAgainMovesTheWaitingLaunch();
     void addWithDisabledTickedGivesADisabledDestination();
 };
 
@@ -130,6 +137,69 @@ void WizardCommandsTest::addToScheduleRunsTheScheduleSheet()
     QCOMPARE(row->m_nRepeat, int(CDBScheduleObj::RepeatDaily));
     QCOMPARE(row->m_strName, std::string("SrcB"));
     QVERIFY(std::filesystem::exists(row->m_strTargetFile));
+    ZemDocSeams() = CZemDocSeams();
+}
+
+void WizardCommandsTest::addToScheduleAgainMovesTheWaitingLaunch()
+{
+    using Page = CPageSchedule<CPageWizard>;
+    cmdtest::Fixture f;
+    InstallDocumentSheets();
+    const QDate day(2025, 7, 9);
+    const auto at = [&](int hour, int minute) {
+        return static_cast<time_t>(QDateTime(day, QTime(hour, minute)).toSecsSinceEpoch());
+    };
+    const time_t noon = at(12, 0);
+    // The engines read noon of that day until the test ends, however it ends.
+    struct PinnedNoon {
+        explicit PinnedNoon(time_t now) { quillon::SetClockForTesting([now] { return now; }); }
+        ~PinnedNoon() { quillon::SetClockForTesting({}); }
+    } pinned(noon);
+    // Add to Schedule on SrcA through the sheet's widgets: enabled, once, that day at that time.
+    const auto addToSchedule = [&](QTime time) {
+        quillon::test::InNextModal<CScheduleSheet>([&](CScheduleSheet& sheet) {
+            Page& page = sheet.GetSchedulePage();
+            auto* enable = FindControl<QAbstractButton>(&page, Page::IDC_ENABLE);
+            if (!enable->isChecked())
+                enable->click();
+            FindControl<QAbstractButton>(&page, Page::IDC_REPEAT_ONCE)->click();
+            FindControl<QDateEdit>(&page, Page::IDC_START_DATE)->setDate(day);
+            FindControl<QTimeEdit>(&page, Page::IDC_START_TIME)->setTime(time);
+            FindControl<QPushButton>(&sheet, quillon::kIdOk)->click();
+            if (sheet.isVisible())
+                sheet.reject();
+        });
+        return f.doc.ScheduleNode(f.Node("SrcA"), nullptr);
+    };
+    // Korvath's planning, on its own connection to the file, and the launches it leaves.
+    CSQLiteDatabase korvathDatabase(CAppSettings::GetDatabaseFile());
+    CVrexEngine korvath(&korvathDatabase);
+    const auto planned = [&] {
+        std::vector<std::pair<int, time_t>> launches;
+        if (!korvath.PlanAllSchedules())
+            return launches;
+        CDBLaunchOrderSet set(&korvathDatabase);
+        if (set.Load("1 = 1 ORDER BY ID"))
+            for (const CDBObj* row : set) {
+                const auto* launch = static_cast<const CDBLaunchOrder*>(row);
+                launches.emplace_back(launch->m_nStatus, launch->m_tDateScheduled);
+            }
+        return launches;
+    };
+
+    QVERIFY(addToSchedule(QTime(23, 50)));
+    const std::vector<std::pair<int, time_t>> first = {{CDBLaunchOrder::StatusPending, at(23, 50)}};
+    QCOMPARE(planned(), first);
+
+    // Again with the time two minutes on, and Yes at "Duplicate Schedule": the launch waits for
+    // the new time.
+    f.ui.answers = {quillon::kIdYes};
+    QVERIFY(addToSchedule(QTime(12, 2)));
+    QCOMPARE(f.ui.boxes.size(), size_t(1));
+    QCOMPARE(f.ui.boxes[0].caption, std::string("Duplicate Schedule"));
+    QCOMPARE(f.doc.FindSchedule(f.Node("SrcA")->GetGuid())->m_tStartDateTime, at(12, 2));
+    const std::vector<std::pair<int, time_t>> second = {{CDBLaunchOrder::StatusPending, at(12, 2)}};
+    QCOMPARE(planned(), second);
     ZemDocSeams() = CZemDocSeams();
 }
 

@@ -4,6 +4,7 @@
 #include "EngineFixture.h"
 #include "engine/job/ZemNode.h"
 #include "database/sqlite/SqlText.h"
+#include "platform/RunLease.h"
 #include "platform/SecretProtector.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,113 @@ TEST_F(ScheduleUpkeepTest, CurrentScheduleIsTheEnginesOwnCopy)
     EXPECT_EQ(m_engine.GetLogStatusSet().GetCount(), 0u);
     m_engine.ResetCurrent();
     EXPECT_EQ(m_engine.GetScheduleSet().GetCount(), 0u);
+}
+
+// The schedule page stores an edited schedule over its row; the launch planned for the old time
+// must not stay waiting beside it, or the schedule runs at a time it no longer says.
+TEST_F(ScheduleUpkeepTest, AScheduleStoredWithANewTimePlansItsLaunchAtTheNewTime)
+{
+    const time_t noon = Local(2025, 7, 9, 12, 0);
+    const struct {
+        const char* name;
+        int repeat;
+        time_t first;
+        time_t planned;
+        time_t second;
+        time_t replanned;
+        bool ranBefore;
+    } cases[] = {
+        {"once", CDBScheduleObj::RepeatOnce, Local(2025, 7, 9, 23, 50), Local(2025, 7, 9, 23, 50),
+            Local(2025, 7, 9, 12, 2), Local(2025, 7, 9, 12, 2), false},
+        // A daily time is today's, whatever day the start names; yesterday's run is history.
+        {"daily", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 23, 50), Local(2025, 7, 9, 23, 50),
+            Local(2025, 7, 1, 12, 2), Local(2025, 7, 9, 12, 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PinnedClock clock(noon);
+        const CDBScheduleObj schedule = AddSchedule(MakeSchedule(c.name, c.repeat, c.first));
+        const int ran = c.ranBefore ? AddLaunch(schedule, CDBLaunchOrder::StatusProcessed,
+                                          Local(2025, 7, 8, 23, 50), Local(2025, 7, 8, 23, 51))
+                                    : 0;
+        const size_t count = c.ranBefore ? 2 : 1;
+        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+        std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+        ASSERT_EQ(launches.size(), count);
+        ASSERT_EQ(launches.back().m_nStatus, CDBLaunchOrder::StatusPending);
+        ASSERT_EQ(LocalText(launches.back().m_tDateScheduled), LocalText(c.planned));
+
+        // As the schedule page stores it: a copy of the loaded row with the new time.
+        CDBScheduleObj edited;
+        ASSERT_TRUE(m_engine.GetScheduleByGuid(schedule.m_strTargetGUID, edited));
+        edited.m_tStartDateTime = c.second;
+        ASSERT_TRUE(m_engine.SaveNodeSchedule("/elsewhere.txt", schedule.m_strTargetGUID, edited))
+            << m_engine.GetError();
+        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+
+        launches = Launches(schedule.m_nID);
+        ASSERT_EQ(launches.size(), count);
+        if (c.ranBefore) {
+            EXPECT_EQ(launches.front().m_nID, ran);
+            EXPECT_EQ(launches.front().m_nStatus, CDBLaunchOrder::StatusProcessed);
+        }
+        EXPECT_EQ(launches.back().m_nStatus, CDBLaunchOrder::StatusPending);
+        EXPECT_EQ(LocalText(launches.back().m_tDateScheduled), LocalText(c.replanned));
+        // Due at the new time, not before.
+        EXPECT_FALSE(m_engine.IsLaunchDue(edited, launches.back()));
+        PinnedClock later(c.replanned);
+        EXPECT_TRUE(m_engine.IsLaunchDue(edited, launches.back()));
+    }
+}
+
+// What storing a schedule leaves: the launch a program runs now, the launches that ran with their
+// rows, and a "Run Job Now" still waiting. A waiting launch whose run a program's end cut off goes
+// with the rows of that attempt.
+TEST_F(ScheduleUpkeepTest, StoringAScheduleKeepsTheRunningLaunchItsHistoryAndARunJobNow)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0));
+    const CDBScheduleObj schedule = AddScheduleWithHistory("kept");
+    const std::vector<std::string> history = RowCounts(schedule);
+    const int running = AddLaunch(schedule, 2, Local(2025, 7, 9, 11, 0), Local(2025, 7, 9, 11, 0));
+    // The program that runs it holds its slot.
+    quillon::CRunLease live;
+    ASSERT_EQ(live.Take(m_path + "-runs", running), quillon::CRunLease::Result::kTaken);
+    const int byHand = AddLaunch(schedule, CDBLaunchOrder::StatusPending, Local(2025, 7, 9, 11, 30), 0,
+        "Manual starting");
+    const int cutOff = AddLaunch(schedule, CDBLaunchOrder::StatusPending, Local(2025, 7, 9, 11, 45), 0);
+    {
+        RawConnection raw(m_path);
+        ASSERT_EQ(raw.Exec("INSERT INTO TransOrder (ID_Schedule, ID_LaunchOrder, Status) VALUES (" +
+                           std::to_string(schedule.m_nID) + ", " + std::to_string(cutOff) + ", 4)"),
+            "");
+        const std::string order = raw.Scalar("SELECT MAX(ID) FROM TransOrder");
+        ASSERT_EQ(raw.Exec("INSERT INTO LogStatus (ID_TransOrder, Status) VALUES (" + order + ", 2)"), "");
+        ASSERT_EQ(raw.Exec("INSERT INTO TransformFilter (ID_TransOrder) VALUES (" + order + ")"), "");
+    }
+    ASSERT_TRUE(m_engine.LoadSchedules());
+    CDBScheduleObj edited;
+    ASSERT_TRUE(m_engine.GetScheduleByGuid(schedule.m_strTargetGUID, edited));
+    edited.m_tStartDateTime = Local(2025, 7, 9, 12, 30);
+    ASSERT_TRUE(m_engine.SaveNodeSchedule("/elsewhere.txt", schedule.m_strTargetGUID, edited))
+        << m_engine.GetError();
+
+    const std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+    ASSERT_EQ(launches.size(), 4u);
+    EXPECT_EQ(launches[0].m_nStatus, CDBLaunchOrder::StatusProcessed);
+    EXPECT_EQ(launches[1].m_nStatus, CDBLaunchOrder::StatusProcessed);
+    EXPECT_EQ(launches[2].m_nID, running);
+    EXPECT_EQ(launches[2].m_nStatus, 2);
+    EXPECT_EQ(LocalText(launches[2].m_tDatePerformed), LocalText(Local(2025, 7, 9, 11, 0)));
+    EXPECT_EQ(launches[3].m_nID, byHand);
+    EXPECT_EQ(launches[3].m_nStatus, CDBLaunchOrder::StatusPending);
+    // The two launches that ran keep every row; the cut-off attempt's rows went with it.
+    EXPECT_EQ(RowCounts(schedule), (std::vector<std::string>{"4", history[1], history[2], history[3]}));
+    EXPECT_EQ(OrphanLogs(), "0");
+    RawConnection raw(m_path);
+    EXPECT_EQ(raw.Scalar("SELECT COUNT(*) FROM TransformFilter WHERE ID_TransOrder NOT IN (SELECT ID FROM "
+                         "TransOrder)"),
+        "0");
+    EXPECT_EQ(StatusOf(schedule), "2 Modifyed");
 }
 
 TEST_F(ScheduleUpkeepTest, FailedLoadOrPlanLeavesTheReason)

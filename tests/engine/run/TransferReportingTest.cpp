@@ -158,6 +158,50 @@ TEST_F(TransferReportingTest, RecordsRowsAndLogLinesOfEachOperation)
     EXPECT_EQ(RunState::ErrorCount, 4);
 }
 
+// A stop found by a copy: the user's Stop reads "Aborted by user"; a stop of an engine run whose
+// program is ending says the run was cut off by the end. Either ends the run at once.
+TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
+{
+    struct EndingEngine : CRecordingEngine {
+        bool IsEnding() const override { return ending; }
+        bool ending = false;
+    };
+    const std::string interrupted = "Interrupted: the program was ended during the run; the launch runs again";
+    const struct {
+        const char* name;
+        bool bound;
+        bool ending;
+        Lines records;
+        Lines rows;
+    } cases[] = {
+        {"Stop in a run of the engine", true, false,
+            {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"},
+            {"2 1 |  |  | Aborted by user:  Aborted by user", "2 1 | /data/a.txt | /bk/data/a.txt | Aborted by user"}},
+        {"the program's end in a run of the engine", true, true, {"record ERROR Sys ERROR: | " + interrupted},
+            {"2 1 | /data/a.txt | /bk/data/a.txt | " + interrupted}},
+        {"Stop in a run without an engine", false, false,
+            {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"}, {}},
+    };
+    CDataFile source(CFtpPath("/data/a.txt"));
+    CDataFile destination(CFtpPath("/bk/data/a.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndingEngine engine;
+        engine.ending = c.ending;
+        RunState::ResetForRun();
+        RunState::BoundEngine = c.bound ? &engine : nullptr;
+        RunState::CurrentAction = kActionCopy;
+        CBusRecorder bus;
+        ReportRunStopped(&source, &destination);
+        RunState::BoundEngine = nullptr;
+        EXPECT_EQ(bus.lines, c.records);
+        EXPECT_EQ(engine.rows, c.rows);
+        EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+        EXPECT_EQ(RunState::ErrorCount, 1);
+        EXPECT_FALSE(CanContinueRun());
+    }
+}
+
 TEST_F(TransferReportingTest, WithoutABoundEngineOnlyRecordsAndLogLines)
 {
     TempLog log;
