@@ -17,12 +17,16 @@ using quillon::FtpFileMode;
 namespace {
 
 // A name beside the target that no user file is likely to hold: hidden, marked as a part, and
-// unique to this process and upload.
+// unique to this process and upload. The target's name is cut to its first 200 bytes, never inside
+// a UTF-8 sequence, as for the local versions: the whole name then stays below the 255 bytes most
+// file systems allow, whenever the server takes the target's own name.
 std::string NameBeside(const std::string& folder, const std::string& name, const char* kind)
 {
+    constexpr size_t kKeep = 200;
     static const unsigned processToken = std::random_device()();
     static std::atomic<unsigned> counter{0};
-    return folder + "." + name + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
+    return folder + "." + quillon::CutUtf8(name, kKeep)
+        + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
 }
 
 std::string WithReason(const std::string& text, const std::string& reason)

@@ -463,6 +463,50 @@ TEST_P(FtpTransferOnServersTest, ManySmallFilesArriveWholeEachLoggedOnce)
     }
 }
 
+// Names near the 255 bytes a file system allows: ASCII of 239 and 255 bytes, and 80 CJK
+// characters (240 bytes of UTF-8).
+Lines LongNames()
+{
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\xe6\xbc\xa2";
+    return {std::string(235, 'a') + ".txt", std::string(251, 'b') + ".bin", cjk};
+}
+
+// The uploads of a run whose STOR names hold the text.
+size_t StoredNamesHolding(const Lines& trace, const std::string& text)
+{
+    return size_t(std::count_if(trace.begin(), trace.end(), [&](const std::string& line) {
+        return line.rfind("> STOR ", 0) == 0 && line.find(text) != std::string::npos;
+    }));
+}
+
+// Files whose names a server takes, up to its file system's 255 bytes, upload new and replaced:
+// the temporary names beside them fit too, and the server is asked once a run whether it renames.
+TEST_P(FtpTransferOnServersTest, NamesUpTo255BytesUploadNewAndReplaced)
+{
+    FtpServerFixture& server = StartKindOfServer();
+    const Lines names = LongNames();
+    for (const char* round : {"new", "replaced"}) {
+        SCOPED_TRACE(round);
+        RunState::ResetForRun();
+        m_trace.clear();
+        for (size_t i = 0; i < names.size(); ++i)
+            WriteTextFile(LocalPath("data") / names[i], std::string(round) + " " + std::to_string(i));
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer("/in/")))});
+        EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(RecordsStartingWith("ERROR"));
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / names[i]), std::string(round) + " " + std::to_string(i))
+                << names[i].size() << " bytes";
+        Lines sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Tree(server.Root() / "in" / "data"), sorted);
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".probe-"), 1u);
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".part-"), names.size());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
     ::testing::Values(FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd),
     [](const auto& info) { return info.param == FtpServerKind::Vsftpd ? "Vsftpd" : "Pyftpdlib"; });
