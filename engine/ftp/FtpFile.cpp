@@ -261,7 +261,10 @@ bool CFtpFile::Open(int mode)
             if (m_pSide->GetRenames() != CSide::Renames::Refused)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
-        if (m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read)) {
+        bool opened = m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read);
+        if (!opened && writing && m_strUploadPath != path)
+            opened = OpenStraightForLength(path);
+        if (opened) {
             m_bOpen = true;
             m_bWriting = writing;
             return true;
@@ -279,6 +282,25 @@ bool CFtpFile::Open(int mode)
         ReportTransferException(error, this);
         return false;
     }
+}
+
+bool CFtpFile::OpenStraightForLength(const std::string& path)
+{
+    // Only a refusal can be for the name's length, and only where the temporary name is the longer.
+    const std::string reply = m_pConnection->GetLastResponse();
+    const size_t temporary = m_strUploadPath.size() - GetRemoteFolder().size();
+    if (reply.empty() || reply[0] != '5' || temporary <= m_location.GetFileName(true).size())
+        return false;
+    if (!m_pConnection->OpenFile(path, FtpFileMode::Write))
+        return false;
+    m_strUploadPath = path;
+    if (m_pSide->FirstStraightForLength())
+        ReportStatus(CLogStatus::kStatus, "Ftp", "Upload",
+            WithReason("The server refuses temporary names longer than the files' own: those go straight to their "
+                       "names (the first: " + path + "), and one cut off leaves a part of its file there",
+                quillon::TrimAscii(reply)),
+            2);
+    return true;
 }
 
 bool CFtpFile::Read(CByteBuffer& block)

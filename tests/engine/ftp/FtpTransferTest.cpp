@@ -507,6 +507,53 @@ TEST_P(FtpTransferOnServersTest, NamesUpTo255BytesUploadNewAndReplaced)
     }
 }
 
+// A server whose file system allows names of 143 bytes (as eCryptfs does) refuses the temporary
+// name of a name it takes itself: that file goes straight to its name, new and replaced, and the
+// log says so once a run; a short name still goes through a temporary name, and a name the server
+// refuses itself fails.
+TEST_F(FtpTransferTest, ANameTheServerTakesGoesStraightWhereItsTemporaryNameIsTooLong)
+{
+    FtpServerOptions options;
+    options.nameMax = 143;
+    FtpServerFixture& server = StartServer(options);
+    std::string cjk;
+    for (int i = 0; i < 47; ++i)
+        cjk += "\xe6\xbc\xa2";
+    const Lines names = {"short.txt", std::string(136, 'a') + ".txt", cjk};
+    const std::string over = std::string(140, 'o') + ".txt";
+    for (const char* round : {"new", "replaced"}) {
+        SCOPED_TRACE(round);
+        RunState::ResetForRun();
+        m_trace.clear();
+        const size_t said = ReadLog().size();
+        for (size_t i = 0; i < names.size(); ++i)
+            WriteTextFile(LocalPath("data") / names[i], std::string(round) + " " + std::to_string(i));
+        WriteTextFile(LocalPath("over") / over, round);
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, "/in/")),
+            Operation(Point(CTansPoint::kFolder, Local("over/")), Site(server, "/in/"))});
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+        EXPECT_EQ(RunState::ErrorCount, 1);
+        EXPECT_EQ(RunState::LastErrorCode, kErrWriteAccess);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / names[i]), std::string(round) + " " + std::to_string(i))
+                << names[i];
+        Lines sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Tree(server.Root() / "in" / "data"), sorted);
+        const fs::path refused = server.Root() / "in" / "over";
+        EXPECT_TRUE(!fs::exists(refused) || Tree(refused).empty());
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".short.txt.part-"), 1u);
+        const std::string log = ReadLog().substr(said);
+        size_t count = 0;
+        for (size_t at = log.find("The server refuses temporary names longer than the files' own"); at != std::string::npos;
+             at = log.find("The server refuses temporary names longer than the files' own", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << log;
+        EXPECT_NE(log.find("and one cut off leaves a part of its file there (550 File name too long.)"), std::string::npos)
+            << log;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
     ::testing::Values(FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd),
     [](const auto& info) { return info.param == FtpServerKind::Vsftpd ? "Vsftpd" : "Pyftpdlib"; });
