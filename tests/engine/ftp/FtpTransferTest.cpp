@@ -11,6 +11,7 @@
 #include "engine/run/TransferReporting.h"
 #include "platform/StrUtil.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
+#include "tests/engine/job/JobTrees.h"
 #include "support/RecordingTree.h"
 #include "tests/engine/zip/ZipReaders.h"
 
@@ -552,6 +553,71 @@ TEST_F(FtpTransferTest, ANameTheServerTakesGoesStraightWhereItsTemporaryNameIsTo
         EXPECT_NE(log.find("and one cut off leaves a part of its file there (550 File name too long.)"), std::string::npos)
             << log;
     }
+}
+
+// FTP destinations of a job file whose remote paths were typed without a closing "/": each names
+// the folder the files go into, new or already there, compressed or copied; nothing is written
+// onto a file of the folder's name.
+TEST_F(FtpTransferTest, ARemoteFolderTypedWithoutASlashHoldsTheFilesOfAJobFile)
+{
+    FtpServerFixture& server = StartServer();
+    WriteTextFile(LocalPath("data/a.txt"), "alpha");
+    WriteTextFile(LocalPath("data/sub/b.txt"), "beta");
+    fs::create_directories(LocalPath("zip"));
+    struct Case {
+        std::string folder;
+        bool exists;
+        bool compress;
+    };
+    const std::vector<Case> cases = {{"Neu Ordner", false, true}, {"Sicherung \xc3\x9c", true, true},
+        {"Plain", false, false}, {"Bestand", true, false}};
+    SourceChain chain;
+    chain.source->DeleteTree();
+    for (const Case& c : cases) {
+        if (c.exists)
+            fs::create_directories(server.Root() / c.folder);
+        CZemNode* source = AddNode(chain.job, c.folder, CObjNode::kSource);
+        source->GetPoint() = Point(CTansPoint::kFolder, Local("data/"));
+        source->GetTransform() = Operation(CTansPoint(), CTansPoint(), c.compress ? CTansform::kCompress : 0).GetTransform();
+        AddNode(source, "To", CObjNode::kDestination)->GetPoint() = Site(server, "/" + c.folder);
+    }
+    chain.root->RegenerateGuids(true);
+    const std::string file = Local("Backups.dat");
+    std::string error;
+    ASSERT_TRUE(chain.root->SaveToFile(file, &error)) << error;
+    CZemNode holder;
+    NodePtr read(holder.LoadTreeFromFile(file));
+    auto* solution = dynamic_cast<CZemNode*>(read.get());
+    ASSERT_NE(solution, nullptr);
+    CZemItems items;
+    solution->CollectItems(items, Local("zip/"));
+    ASSERT_GE(items.GetCount(), cases.size());
+    CMover(items).RunItems();
+
+    EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(RecordsStartingWith("ERROR"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = server.Root() / c.folder;
+        ASSERT_TRUE(fs::is_directory(folder));
+        if (!c.compress) {
+            EXPECT_EQ(Tree(folder), (Lines{"data", "data/a.txt", "data/sub", "data/sub/b.txt"}));
+            EXPECT_EQ(ReadTextFile(folder / "data" / "a.txt"), "alpha");
+            EXPECT_EQ(ReadTextFile(folder / "data" / "sub" / "b.txt"), "beta");
+            continue;
+        }
+        const Lines archives = Tree(folder);
+        ASSERT_EQ(archives.size(), 1u);
+        EXPECT_EQ(fs::path(archives[0]).extension(), ".zip") << archives[0];
+        const CommandResult unzip = UnzipTest(folder / archives[0]);
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+        EXPECT_NE(unzip.output.find("a.txt"), std::string::npos) << unzip.output;
+        EXPECT_NE(unzip.output.find("b.txt"), std::string::npos) << unzip.output;
+    }
+    Lines top = {"home"};
+    for (const Case& c : cases)
+        top.push_back(c.folder);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(FolderEntries(server.Root()), top);
 }
 
 INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
