@@ -75,7 +75,7 @@ void CPagePoint::SavePoint()
         m_point.SetType(TypeOfIndex(m_nIndex));
     m_point.SetPath(m_pPath->text().toStdString());
     // A folder typed by hand lacks the closing separator that Browse gives.
-    m_point.EndFolderPath();
+    m_point.EndFolderPath(&m_point == &m_pItem->GetToPoint());
 }
 
 void CPagePoint::LoadPoint()

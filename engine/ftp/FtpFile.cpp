@@ -17,12 +17,16 @@ using quillon::FtpFileMode;
 namespace {
 
 // A name beside the target that no user file is likely to hold: hidden, marked as a part, and
-// unique to this process and upload.
+// unique to this process and upload. The target's name is cut to its first 200 bytes, never inside
+// a UTF-8 sequence, as for the local versions: the whole name then stays below the 255 bytes most
+// file systems allow, whenever the server takes the target's own name.
 std::string NameBeside(const std::string& folder, const std::string& name, const char* kind)
 {
+    constexpr size_t kKeep = 200;
     static const unsigned processToken = std::random_device()();
     static std::atomic<unsigned> counter{0};
-    return folder + "." + name + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
+    return folder + "." + quillon::CutUtf8(name, kKeep)
+        + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
 }
 
 std::string WithReason(const std::string& text, const std::string& reason)
@@ -257,7 +261,10 @@ bool CFtpFile::Open(int mode)
             if (m_pSide->GetRenames() != CSide::Renames::Refused)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
-        if (m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read)) {
+        bool opened = m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read);
+        if (!opened && writing && m_strUploadPath != path)
+            opened = OpenStraightForLength(path);
+        if (opened) {
             m_bOpen = true;
             m_bWriting = writing;
             return true;
@@ -275,6 +282,25 @@ bool CFtpFile::Open(int mode)
         ReportTransferException(error, this);
         return false;
     }
+}
+
+bool CFtpFile::OpenStraightForLength(const std::string& path)
+{
+    // Only a refusal can be for the name's length, and only where the temporary name is the longer.
+    const std::string reply = m_pConnection->GetLastResponse();
+    const size_t temporary = m_strUploadPath.size() - GetRemoteFolder().size();
+    if (reply.empty() || reply[0] != '5' || temporary <= m_location.GetFileName(true).size())
+        return false;
+    if (!m_pConnection->OpenFile(path, FtpFileMode::Write))
+        return false;
+    m_strUploadPath = path;
+    if (m_pSide->FirstStraightForLength())
+        ReportStatus(CLogStatus::kStatus, "Ftp", "Upload",
+            WithReason("The server refuses temporary names longer than the files' own: those go straight to their "
+                       "names (the first: " + path + "), and one cut off leaves a part of its file there",
+                quillon::TrimAscii(reply)),
+            2);
+    return true;
 }
 
 bool CFtpFile::Read(CByteBuffer& block)

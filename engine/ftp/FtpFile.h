@@ -10,7 +10,9 @@
 // that dies mid-upload leaves at most a stray temporary file. Before the first upload of a side the
 // server is asked once whether it renames files at all (a small file put, renamed and removed); one
 // that refuses gets every upload straight to its name, which the log says once, and a failed upload
-// is then removed again while the connection still works.
+// is then removed again while the connection still works. A server whose file system allows
+// shorter names than most may refuse the temporary name (longer than the target's) of a name it
+// takes: that file goes straight to its name too, which the log also says once.
 
 #include "engine/ftp/FtpTransport.h"
 #include "engine/run/DataFile.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 class CFtpFile : public CDataFile {
 public:
@@ -41,9 +44,13 @@ public:
         enum class Renames { Unknown, Work, Refused };
         Renames GetRenames() const { return m_renames; }
         void SetRenames(Renames renames) { m_renames = renames; }
+        // TRUE the first time only: an upload went straight to its name because the server
+        // refused its longer temporary name.
+        bool FirstStraightForLength() { return !std::exchange(m_bStraightForLength, true); }
 
     private:
         Renames m_renames = Renames::Unknown;
+        bool m_bStraightForLength = false;
         std::set<std::string> m_folders;
         std::map<std::string, std::set<std::string>> m_names;
         CFtpFile* m_pHolder = nullptr; // not owned
@@ -89,6 +96,9 @@ private:
     // Asks the server, in the file's folder, whether it renames files, when the side does not
     // know yet: a server that refuses is noted on the side and in the log.
     void LearnRenames(const std::string& folder, const std::string& name);
+    // After the server refused the upload's temporary name: when that name is the longer and the
+    // refusal permanent, opens the target's own name for writing instead. TRUE when it did.
+    bool OpenStraightForLength(const std::string& path);
     // Gets rid of an upload's remote part; a failure leaves only a stray temporary file.
     void RemovePartial();
     void EndTransfer();

@@ -56,6 +56,17 @@ bool SplitFtpUrl(const std::string& url, std::string& host, std::string& path)
     return true;
 }
 
+// Blanks alone are no folder: the wizard's check refuses them as an empty path.
+bool IsBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+bool EndsInSeparator(const std::string& text)
+{
+    return !text.empty() && (text.back() == '/' || text.back() == '\\');
+}
+
 } // namespace
 
 CTansPoint::CTansPoint()
@@ -139,13 +150,19 @@ bool CTansPoint::ReadAttribute(const std::string& key, const std::string& value)
     return true;
 }
 
-void CTansPoint::EndFolderPath()
+void CTansPoint::EndFolderPath(bool destination)
 {
-    // Blanks alone are no folder: the wizard's check refuses them as an empty path.
-    if ((m_nType != kFolder && m_nType != kNetwork) || m_strUrl.find_first_not_of(" \t\r\n") == std::string::npos)
+    if (m_nType == kFtpSite && destination) {
+        // The remote path is read as an FTP path, whose last element counts as a file name
+        // unless a "/" closes it.
+        const std::string remote = m_login.GetRemotePath().GetPath();
+        if (!IsBlank(remote) && !EndsInSeparator(remote))
+            m_login.SetRemotePath(CFtpPath(remote + "/"));
         return;
-    const char last = m_strUrl.back();
-    if (last == '/' || last == '\\')
+    }
+    if ((m_nType != kFolder && m_nType != kNetwork) || IsBlank(m_strUrl))
+        return;
+    if (EndsInSeparator(m_strUrl))
         return;
     m_strUrl += m_strUrl.find('/') == std::string::npos && m_strUrl.find('\\') != std::string::npos ? '\\' : '/';
 }

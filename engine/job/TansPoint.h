@@ -70,9 +70,11 @@ public:
     // A Folder or Network point a user made names a folder whether or not its text ends in a
     // separator; the engine takes a text without one as a file in its parent folder (and so does
     // the compress step with its archive's path). Ends the text of such a point with "\\" when
-    // that is the separator it uses, else "/"; any other kind, and a text of blanks or none, stay
-    // as they are.
-    void EndFolderPath();
+    // that is the separator it uses, else "/". The remote path of an FTP destination names the
+    // folder the files go into in the same way, and is ended with "/"; an FTP source keeps its
+    // remote path (its site root is the path's folder either way). Any other kind, and a text of
+    // blanks or none, stay as they are.
+    void EndFolderPath(bool destination);
 
 private:
     int m_nType = kNone;

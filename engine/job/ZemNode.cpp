@@ -87,7 +87,7 @@ CObjNode* CZemNode::ParseChildren(CStringTokenizer& tokenizer)
                     [](CObjNode* each, void*) {
                         auto* read = dynamic_cast<CZemNode*>(each);
                         if (read && (read->m_nType == kSource || read->m_nType == kDestination))
-                            read->m_point.EndFolderPath();
+                            read->m_point.EndFolderPath(read->m_nType == kDestination);
                     },
                     nullptr);
             }

@@ -119,7 +119,7 @@ FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
 {
     if (m_kind == FtpServerKind::Vsftpd) {
         fs::create_directories(m_root);
-        if (options.fault != FtpFault::None)
+        if (options.fault != FtpFault::None || options.nameMax != 0)
             throw std::runtime_error("vsftpd shows no faults");
         StartVsftpd();
     } else {
@@ -158,6 +158,8 @@ void FtpServerFixture::StartPyftpdlib(const FtpServerOptions& options)
         arguments.push_back("--no-mlsd");
     if (!options.unlistedFolder.empty())
         arguments.insert(arguments.end(), {"--unlisted", options.unlistedFolder});
+    if (options.nameMax != 0)
+        arguments.insert(arguments.end(), {"--name-max", std::to_string(options.nameMax)});
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

@@ -41,6 +41,9 @@ struct FtpServerOptions {
     size_t faultAfterBytes = 65536;
     // A folder below the top folder (made when missing) that the user may enter but not list.
     std::string unlistedFolder;
+    // pyftpdlib only: the bytes a name may have, as on a file system with shorter names than the
+    // one below; longer names are refused "550 File name too long." (0: that one's own 255).
+    size_t nameMax = 0;
 };
 
 class FtpServerFixture {

@@ -8,12 +8,14 @@
 # well-behaved server never shows.
 
 import argparse
+import errno
 import logging
 import os
 import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -40,6 +42,9 @@ def parse_args():
     parser.add_argument("--unlisted", default="",
                         help="a folder below the top folder (made when missing) that the user may "
                              "enter but not list")
+    parser.add_argument("--name-max", type=int, default=0,
+                        help="the bytes a name may have, as on a file system with names shorter "
+                             "than the 255 bytes of the one below (0: that one's own limit)")
     return parser.parse_args()
 
 
@@ -83,8 +88,29 @@ def make_handler(args):
         # The base class binds its own reader to the event directly.
         handle_read_event = handle_read
 
+    name_max = args.name_max
+
+    class ShortNamesFS(AbstractedFS):
+        # A name over the limit is refused as the file system would refuse it.
+        def _check(self, path):
+            if name_max and len(os.fsencode(os.path.basename(path))) > name_max:
+                raise OSError(errno.ENAMETOOLONG, os.strerror(errno.ENAMETOOLONG), path)
+
+        def open(self, filename, mode):
+            self._check(filename)
+            return AbstractedFS.open(self, filename, mode)
+
+        def mkdir(self, path):
+            self._check(path)
+            return AbstractedFS.mkdir(self, path)
+
+        def rename(self, src, dst):
+            self._check(dst)
+            return AbstractedFS.rename(self, src, dst)
+
     class TestHandler(FTPHandler):
         dtp_handler = FaultyDTPHandler
+        abstracted_fs = ShortNamesFS
         auth_failed_timeout = 0
         timeout = 120
         banner = "pyftpdlib test server ready."

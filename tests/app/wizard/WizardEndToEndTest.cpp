@@ -5,6 +5,7 @@
 #include "WizardTestHelpers.h"
 #include "WizardTestUi.h"
 
+#include "app/wizard/FtpSiteDialog.h"
 #include "app/wizard/WizardSheet.h"
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemNode.h"
@@ -14,6 +15,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 using quillon::FindControl;
 
@@ -36,6 +41,40 @@ void NameProjectAndJob(quillon::test::WizardSteps& steps)
     steps.Next();
 }
 
+// The wizard on a one-node solution, the source and destination pages filled by the steps given,
+// and its item added below the root: the points its source and destination nodes hold. A failed
+// check returns early; the caller looks at QTest::currentTestFailed().
+void SavePointsThroughTheWizard(const std::function<void(quillon::test::WizardSteps&)>& sourcePage,
+    const std::function<void(quillon::test::WizardSteps&)>& destinationPage, CTansPoint& sourcePoint,
+    CTansPoint& destinationPoint)
+{
+    quillon::test::CWizardTestUi ui;
+    CZemNode root("My Solution", 1);
+    root.SetGuid("{root}");
+    CZemItem item(root);
+    CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
+    quillon::test::WizardSteps steps{sheet, {}};
+    const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
+        NameProjectAndJob(steps);
+        sourcePage(steps);
+        steps.Next();
+        steps.Next();
+        steps.Next();
+        destinationPage(steps);
+        steps.Finish();
+    });
+    QVERIFY2(ui.boxes.empty(), ui.LastText().c_str());
+    QVERIFY(CWizardSheet::IsAccepted(result));
+    CZemNode* added = root.AddItem(item);
+    QVERIFY(added);
+    added->UpdateFromItem(item);
+    CZemNode* source = OnlyChild(OnlyChild(OnlyChild(&root)));
+    CZemNode* destination = OnlyChild(source);
+    QVERIFY(source && destination);
+    sourcePoint = source->GetPoint();
+    destinationPoint = destination->GetPoint();
+}
+
 } // namespace
 
 class WizardEndToEndTest : public QObject {
@@ -43,6 +82,7 @@ class WizardEndToEndTest : public QObject {
 private slots:
     void WizardBuildsTheWholePath();
     void FoldersTypedWithoutASeparatorNameFolders();
+    void FtpDestinationFolderTypedWithoutASlashNamesTheFolder();
 };
 
 void WizardEndToEndTest::WizardBuildsTheWholePath()
@@ -124,35 +164,71 @@ void WizardEndToEndTest::FoldersTypedWithoutASeparatorNameFolders()
         {1038, "\\\\nas\\data\\", "\\\\nas\\data\\", 1035, "/tmp/x/dest/", "/tmp/x/dest/"},
     };
     for (const Case& c : cases) {
-        quillon::test::CWizardTestUi ui;
-        CZemNode root("My Solution", 1);
-        root.SetGuid("{root}");
-        CZemItem item(root);
-        CWizardSheet sheet(&item, &root, CWizardSheet::kModeWizard);
-        quillon::test::WizardSteps steps{sheet, {}};
-        const int result = quillon::test::RunModal(sheet, [&] { return sheet.DoModal(); }, [&] {
-            NameProjectAndJob(steps);
-            steps.Click(c.sourceRadio);
-            steps.Edit(1001)->setText("From");
-            steps.Edit(1003)->setText(c.source);
-            steps.Next();
-            steps.Next();
-            steps.Next();
-            steps.Click(c.destinationRadio);
-            steps.Edit(1001)->setText("To");
-            steps.Edit(1003)->setText(c.destination);
-            steps.Finish();
+        CTansPoint source;
+        CTansPoint destination;
+        SavePointsThroughTheWizard(
+            [&c](quillon::test::WizardSteps& steps) {
+                steps.Click(c.sourceRadio);
+                steps.Edit(1001)->setText("From");
+                steps.Edit(1003)->setText(c.source);
+            },
+            [&c](quillon::test::WizardSteps& steps) {
+                steps.Click(c.destinationRadio);
+                steps.Edit(1001)->setText("To");
+                steps.Edit(1003)->setText(c.destination);
+            },
+            source, destination);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(source.GetPath(), std::string(c.sourceSaved));
+        QCOMPARE(destination.GetPath(), std::string(c.destinationSaved));
+    }
+}
+
+// The remote path of an FTP site, as "Connection Props" gives it: a destination's names the folder
+// the files go into and is saved closed with "/" (as Browse of a local folder gives it); a
+// source's stays as it was given.
+void WizardEndToEndTest::FtpDestinationFolderTypedWithoutASlashNamesTheFolder()
+{
+    struct Case {
+        const char* source;
+        const char* sourceSaved;
+        const char* destination;
+        const char* destinationSaved;
+    };
+    const Case cases[] = {
+        {"/pub", "/pub", "/Neu Ordner", "/Neu Ordner/"},
+        {"/pub/", "/pub/", "/Sicherung \xc3\x9c", "/Sicherung \xc3\x9c/"},
+        {"", "", "/in/Plain/", "/in/Plain/"},
+        {"/pub", "/pub", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> remotes = {c.source, c.destination};
+        quillon::SetFtpSiteDialogRunner([&remotes](QWidget*, CFtpLoginInfo& login) {
+            if (remotes.empty())
+                return int(quillon::kIdCancel);
+            login.SetHostAddress("127.0.0.1");
+            login.SetRemotePath(CFtpPath(remotes.front()));
+            remotes.erase(remotes.begin());
+            return int(quillon::kIdOk);
         });
-        QVERIFY2(ui.boxes.empty(), ui.LastText().c_str());
-        QVERIFY(CWizardSheet::IsAccepted(result));
-        CZemNode* added = root.AddItem(item);
-        QVERIFY(added);
-        added->UpdateFromItem(item);
-        CZemNode* source = OnlyChild(OnlyChild(OnlyChild(&root)));
-        CZemNode* destination = OnlyChild(source);
-        QVERIFY(source && destination);
-        QCOMPARE(source->GetPoint().GetPath(), std::string(c.sourceSaved));
-        QCOMPARE(destination->GetPoint().GetPath(), std::string(c.destinationSaved));
+        CTansPoint source;
+        CTansPoint destination;
+        const auto pickSite = [](const char* name) {
+            return [name](quillon::test::WizardSteps& steps) {
+                steps.Click(1037);
+                steps.Edit(1001)->setText(name);
+                steps.Click(1004);
+            };
+        };
+        SavePointsThroughTheWizard(pickSite("From"), pickSite("To"), source, destination);
+        quillon::SetFtpSiteDialogRunner({});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(remotes.empty());
+        QCOMPARE(source.GetLogin().GetRemotePath().GetPath(), std::string(c.sourceSaved));
+        QCOMPARE(destination.GetLogin().GetRemotePath().GetPath(), std::string(c.destinationSaved));
+        QCOMPARE(destination.GetLocation(), "127.0.0.1" + std::string(c.destinationSaved));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/run/TransferReporting.h"
 #include "platform/StrUtil.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
+#include "tests/engine/job/JobTrees.h"
 #include "support/RecordingTree.h"
 #include "tests/engine/zip/ZipReaders.h"
 
@@ -461,6 +462,162 @@ TEST_P(FtpTransferOnServersTest, ManySmallFilesArriveWholeEachLoggedOnce)
         std::sort(all.begin(), all.end());
         EXPECT_EQ(files, all);
     }
+}
+
+// Names near the 255 bytes a file system allows: ASCII of 239 and 255 bytes, and 80 CJK
+// characters (240 bytes of UTF-8).
+Lines LongNames()
+{
+    std::string cjk;
+    for (int i = 0; i < 80; ++i)
+        cjk += "\xe6\xbc\xa2";
+    return {std::string(235, 'a') + ".txt", std::string(251, 'b') + ".bin", cjk};
+}
+
+// The uploads of a run whose STOR names hold the text.
+size_t StoredNamesHolding(const Lines& trace, const std::string& text)
+{
+    return size_t(std::count_if(trace.begin(), trace.end(), [&](const std::string& line) {
+        return line.rfind("> STOR ", 0) == 0 && line.find(text) != std::string::npos;
+    }));
+}
+
+// Files whose names a server takes, up to its file system's 255 bytes, upload new and replaced:
+// the temporary names beside them fit too, and the server is asked once a run whether it renames.
+TEST_P(FtpTransferOnServersTest, NamesUpTo255BytesUploadNewAndReplaced)
+{
+    FtpServerFixture& server = StartKindOfServer();
+    const Lines names = LongNames();
+    for (const char* round : {"new", "replaced"}) {
+        SCOPED_TRACE(round);
+        RunState::ResetForRun();
+        m_trace.clear();
+        for (size_t i = 0; i < names.size(); ++i)
+            WriteTextFile(LocalPath("data") / names[i], std::string(round) + " " + std::to_string(i));
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer("/in/")))});
+        EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(RecordsStartingWith("ERROR"));
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / names[i]), std::string(round) + " " + std::to_string(i))
+                << names[i].size() << " bytes";
+        Lines sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Tree(server.Root() / "in" / "data"), sorted);
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".probe-"), 1u);
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".part-"), names.size());
+    }
+}
+
+// A server whose file system allows names of 143 bytes (as eCryptfs does) refuses the temporary
+// name of a name it takes itself: that file goes straight to its name, new and replaced, and the
+// log says so once a run; a short name still goes through a temporary name, and a name the server
+// refuses itself fails.
+TEST_F(FtpTransferTest, ANameTheServerTakesGoesStraightWhereItsTemporaryNameIsTooLong)
+{
+    FtpServerOptions options;
+    options.nameMax = 143;
+    FtpServerFixture& server = StartServer(options);
+    std::string cjk;
+    for (int i = 0; i < 47; ++i)
+        cjk += "\xe6\xbc\xa2";
+    const Lines names = {"short.txt", std::string(136, 'a') + ".txt", cjk};
+    const std::string over = std::string(140, 'o') + ".txt";
+    for (const char* round : {"new", "replaced"}) {
+        SCOPED_TRACE(round);
+        RunState::ResetForRun();
+        m_trace.clear();
+        const size_t said = ReadLog().size();
+        for (size_t i = 0; i < names.size(); ++i)
+            WriteTextFile(LocalPath("data") / names[i], std::string(round) + " " + std::to_string(i));
+        WriteTextFile(LocalPath("over") / over, round);
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, "/in/")),
+            Operation(Point(CTansPoint::kFolder, Local("over/")), Site(server, "/in/"))});
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size()));
+        EXPECT_EQ(RunState::ErrorCount, 1);
+        EXPECT_EQ(RunState::LastErrorCode, kErrWriteAccess);
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / names[i]), std::string(round) + " " + std::to_string(i))
+                << names[i];
+        Lines sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Tree(server.Root() / "in" / "data"), sorted);
+        const fs::path refused = server.Root() / "in" / "over";
+        EXPECT_TRUE(!fs::exists(refused) || Tree(refused).empty());
+        EXPECT_EQ(StoredNamesHolding(m_trace, ".short.txt.part-"), 1u);
+        const std::string log = ReadLog().substr(said);
+        size_t count = 0;
+        for (size_t at = log.find("The server refuses temporary names longer than the files' own"); at != std::string::npos;
+             at = log.find("The server refuses temporary names longer than the files' own", at + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << log;
+        EXPECT_NE(log.find("and one cut off leaves a part of its file there (550 File name too long.)"), std::string::npos)
+            << log;
+    }
+}
+
+// FTP destinations of a job file whose remote paths were typed without a closing "/": each names
+// the folder the files go into, new or already there, compressed or copied; nothing is written
+// onto a file of the folder's name.
+TEST_F(FtpTransferTest, ARemoteFolderTypedWithoutASlashHoldsTheFilesOfAJobFile)
+{
+    FtpServerFixture& server = StartServer();
+    WriteTextFile(LocalPath("data/a.txt"), "alpha");
+    WriteTextFile(LocalPath("data/sub/b.txt"), "beta");
+    fs::create_directories(LocalPath("zip"));
+    struct Case {
+        std::string folder;
+        bool exists;
+        bool compress;
+    };
+    const std::vector<Case> cases = {{"Neu Ordner", false, true}, {"Sicherung \xc3\x9c", true, true},
+        {"Plain", false, false}, {"Bestand", true, false}};
+    SourceChain chain;
+    chain.source->DeleteTree();
+    for (const Case& c : cases) {
+        if (c.exists)
+            fs::create_directories(server.Root() / c.folder);
+        CZemNode* source = AddNode(chain.job, c.folder, CObjNode::kSource);
+        source->GetPoint() = Point(CTansPoint::kFolder, Local("data/"));
+        source->GetTransform() = Operation(CTansPoint(), CTansPoint(), c.compress ? CTansform::kCompress : 0).GetTransform();
+        AddNode(source, "To", CObjNode::kDestination)->GetPoint() = Site(server, "/" + c.folder);
+    }
+    chain.root->RegenerateGuids(true);
+    const std::string file = Local("Backups.dat");
+    std::string error;
+    ASSERT_TRUE(chain.root->SaveToFile(file, &error)) << error;
+    CZemNode holder;
+    NodePtr read(holder.LoadTreeFromFile(file));
+    auto* solution = dynamic_cast<CZemNode*>(read.get());
+    ASSERT_NE(solution, nullptr);
+    CZemItems items;
+    solution->CollectItems(items, Local("zip/"));
+    ASSERT_GE(items.GetCount(), cases.size());
+    CMover(items).RunItems();
+
+    EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(RecordsStartingWith("ERROR"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path folder = server.Root() / c.folder;
+        ASSERT_TRUE(fs::is_directory(folder));
+        if (!c.compress) {
+            EXPECT_EQ(Tree(folder), (Lines{"data", "data/a.txt", "data/sub", "data/sub/b.txt"}));
+            EXPECT_EQ(ReadTextFile(folder / "data" / "a.txt"), "alpha");
+            EXPECT_EQ(ReadTextFile(folder / "data" / "sub" / "b.txt"), "beta");
+            continue;
+        }
+        const Lines archives = Tree(folder);
+        ASSERT_EQ(archives.size(), 1u);
+        EXPECT_EQ(fs::path(archives[0]).extension(), ".zip") << archives[0];
+        const CommandResult unzip = UnzipTest(folder / archives[0]);
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+        EXPECT_NE(unzip.output.find("a.txt"), std::string::npos) << unzip.output;
+        EXPECT_NE(unzip.output.find("b.txt"), std::string::npos) << unzip.output;
+    }
+    Lines top = {"home"};
+    for (const Case& c : cases)
+        top.push_back(c.folder);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(FolderEntries(server.Root()), top);
 }
 
 INSTANTIATE_TEST_SUITE_P(PyftpdlibAndVsftpd, FtpTransferOnServersTest,
