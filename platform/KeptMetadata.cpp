@@ -38,6 +38,17 @@ timespec CutToStep(const timespec& time, long long step)
     return {static_cast<time_t>(time.tv_sec - rest), 0};
 }
 
+bool KeptToSomeStep(const timespec& stored, const timespec& given)
+{
+    if (Equal(stored, given))
+        return true;
+    for (const long long step : kSteps) {
+        if (Equal(stored, CutToStep(given, step)))
+            return true;
+    }
+    return false;
+}
+
 CKeptMetadata::Device CKeptMetadata::Find(dev_t device) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -54,6 +54,10 @@ private:
     std::vector<Device> m_devices;
 };
 
+// Whether a stored time is the given one as a file system keeps it: the same, or cut to one of the
+// steps file systems keep times to.
+bool KeptToSomeStep(const timespec& stored, const timespec& given);
+
 // A time cut down to a whole number of steps of a file system that keeps times to that step (in
 // nanoseconds: a divisor of a second, or a whole number of seconds).
 timespec CutToStep(const timespec& time, long long step);

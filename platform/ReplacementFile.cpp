@@ -610,6 +610,15 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         return fail(errno);
     }
     m_temporary.clear();
+    // FAT through FUSE dates a file renamed while it is open anew: its time is given once more,
+    // where what it stores now is not the one given.
+    struct stat placed {};
+    if (m_lastWrite && held.IsOpen() && ::fstat(held.Get(), &placed) == 0
+        && !KeptToSomeStep(placed.st_mtim, *m_lastWrite)) {
+        const timespec times[2] = {m_lastAccess, *m_lastWrite};
+        if (const int error = SetTimesOf(held.Get(), times))
+            m_unkept.time = error;
+    }
     if (m_bDurable && m_bSyncFolder)
         SyncFolder(m_folderFd, m_target);
     return true;
