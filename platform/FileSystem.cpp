@@ -3,8 +3,8 @@
 #include "platform/FileDescriptor.h"
 #include "platform/StrUtil.h"
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -44,7 +44,7 @@ std::mutex g_refusalMutex;
 std::function<int(PlacementCall)> g_refusal;
 std::atomic<bool> g_refusalSet{false};
 
-// Whether the file system refuses the call for what it is, not for this file.
+// Whether a hard link is refused for what the file system is, not for this file.
 bool NotOffered(int error)
 {
     return error == EPERM || error == ENOSYS || error == ENOTSUP;
