@@ -91,6 +91,7 @@ TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
         {FuseDisk::Kind::kSftp, 1'000'000'000, 0},
     };
     std::string skipped;
+    int mountedAny = 0;
     for (const Disk& disk : disks) {
         SCOPED_TRACE(FuseDisk::Name(disk.kind));
         FuseDisk mounted(disk.kind);
@@ -98,6 +99,7 @@ TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
             skipped += std::string(FuseDisk::Name(disk.kind)) + ": " + mounted.GetError() + "; ";
             continue;
         }
+        ++mountedAny;
         TempDir dir;
         MakeSources(dir.Path() / "src");
         const fs::path backup = mounted.Path() / "bk";
@@ -156,8 +158,8 @@ TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
         }
         EXPECT_EQ(FolderEntries(backup).size(), size_t(kFiles));
     }
-    if (skipped.size() > 0)
-        std::printf("not mounted: %s\n", skipped.c_str());
-    if (skipped.size() > 0 && ::geteuid() != 0)
+    if (mountedAny == 0)
         GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
 }

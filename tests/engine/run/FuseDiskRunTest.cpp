@@ -95,6 +95,7 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
     };
     MakeSources();
     std::string skipped;
+    int mountedAny = 0;
     for (const Disk& disk : disks) {
         SCOPED_TRACE(FuseDisk::Name(disk.kind));
         FuseDisk mounted(disk.kind);
@@ -102,6 +103,7 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
             skipped += std::string(FuseDisk::Name(disk.kind)) + ": " + mounted.GetError() + "; ";
             continue;
         }
+        ++mountedAny;
         const fs::path backup = mounted.Path();
         {
             CBusRecorder bus;
@@ -134,6 +136,8 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
         EXPECT_EQ(calls.Of(quillon::PlacementCall::kRenameNoReplace) + calls.Of(quillon::PlacementCall::kLink), 0);
         EXPECT_EQ(Inodes(backup), before) << "files written again";
     }
+    if (mountedAny == 0)
+        GTEST_SKIP() << skipped;
     if (!skipped.empty())
         std::printf("not mounted: %s\n", skipped.c_str());
 }
