@@ -115,30 +115,34 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
 
 namespace {
 
-bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, bool sparse, const std::string& target,
-    std::string& reason, bool targetIsNew, int folderFd)
+bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, const timespec& lastAccess, bool sparse,
+    const std::string& target, std::string& reason, bool targetIsNew, int folderFd, UnkeptMetadata* unkept)
 {
     CReplacementFile out;
     if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason, folderFd)))
         return false;
     out.SetPermissions(mode & 0777);
-    out.SetLastWriteTime(lastWrite);
+    out.SetLastWriteTime(lastWrite, &lastAccess);
     out.SetDurable(out.ReplacesExistingFile());
-    return out.CopyFrom(sourceFd, reason, sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone)
-        && out.Commit(reason);
+    if (!out.CopyFrom(sourceFd, reason, sparse ? CReplacementFile::Holes::kSome : CReplacementFile::Holes::kNone)
+        || !out.Commit(reason))
+        return false;
+    if (unkept)
+        *unkept = out.GetUnkept();
+    return true;
 }
 
 } // namespace
 
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd)
+    int folderFd, UnkeptMetadata* unkept)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
-    return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim,
-        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd);
+    return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim, info.st_atim,
+        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd, unkept);
 }
 
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd)
@@ -151,20 +155,23 @@ bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile&
         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
     mode_t mode = 0;
     timespec lastWrite {};
+    timespec lastAccess {};
     uint64_t blocks = 0;
-    if (!fd.IsOpen() || !QueryOpenFileInfo(fd.Get(), name, info, mode, lastWrite, &blocks) || !S_ISREG(mode)) {
+    if (!fd.IsOpen() || !QueryOpenFileInfo(fd.Get(), name, info, mode, lastWrite, &blocks, &lastAccess)
+        || !S_ISREG(mode)) {
         info = FileInfo();
         return false;
     }
     file.fd = std::move(fd);
     file.mode = mode;
     file.lastWrite = lastWrite;
+    file.lastAccess = lastAccess;
     file.sparse = SparseFile(info.GetSize(), blocks);
     return true;
 }
 
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd)
+    int folderFd, UnkeptMetadata* unkept)
 {
     const CUniqueFd in(source.fd.Release());
     if (!in.IsOpen()) {
@@ -176,8 +183,8 @@ bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& 
         reason = SystemErrorText(errno);
         return false;
     }
-    return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.sparse, target, reason, targetIsNew,
-        folderFd);
+    return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.lastAccess, source.sparse, target, reason,
+        targetIsNew, folderFd, unkept);
 }
 
 } // namespace quillon

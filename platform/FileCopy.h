@@ -5,6 +5,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
+#include "platform/KeptMetadata.h"
 
 #include <ctime>
 #include <functional>
@@ -32,8 +33,10 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason);
 // the disk first, so a crash cannot leave a half copy in place of it either. FALSE with the
 // system's reason otherwise. With targetIsNew the caller knows there is no target (see
 // CReplacementFile::OpenForNewFile): it is not looked for, and one that appears is left alone.
+// What the target's file system refused of the mode and times goes to unkept, when given (see
+// CReplacementFile::Commit).
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason,
-    bool targetIsNew = false, int folderFd = -1);
+    bool targetIsNew = false, int folderFd = -1, UnkeptMetadata* unkept = nullptr);
 
 // A regular file open for reading (not blocking: its reads never wait), with what the system said
 // of it once open.
@@ -41,6 +44,7 @@ struct OpenedFile {
     CUniqueFd fd;
     mode_t mode = 0;
     timespec lastWrite {};
+    timespec lastAccess {};
     bool sparse = false; // fewer blocks on the disk than its size takes: it has holes
 };
 
@@ -57,7 +61,7 @@ bool OpenPlainFile(
 // the caller holds the target's folder open, and the target is looked up, and the temporary file
 // and the rename are made, in it (see CReplacementFile::Open).
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd = -1);
+    int folderFd = -1, UnkeptMetadata* unkept = nullptr);
 
 // For tests: called with the path before a file is opened for reading; a non-zero answer fails
 // the open with that error number, as a file the system will not let us read would. An empty

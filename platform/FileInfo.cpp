@@ -26,6 +26,7 @@ struct StatData {
     uint64_t access = 0;
     uint64_t write = 0;
     timespec writeTime {};
+    timespec accessTime {};
 };
 
 // statx where the kernel has it, for the birth time; fstatat otherwise. Where no birth time is
@@ -42,6 +43,7 @@ bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
         out.access = FileTimeFromUnix(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
         out.write = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
         out.writeTime = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+        out.accessTime = {static_cast<time_t>(sx.stx_atime.tv_sec), static_cast<long>(sx.stx_atime.tv_nsec)};
         if (sx.stx_mask & STATX_BTIME)
             out.creation = FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
         else
@@ -60,6 +62,7 @@ bool StatAt(int dirFd, const char* path, bool follow, StatData& out)
     out.access = FileTimeFromUnix(st.st_atim.tv_sec, uint32_t(st.st_atim.tv_nsec));
     out.write = FileTimeFromUnix(st.st_mtim.tv_sec, uint32_t(st.st_mtim.tv_nsec));
     out.writeTime = st.st_mtim;
+    out.accessTime = st.st_atim;
     out.creation = FileTimeFromUnix(st.st_ctim.tv_sec, uint32_t(st.st_ctim.tv_nsec));
     return true;
 }
@@ -247,7 +250,7 @@ bool QueryPermissionBits(const std::string& path, uint32_t& bits)
 }
 
 bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite,
-    uint64_t* blocks)
+    uint64_t* blocks, timespec* lastAccess)
 {
     info = FileInfo();
     mode = 0;
@@ -260,6 +263,8 @@ bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& 
     lastWrite = data.writeTime;
     if (blocks)
         *blocks = data.blocks;
+    if (lastAccess)
+        *lastAccess = data.accessTime;
     return true;
 }
 

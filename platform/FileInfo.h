@@ -62,9 +62,9 @@ bool QueryFileInfo(const std::string& path, FileInfo& info);
 bool QueryFileInfo(const std::string& path, FileInfo& info, mode_t& mode);
 // The same for a file already open; name is the entry's own name (a dot-name is hidden), and
 // lastWrite the last-write time to the nanosecond; blocks, when asked, the 512-byte blocks it
-// takes on the disk.
+// takes on the disk, and lastAccess the last-access time to the nanosecond.
 bool QueryOpenFileInfo(int fd, const std::string& name, FileInfo& info, mode_t& mode, timespec& lastWrite,
-    uint64_t* blocks = nullptr);
+    uint64_t* blocks = nullptr, timespec* lastAccess = nullptr);
 
 // One entry of a folder listing. Local listings and, later, FTP listings fill the same record, so
 // filters and tree builders see one kind of hit.

@@ -3,10 +3,12 @@
 #include "platform/FileDescriptor.h"
 #include "platform/StrUtil.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,7 +40,51 @@ mode_t ModeOf(FolderAccess access)
     return access == FolderAccess::kPrivate ? 0700 : 0777;
 }
 
+std::mutex g_refusalMutex;
+std::function<int(PlacementCall)> g_refusal;
+std::atomic<bool> g_refusalSet{false};
+
+// Whether a hard link is refused for what the file system is, not for this file.
+bool NotOffered(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP;
+}
+
 } // namespace
+
+void SetPlacementRefusalForTesting(std::function<int(PlacementCall call)> hook)
+{
+    std::lock_guard<std::mutex> lock(g_refusalMutex);
+    g_refusalSet.store(static_cast<bool>(hook));
+    g_refusal = std::move(hook);
+}
+
+int PlacementRefusal(PlacementCall call)
+{
+    // Asked before every rename and change of mode: without a hook, no lock is taken.
+    if (!g_refusalSet.load(std::memory_order_relaxed))
+        return 0;
+    std::function<int(PlacementCall)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_refusalMutex);
+        hook = g_refusal;
+    }
+    return hook ? hook(call) : 0;
+}
+
+int ChangeModeOf(int fd, mode_t mode)
+{
+    if (const int refused = PlacementRefusal(PlacementCall::kChangeMode))
+        return refused;
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+int SetTimesOf(int fd, const timespec times[2])
+{
+    if (const int refused = PlacementRefusal(PlacementCall::kSetTimes))
+        return refused;
+    return ::futimens(fd, times) == 0 ? 0 : errno;
+}
 
 bool MakeFolder(const std::string& folder, FolderAccess access, std::string* error)
 {
@@ -131,9 +177,11 @@ int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
     return MoveIntoPlaceNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
 }
 
-int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to)
+int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, bool renameIfAbsent)
 {
-    if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
+    if (const int refused = PlacementRefusal(PlacementCall::kRenameNoReplace))
+        errno = refused;
+    else if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
         return 1;
     if (errno == EEXIST)
         return 0;
@@ -141,10 +189,24 @@ int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to)
         return -1;
     // The file system cannot rename without replacing; a hard link fails just as safely when the
     // name is taken.
-    if (::linkat(folderFd, from, folderFd, to, 0) != 0)
-        return errno == EEXIST ? 0 : -1;
-    ::unlinkat(folderFd, from, 0);
-    return 1;
+    if (const int refused = PlacementRefusal(PlacementCall::kLink))
+        errno = refused;
+    else if (::linkat(folderFd, from, folderFd, to, 0) == 0) {
+        ::unlinkat(folderFd, from, 0);
+        return 1;
+    }
+    if (errno == EEXIST)
+        return 0;
+    if (!renameIfAbsent || !NotOffered(errno))
+        return -1;
+    // Neither is offered (FAT and exFAT make no hard links): the name is looked at, and the file
+    // renamed to it only when it is free.
+    struct stat existing {};
+    if (::fstatat(folderFd, to, &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::renameat(folderFd, from, folderFd, to) == 0 ? 1 : -1;
 }
 
 std::string FinalLinkTarget(const std::string& path)

@@ -4,7 +4,10 @@
 
 #include "platform/FileDescriptor.h"
 
+#include <ctime>
+#include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace quillon {
 
@@ -43,8 +46,23 @@ bool RemoveFile(const std::string& path);
 // was because to exists, -1 failed (errno set). Two processes that both make a file find the same
 // one in place afterwards, whichever landed first. from is gone after a move and stays otherwise.
 int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to);
-// The same with both names relative to an open folder (AT_FDCWD: the current one).
-int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to);
+// The same with both names relative to an open folder (AT_FDCWD: the current one). With
+// renameIfAbsent, where the file system can neither rename without replacing nor make a hard link
+// (FAT and exFAT through FUSE, an SFTP server without hard links), the file is renamed plainly
+// once the name is found free: an entry that appears between that look and the rename is
+// replaced. Only for files whose place no other process makes at the same time.
+int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, bool renameIfAbsent = false);
+
+// The calls that put a file in place or give it its mode and times, as a test may refuse them.
+enum class PlacementCall { kRenameNoReplace, kLink, kChangeMode, kSetTimes };
+// For tests: called before each such call; a non-zero answer fails the call with that error
+// number, as a file system that does not offer it would. An empty function removes the hook.
+void SetPlacementRefusalForTesting(std::function<int(PlacementCall call)> hook);
+// The error number the test's hook gives the call (0: none, the call is made).
+int PlacementRefusal(PlacementCall call);
+// fchmod and futimens as the hook lets them through: 0, or the error number.
+int ChangeModeOf(int fd, mode_t mode);
+int SetTimesOf(int fd, const timespec times[2]);
 
 // Where a write to path lands: the path itself, or, when its last component is a symbolic link,
 // the file the link chain leads to (relative targets taken from the link's folder). The target

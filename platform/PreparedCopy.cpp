@@ -1,5 +1,7 @@
 #include "platform/PreparedCopy.h"
 
+#include "platform/FileSystem.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,11 +16,6 @@ namespace {
 
 // Bytes of each file compared at a time.
 constexpr size_t kCompareBytes = 64 * 1024;
-
-bool SameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 // The traits of a folder, asked once for all the copies that hold it, or now for this one.
 FolderTraits TraitsOf(int folderFd, const CCopyFolder* held)
@@ -85,6 +82,7 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
     int sourceFolderFd, int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging)
 {
     Discard();
+    m_pKept = staging ? &staging->GetKept() : &m_ownKept;
     const FailureNote note(*this, m_version, m_failure);
     OpenedFile in;
     FileInfo info;
@@ -113,7 +111,7 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
         if (!m_version.OpenUnnamed(madeIn, target, false, unsupported, reason, ExactCreateMode(traits, mode)))
             return;
         m_version.SetPermissions(mode);
-        m_version.SetLastWriteTime(in.lastWrite);
+        m_version.SetLastWriteTime(in.lastWrite, &in.lastAccess);
         if (!m_version.CopyFrom(in.fd.Get(), reason, holes, size) || !m_version.Complete(reason)) {
             m_version.Discard();
             return;
@@ -134,20 +132,22 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
             && uint64_t(opened.st_size) == size && SameBytes(in.fd.Get(), old.Get(), size)) {
             m_mode = mode;
             m_lastWrite = in.lastWrite;
-            m_bSetMode = (opened.st_mode & 07777) != mode;
-            m_bSetTime = !SameTime(opened.st_mtim, in.lastWrite);
-            // A change in place would show through another link (a file outside the destination),
-            // and another user's file may refuse it: those get a new version as any target.
-            const bool touchUp = m_bSetMode || m_bSetTime;
-            if (!touchUp || (opened.st_nlink == 1 && opened.st_uid == ::geteuid())) {
+            m_lastAccess = in.lastAccess;
+            m_device = opened.st_dev;
+            m_storedMode = opened.st_mode;
+            m_storedTime = opened.st_mtim;
+            m_owner = opened.st_uid;
+            const bool touchUp = !m_pKept->SameMode(m_device, m_storedMode, mode)
+                || !m_pKept->SameTime(m_device, m_storedTime, in.lastWrite);
+            // A change in place would show through another link (a file outside the destination):
+            // that target gets a new version as any other.
+            if (!touchUp || opened.st_nlink == 1) {
                 if (touchUp)
                     m_target = std::move(old);
                 m_outcome = Outcome::kSame;
                 m_sourceInfo = info;
                 return;
             }
-            m_bSetMode = false;
-            m_bSetTime = false;
         }
         if (::lseek(in.fd.Get(), 0, SEEK_SET) != 0)
             return;
@@ -159,7 +159,7 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
         && !(unsupported && m_version.Open(target, reason, folderFd)))
         return;
     m_version.SetPermissions(mode);
-    m_version.SetLastWriteTime(in.lastWrite);
+    m_version.SetLastWriteTime(in.lastWrite, &in.lastAccess);
     // The version is flushed here; its folder once for many by the caller.
     m_version.SetDurable(true, false);
     if (!m_version.CopyFrom(in.fd.Get(), reason, holes, size) || !m_version.Complete(reason)) {
@@ -201,34 +201,57 @@ bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
         retry = true;
         reason = SystemErrorText(EBADF);
         return false;
-    case Outcome::kSame: {
-        // A touch-up that fails leaves the target to a new version, as any other target.
-        const CUniqueFd target(m_target.Release());
-        if (m_bSetMode && ::fchmod(target.Get(), m_mode) != 0) {
-            reason = SystemErrorText(errno);
-            retry = true;
-            return false;
-        }
-        const timespec times[2] = {{0, UTIME_OMIT}, m_lastWrite};
-        if (m_bSetTime && ::futimens(target.Get(), times) != 0) {
-            reason = SystemErrorText(errno);
-            retry = true;
-            return false;
-        }
+    case Outcome::kSame:
+        TouchUp();
         return true;
-    }
     case Outcome::kNewFile:
-        if (m_version.Place(reason, folderFd))
+        if (m_version.Place(reason, folderFd)) {
+            m_unkept = m_version.GetUnkept();
             return true;
+        }
         // Something took the name meanwhile, or the link cannot be made here (no /proc, another
         // file system mounted on the way): the usual copy knows what to do.
         retry = m_version.GetLastError() == EEXIST || m_version.GetLastError() == ENOENT
             || m_version.GetLastError() == EXDEV;
         return false;
     case Outcome::kReplacement:
-        return m_version.Place(reason, folderFd);
+        if (!m_version.Place(reason, folderFd))
+            return false;
+        m_unkept = m_version.GetUnkept();
+        return true;
     }
     return false;
+}
+
+void CPreparedCopy::TouchUp()
+{
+    const CUniqueFd target(m_target.Release());
+    if (!target.IsOpen())
+        return;
+    // The copies committed since this one was prepared may have taught what the file system keeps:
+    // a change it would not keep is not made.
+    CKeptMetadata& kept = *m_pKept;
+    const bool setMode = !kept.SameMode(m_device, m_storedMode, m_mode);
+    const bool setTime = !kept.SameTime(m_device, m_storedTime, m_lastWrite);
+    if (setMode) {
+        m_unkept.mode = ChangeModeOf(target.Get(), m_mode);
+        // Refused for a file of our own: the file system has no modes to give. Another user's file
+        // may be refused for being theirs.
+        if (RefusedByFileSystem(m_unkept.mode) && (m_unkept.mode != EPERM || m_owner == ::geteuid()))
+            kept.ModesRefused(m_device);
+    }
+    if (setTime) {
+        const timespec times[2] = {m_lastAccess, m_lastWrite};
+        m_unkept.time = SetTimesOf(target.Get(), times);
+    }
+    // What the file system made of the change tells what it keeps.
+    struct stat after {};
+    if ((setMode || setTime) && ::fstat(target.Get(), &after) == 0) {
+        if (setMode && m_unkept.mode == 0)
+            kept.LearnMode(m_device, m_mode, after.st_mode);
+        if (setTime && m_unkept.time == 0)
+            kept.LearnTime(m_device, m_lastWrite, after.st_mtim);
+    }
 }
 
 bool CPreparedCopy::RanShort() const
@@ -242,8 +265,7 @@ void CPreparedCopy::Discard()
     m_outcome = Outcome::kNotPrepared;
     m_version.Discard();
     m_target.Close();
-    m_bSetMode = false;
-    m_bSetTime = false;
+    m_unkept = UnkeptMetadata();
 }
 
 } // namespace quillon

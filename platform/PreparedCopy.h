@@ -5,9 +5,10 @@
 // committed leaves nothing behind.
 //
 // A target that already holds the same bytes is not written again: the commit only gives it the
-// source's permission bits and last-write time where they differ, in place, when the target is the
-// run's alone (a regular file of the process's user with no other link); one that is not is
-// replaced as any other target, and so is one whose touch-up fails. Any other target that is a
+// source's permission bits and times where its stored ones differ from the source's as far as its
+// file system keeps them (CKeptMetadata), in place, when no other link shows the change (one that
+// does is replaced as any other target). A touch-up that fails leaves the target as it is: its
+// bytes are the source's. Any other target that is a
 // regular file gets a complete new version with no name, flushed to the disk before the commit
 // names it beside the target and renames it into place, so a crash leaves the old file or the new
 // one, whole. A missing target is made as a file with no name and linked into place by the
@@ -42,6 +43,9 @@ public:
     // The descriptor; -1 when the folder could not be opened.
     int Get() const;
     const FolderTraits& GetTraits() const;
+    // What the copies that name this folder their staging one learn of the file systems they
+    // write to.
+    CKeptMetadata& GetKept() const { return m_kept; }
 
 private:
     std::string m_path;
@@ -49,6 +53,7 @@ private:
     mutable std::once_flag m_traitsOnce;
     mutable CUniqueFd m_fd;
     mutable FolderTraits m_traits;
+    mutable CKeptMetadata m_kept;
 };
 
 class CPreparedCopy {
@@ -96,10 +101,12 @@ public:
 
     // Makes the prepared result the target's. FALSE with the system's reason when that fails, the
     // target left as it was; retry then says that the target changed since Prepare looked at it (a
-    // file appeared in a missing target's place) or that a touch-up in place failed, and the usual
-    // copy should be made instead. folderFd is the target's folder as the caller holds it now (-1:
-    // the target's path is used): the names are made there.
+    // file appeared in a missing target's place), and the usual copy should be made instead.
+    // folderFd is the target's folder as the caller holds it now (-1: the target's path is used):
+    // the names are made there.
     bool Commit(int folderFd, std::string& reason, bool& retry);
+    // What the committed target could not be given of the source's mode and times.
+    const UnkeptMetadata& GetUnkept() const { return m_unkept; }
     // Gives up what was prepared (a new file placed by the commit keeps its name: only its
     // descriptor, where the commit left it open, is closed); the target stays as it was.
     void Discard();
@@ -109,6 +116,9 @@ private:
     // traits are asked for this copy alone).
     void PrepareIn(const std::string& source, const std::string& name, const std::string& target, int sourceFolderFd,
         int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging);
+    // Gives a target that holds the source's bytes the mode and times it lacks; what it refuses is
+    // noted, and the target stays as it is.
+    void TouchUp();
     // The target's bytes compared with the source's from its start; TRUE when they are the same.
     bool SameBytes(int sourceFd, int targetFd, uint64_t size);
 
@@ -117,12 +127,19 @@ private:
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
     FileInfo m_sourceInfo;
     CReplacementFile m_version;
-    // kSame: the target, kept open only when its mode or time are to change.
+    // kSame: the target, kept open only when its mode or time are to change, with what it stored.
     CUniqueFd m_target;
+    dev_t m_device = 0;
+    mode_t m_storedMode = 0;
+    timespec m_storedTime {};
+    uid_t m_owner = 0;
     mode_t m_mode = 0;
     timespec m_lastWrite {};
-    bool m_bSetMode = false;
-    bool m_bSetTime = false;
+    timespec m_lastAccess {};
+    // The staging folder's, or this copy's own where the caller holds no folders.
+    CKeptMetadata* m_pKept = nullptr;
+    CKeptMetadata m_ownKept;
+    UnkeptMetadata m_unkept;
 };
 
 } // namespace quillon

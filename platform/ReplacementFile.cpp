@@ -170,6 +170,16 @@ int LinkToVersionName(int fd, int at, const std::string& folder, const std::stri
     return linked;
 }
 
+// A change the file system refuses for what it is leaves the file whole without it: noted, and no
+// failure. TRUE when so.
+bool Unkept(int error, int& note)
+{
+    if (!RefusedByFileSystem(error))
+        return false;
+    note = error;
+    return true;
+}
+
 // Flushes the folder names were made in: the held one, or the one the path names.
 void SyncFolder(int folderFd, const std::string& path)
 {
@@ -275,6 +285,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_mode.reset();
     m_createdMode.reset();
     m_lastWrite.reset();
+    m_unkept = UnkeptMetadata();
 }
 
 bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason)
@@ -517,15 +528,17 @@ bool CReplacementFile::Complete(std::string& reason)
         return Fail(EBADF, reason);
     }
     if (m_lastWrite) {
-        const timespec times[2] = {{0, UTIME_OMIT}, *m_lastWrite};
-        if (::futimens(m_fd.Get(), times) != 0) {
+        const timespec times[2] = {m_lastAccess, *m_lastWrite};
+        if (const int error = SetTimesOf(m_fd.Get(), times); error != 0 && !Unkept(error, m_unkept.time)) {
             Discard();
-            return Fail(errno, reason);
+            return Fail(error, reason);
         }
     }
-    if (m_bUnnamed && m_createdMode != FinalMode() && ::fchmod(m_fd.Get(), FinalMode()) != 0) {
-        Discard();
-        return Fail(errno, reason);
+    if (m_bUnnamed && m_createdMode != FinalMode()) {
+        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
+            Discard();
+            return Fail(error, reason);
+        }
     }
     if (m_bDurable && ::fsync(m_fd.Get()) != 0) {
         Discard();
@@ -556,8 +569,10 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         m_folderFd = folderFd;
         m_nameAt = slash == std::string::npos ? 0 : slash + 1;
     }
-    if (!m_bUnnamed && ::fchmod(m_fd.Get(), FinalMode()) != 0)
-        return fail(errno);
+    if (!m_bUnnamed) {
+        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
+            return fail(error);
+    }
     if (m_bUnnamed && !m_bReplaces) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
         if (!BeforeRename(m_target, self))
@@ -588,14 +603,22 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
     if (!BeforeRename(m_target, m_temporary))
         return fail(EIO);
     if (m_bNewFile) {
-        const int moved = MoveIntoPlaceNoReplaceAt(
-            FolderFd(), TemporaryName(), TargetName());
+        const int moved = MoveIntoPlaceNoReplaceAt(FolderFd(), TemporaryName(), TargetName(), true);
         if (moved <= 0)
             return fail(moved == 0 ? EEXIST : errno);
     } else if (::renameat(FolderFd(), TemporaryName(), FolderFd(), TargetName()) != 0) {
         return fail(errno);
     }
     m_temporary.clear();
+    // FAT through FUSE dates a file renamed while it is open anew: its time is given once more,
+    // where what it stores now is not the one given.
+    struct stat placed {};
+    if (m_lastWrite && held.IsOpen() && ::fstat(held.Get(), &placed) == 0
+        && !KeptToSomeStep(placed.st_mtim, *m_lastWrite)) {
+        const timespec times[2] = {m_lastAccess, *m_lastWrite};
+        if (const int error = SetTimesOf(held.Get(), times))
+            m_unkept.time = error;
+    }
     if (m_bDurable && m_bSyncFolder)
         SyncFolder(m_folderFd, m_target);
     return true;

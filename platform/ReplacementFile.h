@@ -4,6 +4,7 @@
 // whose commit fails, is removed, so no half file and no temporary file is left behind.
 
 #include "platform/FileDescriptor.h"
+#include "platform/KeptMetadata.h"
 
 #include <atomic>
 #include <cstddef>
@@ -99,9 +100,15 @@ public:
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
-    // a new file's default; without a time it is written now.
+    // a new file's default; without a time it is written now. The last-access time is set with
+    // it (the last-write time where none is given): some file systems (exFAT through FUSE) keep
+    // no last-write time that comes alone.
     void SetPermissions(mode_t mode) { m_mode = mode & 07777; }
-    void SetLastWriteTime(const timespec& time) { m_lastWrite = time; }
+    void SetLastWriteTime(const timespec& time, const timespec* lastAccess = nullptr)
+    {
+        m_lastWrite = time;
+        m_lastAccess = lastAccess ? *lastAccess : time;
+    }
     // Flush the data to the disk before the rename, and the folder after it, so that even a crash
     // keeps the old file or the new one whole. A caller that places many versions may flush their
     // folders itself once for all of them (syncFolder FALSE).
@@ -112,7 +119,10 @@ public:
     }
 
     // Puts the version in place of the target. FALSE with the reason when any step fails; the
-    // temporary file is then removed and the target left as it was.
+    // temporary file is then removed and the target left as it was. A mode or time the file
+    // system refuses for what it is (RefusedByFileSystem) is no failure: the file is placed without
+    // it, and GetUnkept says what it lacks. A new file goes where no rename without replacing and
+    // no hard link can be made by a plain rename once its name is found free.
     bool Commit(std::string& reason) { return Complete(reason) && Place(reason); }
     // The two halves of Commit, which may run on two threads one after the other: Complete ends
     // the writing (last-write time, the flush) and Place puts the version in the target's place,
@@ -134,6 +144,8 @@ public:
     uint64_t GetBytesWritten() const { return m_written; }
     // The error number of the last failure.
     int GetLastError() const { return m_lastError; }
+    // What the committed file could not be given.
+    const UnkeptMetadata& GetUnkept() const { return m_unkept; }
 
 private:
     bool OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason);
@@ -172,6 +184,8 @@ private:
     std::optional<mode_t> m_mode;
     std::optional<mode_t> m_createdMode; // what an unnamed version was made with, exactly
     std::optional<timespec> m_lastWrite;
+    timespec m_lastAccess {};
+    UnkeptMetadata m_unkept;
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
 };
 

@@ -269,8 +269,11 @@ bool CLocalFile::Close()
     bool kept = true;
     // A failed close of a file that was only read loses nothing.
     m_reader.Close();
-    if (m_writer.IsOpen())
+    if (m_writer.IsOpen()) {
         kept = m_writer.Commit(m_strLastReason);
+        if (kept)
+            NoteUnkept(m_writer.GetUnkept());
+    }
     return kept;
 }
 
@@ -293,11 +296,15 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
         const int folderFd = local ? local->GetFolderFd(to) : -1;
+        quillon::UnkeptMetadata unkept;
         const bool copied = m_opened.fd.IsOpen()
-            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd)
-            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd);
-        if (copied)
+            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept)
+            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept);
+        if (copied) {
+            if (local)
+                local->NoteUnkept(unkept);
             return true;
+        }
     }
     ReportCopyFailure(destination, reason);
     return false;
@@ -317,12 +324,32 @@ bool CLocalFile::CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCo
     if (copy.GetOutcome() != quillon::CPreparedCopy::Outcome::kSame && local
         && ToSystemPath(destination->GetLocation().GetPath(), target))
         folderFd = local->GetFolderFd(target);
-    if (copy.Commit(folderFd, reason, retry))
+    if (copy.Commit(folderFd, reason, retry)) {
+        if (local)
+            local->NoteUnkept(copy.GetUnkept());
         return true;
+    }
     if (retry)
         return CopyTo(destination, true);
     ReportCopyFailure(destination, reason);
     return false;
+}
+
+void CLocalFile::NoteUnkept(const quillon::UnkeptMetadata& unkept) const
+{
+    if (!unkept.Any())
+        return;
+    // The destination as the run names it: its root, where this file has one.
+    const std::string destination =
+        m_pKnownFolder && !m_pKnownFolder->rootPath.empty() ? m_pKnownFolder->rootPath : m_location.GetDriveDir();
+    if (unkept.mode != 0)
+        ReportStatusOncePerRun("mode\n" + destination, "Copy",
+            "Permissions not kept at " + destination + " (" + quillon::SystemErrorText(unkept.mode)
+                + "): the files there have the permissions the file system gives them");
+    if (unkept.time != 0)
+        ReportStatusOncePerRun("time\n" + destination, "Copy",
+            "Last-write times not kept at " + destination + " (" + quillon::SystemErrorText(unkept.time)
+                + "): the files there have the times the file system gives them");
 }
 
 bool CLocalFile::AbortedByUser(CDataFile* destination)

@@ -89,9 +89,12 @@ public:
     // time; a failure is reported with code 4.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
-    // heard first, a failure reported the same way). A target that changed since the preparing, or
-    // whose touch-up in place failed, is copied the usual way.
+    // heard first, a failure reported the same way). A target that changed since the preparing is
+    // copied the usual way.
     bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
+    // Tells, once per run and destination, what a copy to this file could not give it of its
+    // source's mode and times because the file system refused it (the copy itself stands).
+    void NoteUnkept(const quillon::UnkeptMetadata& unkept) const;
 
     // The system's reason for the last failed open, write or close.
     const std::string& GetLastReason() const { return m_strLastReason; }

@@ -9,6 +9,7 @@ void RunState::ResetForRun()
     ErrorCount = 0;
     SkippedCount = 0;
     ProcessedCount = 0;
+    NotesGiven.clear();
 }
 
 void RunState::BindEngine(IRunEngine* engine)

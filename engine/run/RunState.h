@@ -9,6 +9,8 @@
 // written by whichever thread broadcasts the stop message and read by the run between blocks.
 
 #include <atomic>
+#include <set>
+#include <string>
 
 class IRunEngine;
 
@@ -30,11 +32,13 @@ struct RunState {
     static inline int ErrorCount = 0;
     static inline int SkippedCount = 0;
     static inline int ProcessedCount = 0;
+    // The notes told once per run (ReportStatusOncePerRun), by their keys.
+    static inline std::set<std::string> NotesGiven;
     // The last running number given to a statistics object; it only grows.
     static inline std::atomic<int> ListenerCounter{0};
 
-    // What a run does as it starts: no stop request, no action, no last error, counts at 0. They
-    // keep their values after the run, for the caller to read.
+    // What a run does as it starts: no stop request, no action, no last error, counts at 0, no
+    // note told. They keep their values after the run, for the caller to read.
     static void ResetForRun();
     // Binds a non-null engine (a null one changes nothing).
     static void BindEngine(IRunEngine* engine);

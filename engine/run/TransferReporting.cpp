@@ -48,6 +48,12 @@ void ReportStatus(int code, const std::string& category, const std::string& deta
     SendAndLog(std::move(record));
 }
 
+void ReportStatusOncePerRun(const std::string& key, const std::string& detail, const std::string& text)
+{
+    if (RunState::NotesGiven.insert(key).second)
+        ReportStatus(CLogStatus::kStatus, "Sys", detail, text, 2);
+}
+
 void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file)
 {
     auto record = std::make_unique<CLogStatus>();

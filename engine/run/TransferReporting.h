@@ -20,6 +20,9 @@ std::string ExceptionMessageText(const std::exception& error);
 // the record's has-file flag (1 would print a file instead of the text).
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile = 0);
+// A status record of category "Sys" told once in a run for each key (what a run meets at every
+// file of one destination is told at the first); later ones of the same key are left out.
+void ReportStatusOncePerRun(const std::string& key, const std::string& detail, const std::string& text);
 // The same for a record about a file (category "Sys").
 void ReportFileStatus(int code, const std::string& detail, const CFtpPath& file);
 

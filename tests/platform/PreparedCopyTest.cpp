@@ -139,14 +139,17 @@ TEST(PreparedCopyTest, ANewFilesPlaceTakenMeanwhileIsLeftAlone)
 }
 
 // A target with the source's bytes but another mode and time is given them in place only when the
-// change shows nowhere else: a hard link of a file outside (an older snapshot's), or a file of
-// another user, is replaced by a new version as any other target, the other file left as it was.
-TEST(PreparedCopyTest, TouchesUpInPlaceOnlyAFileOfItsOwn)
+// change shows nowhere else: a hard link of a file outside (an older snapshot's) is replaced by a
+// new version as any other target, the other file left as it was. A file of another user (as an
+// SSH share shows its server account's files) holds the source's bytes all the same: it is given
+// the mode and time in place and keeps its owner, never copied again.
+TEST(PreparedCopyTest, TouchesUpInPlaceWhereNoOtherLinkShowsIt)
 {
     struct Case {
         const char* what;
         bool needsRoot;
         std::function<void(const fs::path& target, const fs::path& outside)> make;
+        CPreparedCopy::Outcome outcome;
     };
     const std::vector<Case> cases = {
         {"a hard link of a file outside", false, [](const fs::path& target, const fs::path& outside) {
@@ -154,12 +157,14 @@ TEST(PreparedCopyTest, TouchesUpInPlaceOnlyAFileOfItsOwn)
              fs::permissions(outside, fs::perms(0400));
              ASSERT_TRUE(SetLastWrite(outside, 1'500'000'000, 5));
              fs::create_hard_link(outside, target);
-         }},
+         },
+            CPreparedCopy::Outcome::kReplacement},
         {"a file of another user", true, [](const fs::path& target, const fs::path&) {
              WriteTextFile(target, "source bytes");
              fs::permissions(target, fs::perms(0600));
              ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-         }},
+         },
+            CPreparedCopy::Outcome::kSame},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +186,7 @@ TEST(PreparedCopyTest, TouchesUpInPlaceOnlyAFileOfItsOwn)
 
         CPreparedCopy copy;
         copy.Prepare(source.string(), "source", target.string(), staging.Get(), staging.Get());
-        EXPECT_EQ(copy.GetOutcome(), CPreparedCopy::Outcome::kReplacement);
+        EXPECT_EQ(copy.GetOutcome(), c.outcome);
         std::string reason;
         bool retry = false;
         EXPECT_TRUE(copy.Commit(staging.Get(), reason, retry)) << reason;
@@ -189,7 +194,12 @@ TEST(PreparedCopyTest, TouchesUpInPlaceOnlyAFileOfItsOwn)
         EXPECT_EQ(StateOf(outside), outsideBefore);
         struct stat after {};
         ASSERT_EQ(::stat(target.c_str(), &after), 0);
-        EXPECT_NE(after.st_ino, before.st_ino) << "changed in place";
+        if (c.outcome == CPreparedCopy::Outcome::kSame) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "copied again";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+        } else {
+            EXPECT_NE(after.st_ino, before.st_ino) << "changed in place";
+        }
         EXPECT_EQ(FolderEntries(dir.Path() / "bk"), std::vector<std::string>{"file"});
     }
 }

@@ -1,0 +1,143 @@
+// Manual runs to the disks and shares users plug in, mounted for real through FUSE: a first backup
+// and its unchanged re-run, as a user makes them.
+
+#include "engine/run/RunState.h"
+#include "platform/FileSystem.h"
+#include "support/FileState.h"
+#include "support/FuseDisk.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kFiles = 60;
+
+// The calls the runs make to place files and give them modes and times, counted.
+class CallCount {
+public:
+    CallCount()
+    {
+        quillon::SetPlacementRefusalForTesting([this](quillon::PlacementCall call) {
+            ++m_counts[static_cast<int>(call)];
+            return 0;
+        });
+    }
+    ~CallCount() { quillon::SetPlacementRefusalForTesting(nullptr); }
+    CallCount(const CallCount&) = delete;
+    CallCount& operator=(const CallCount&) = delete;
+
+    int Of(quillon::PlacementCall call) const { return m_counts[static_cast<int>(call)].load(); }
+
+private:
+    std::atomic<int> m_counts[4] {};
+};
+
+class FuseDiskRunTest : public RunStateTest {
+protected:
+    fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
+    // Files of 2001 in a few folders, of three modes, their times not on a whole second.
+    void MakeSources()
+    {
+        const fs::perms modes[] = {fs::perms(0644), fs::perms(0600), fs::perms(0755)};
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "d" + std::to_string(i / 20) + "/f" + std::to_string(i) + ".txt";
+            WriteTextFile(Src(name), "bytes of " + name);
+            fs::permissions(Src(name), modes[i % 3]);
+            EXPECT_TRUE(SetLastWrite(Src(name), 1'000'000'001 + 2 * i, 123'456'789)) << name;
+            names.push_back(name);
+        }
+    }
+    CZemItem Copy(const fs::path& destination) const
+    {
+        return Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+            Point(CTansPoint::kFolder, destination.string() + "/"));
+    }
+    std::map<std::string, ino_t> Inodes(const fs::path& backup) const
+    {
+        std::map<std::string, ino_t> inodes;
+        for (const std::string& name : names) {
+            struct stat info {};
+            EXPECT_EQ(::stat((backup / "data" / name).c_str(), &info), 0) << name;
+            inodes[name] = info.st_ino;
+        }
+        return inodes;
+    }
+
+    TempDir dir;
+    FileLayerReset reset;
+    std::vector<std::string> names;
+};
+
+} // namespace
+
+// Every file arrives in one run, dated as its source as far as the disk keeps times; FAT's refusal
+// of every change of mode is said once, and no file fails for it. The unchanged re-run writes no
+// file again and changes the modes and times of a file or two at most, to learn what the disk keeps.
+TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
+{
+    struct Disk {
+        FuseDisk::Kind kind;
+        time_t step; // seconds
+        bool modesRefused;
+    };
+    const Disk disks[] = {
+        {FuseDisk::Kind::kExfat, 1, false},
+        {FuseDisk::Kind::kFat, 2, true},
+        {FuseDisk::Kind::kSftp, 1, false},
+    };
+    MakeSources();
+    std::string skipped;
+    int mountedAny = 0;
+    for (const Disk& disk : disks) {
+        SCOPED_TRACE(FuseDisk::Name(disk.kind));
+        FuseDisk mounted(disk.kind);
+        if (!mounted.IsMounted()) {
+            skipped += std::string(FuseDisk::Name(disk.kind)) + ": " + mounted.GetError() + "; ";
+            continue;
+        }
+        ++mountedAny;
+        const fs::path backup = mounted.Path();
+        {
+            CBusRecorder bus;
+            ManualRun({Copy(backup)})->RunItems();
+            EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
+            const Lines notes = bus.Only("record STATUS Sys Copy");
+            EXPECT_EQ(notes.size(), disk.modesRefused ? 1u : 0u) << ::testing::PrintToString(notes);
+            if (disk.modesRefused && notes.size() == 1) {
+                EXPECT_EQ(notes[0], "record STATUS Sys Copy | Permissions not kept at " + backup.string()
+                        + "/ (Function not implemented): the files there have the permissions the file system gives them");
+            }
+        }
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadTextFile(backup / "data" / name), "bytes of " + name);
+            struct stat source {};
+            struct stat target {};
+            ASSERT_EQ(::stat(Src(name).c_str(), &source), 0);
+            ASSERT_EQ(::stat((backup / "data" / name).c_str(), &target), 0);
+            EXPECT_EQ(target.st_mtim.tv_sec, source.st_mtim.tv_sec - source.st_mtim.tv_sec % disk.step) << name;
+        }
+        const std::map<std::string, ino_t> before = Inodes(backup);
+
+        const CallCount calls;
+        CBusRecorder bus;
+        ManualRun({Copy(backup)})->RunItems();
+        EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
+        EXPECT_EQ(RunState::ProcessedCount, kFiles);
+        EXPECT_LE(calls.Of(quillon::PlacementCall::kChangeMode), 1);
+        EXPECT_LE(calls.Of(quillon::PlacementCall::kSetTimes), 2);
+        EXPECT_EQ(calls.Of(quillon::PlacementCall::kRenameNoReplace) + calls.Of(quillon::PlacementCall::kLink), 0);
+        EXPECT_EQ(Inodes(backup), before) << "files written again";
+    }
+    if (mountedAny == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
+}

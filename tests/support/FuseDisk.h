@@ -1,0 +1,212 @@
+#pragma once
+// A disk or share of the kinds users back up to, mounted through FUSE on a fresh folder for one
+// test and taken down again at its end: exFAT (exfat-fuse on a loop device), FAT32 (fusefat on an
+// image file), NTFS (ntfs-3g on an image file), and an SFTP share (sshfs talking to OpenSSH's
+// sftp-server over a pipe, without its hard-link extension, showing every file as another
+// account's). Making one needs root and the packages scripts/install-deps.sh installs; a test that
+// cannot have one skips with the reason GetError gives.
+
+#include "support/TempHome.h"
+
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class FuseDisk {
+public:
+    enum class Kind { kExfat, kFat, kNtfs, kSftp };
+
+    static const char* Name(Kind kind)
+    {
+        switch (kind) {
+        case Kind::kExfat:
+            return "exFAT";
+        case Kind::kFat:
+            return "FAT32";
+        case Kind::kNtfs:
+            return "NTFS";
+        case Kind::kSftp:
+            return "SFTP";
+        }
+        return "?";
+    }
+
+    explicit FuseDisk(Kind kind) : m_kind(kind), m_mount(m_dir.Path() / "mnt")
+    {
+        if (::geteuid() != 0) {
+            m_error = "mounting needs root";
+            return;
+        }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            m_error = "no /dev/fuse";
+            return;
+        }
+        std::filesystem::create_directories(m_mount);
+        const std::string image = (m_dir.Path() / "disk.img").string();
+        const std::string mount = m_mount.string();
+        switch (kind) {
+        case Kind::kExfat:
+            if (MakeImage(image) && Run({"mkfs.exfat", image}) && AttachLoop(image))
+                Mount({"mount.exfat-fuse", m_loop, mount});
+            break;
+        case Kind::kFat:
+            if (MakeImage(image) && Run({"mkfs.vfat", "-F", "32", image}))
+                Mount({"fusefat", "-o", "rw+", image, mount});
+            break;
+        case Kind::kNtfs:
+            if (MakeImage(image) && Run({"mkntfs", "-F", "-Q", "-q", image}))
+                Mount({"ntfs-3g", image, mount});
+            break;
+        case Kind::kSftp: {
+            const std::string server = Find("sftp-server", {"/usr/lib/openssh", "/usr/libexec/openssh", "/usr/libexec"});
+            if (server.empty()) {
+                m_error = "no sftp-server";
+                break;
+            }
+            std::filesystem::create_directories(m_dir.Path() / "share");
+            // sshfs runs its command with ssh's arguments: the script drops them.
+            const std::filesystem::path script = m_dir.Path() / "sftp";
+            WriteTextFile(script, "#!/bin/sh\nexec " + server + " -P hardlink\n");
+            std::filesystem::permissions(script, std::filesystem::perms(0700));
+            Mount({"sshfs", "-o", "ssh_command=" + script.string() + ",uid=1234,gid=1234",
+                "share:" + (m_dir.Path() / "share").string(), mount});
+            break;
+        }
+        }
+    }
+    ~FuseDisk()
+    {
+        if (m_mounted && ::umount2(m_mount.c_str(), 0) != 0)
+            ::umount2(m_mount.c_str(), MNT_DETACH);
+        if (m_loopFd >= 0) {
+            ::ioctl(m_loopFd, LOOP_CLR_FD, 0);
+            ::close(m_loopFd);
+        }
+    }
+    FuseDisk(const FuseDisk&) = delete;
+    FuseDisk& operator=(const FuseDisk&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    const std::string& GetError() const { return m_error; }
+    const std::filesystem::path& Path() const { return m_mount; }
+    Kind GetKind() const { return m_kind; }
+
+private:
+    static constexpr off_t kImageBytes = 64 << 20;
+
+    static std::string Find(const std::string& program, std::initializer_list<const char*> folders)
+    {
+        for (const char* folder : folders) {
+            const std::string path = std::string(folder) + "/" + program;
+            if (::access(path.c_str(), X_OK) == 0)
+                return path;
+        }
+        return std::string();
+    }
+
+    // Runs a program found in the system's folders, its output dropped; TRUE when it ends with 0.
+    bool Run(const std::vector<std::string>& arguments)
+    {
+        const std::string program =
+            Find(arguments[0], {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"});
+        if (program.empty()) {
+            m_error = arguments[0] + " is not installed";
+            return false;
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            m_error = arguments[0] + " failed";
+            return false;
+        }
+        return true;
+    }
+
+    bool MakeImage(const std::string& image)
+    {
+        const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool made = fd >= 0 && ::ftruncate(fd, kImageBytes) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!made)
+            m_error = std::string("cannot make the image: ") + std::strerror(errno);
+        return made;
+    }
+
+    // exfat-fuse mounts block devices only: the image goes on a free loop device.
+    bool AttachLoop(const std::string& image)
+    {
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+        for (int attempt = 0; control >= 0 && backing >= 0 && attempt < 10 && m_loopFd < 0; ++attempt) {
+            const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+            if (number < 0)
+                break;
+            const std::string device = "/dev/loop" + std::to_string(number);
+            const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+            // Another process may take the same free device first.
+            if (fd >= 0 && ::ioctl(fd, LOOP_SET_FD, backing) == 0) {
+                m_loopFd = fd;
+                m_loop = device;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        if (control >= 0)
+            ::close(control);
+        if (backing >= 0)
+            ::close(backing);
+        if (m_loopFd < 0)
+            m_error = "no loop device to be had";
+        return m_loopFd >= 0;
+    }
+
+    void Mount(const std::vector<std::string>& arguments)
+    {
+        if (!Run(arguments))
+            return;
+        // The daemon may answer before the mount shows.
+        for (int wait = 0; wait < 500 && !m_mounted; ++wait) {
+            struct stat folder {};
+            struct stat parent {};
+            if (::stat(m_mount.c_str(), &folder) == 0 && ::stat(m_mount.parent_path().c_str(), &parent) == 0
+                && folder.st_dev != parent.st_dev)
+                m_mounted = true;
+            else
+                ::usleep(10'000);
+        }
+        if (!m_mounted)
+            m_error = arguments[0] + " did not mount";
+    }
+
+    Kind m_kind;
+    TempDir m_dir;
+    std::filesystem::path m_mount;
+    std::string m_loop;
+    int m_loopFd = -1;
+    bool m_mounted = false;
+    std::string m_error;
+};
