@@ -97,7 +97,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
         hit.info = listed.info;
         hit.isFolder = listed.isFolder;
         CFtpPath location;
-        location.SetFromFind(hit);
+        location.SetFromListing(hit);
         CLocalFile file(root, location);
         file.SetListedAsPlainFile(listed.isPlainFile);
         file.SetListIndex(size_t(&listed - m_listed.data()) + 1);
@@ -214,7 +214,7 @@ bool CLocalSource::FeedPutAhead()
             hit.info = entry.info;
             hit.isFolder = false;
             CFtpPath location;
-            location.SetFromFind(hit);
+            location.SetFromListing(hit);
             bool namedAfterSource = false;
             const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
             std::string sourcePath;
