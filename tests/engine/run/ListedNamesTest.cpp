@@ -2,14 +2,22 @@
 // separator, white space at either end stays, and a dangling link is skipped like any entry with
 // nothing to copy. The run goes on after each of them.
 
+#include "engine/local/LocalSource.h"
 #include "engine/run/RunState.h"
+#include "engine/run/TargetPaths.h"
+#include "engine/sources/Mover.h"
+#include "engine/zip/LocalZipSource.h"
 #include "support/FileState.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/BackupFixture.h"
 #include "tests/engine/run/RunFixtures.h"
+#include "tests/engine/zip/ZipReaders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +86,70 @@ TEST_F(ListedNamesTest, ALocalCopyKeepsEveryNameAsListed)
     EXPECT_EQ(RunState::ErrorCount, 0);
     EXPECT_EQ(RunState::ProcessedCount, int(kListedNames.size()));
     EXPECT_EQ(Tree(dir.Path() / "bk" / "data"), Without(expected, {"dangling"}));
+}
+
+// Into an archive every listed name is the entry's name byte for byte, a "\\" and white space
+// too (Info-ZIP's unzip and Python's zipfile read them so from an archive made on Unix). A name that
+// a reader splitting at "\\" would read with an empty piece is refused as unsafe, that file alone.
+TEST_F(ListedNamesTest, AnArchiveKeepsEveryNameAsListed)
+{
+    MakeListedSources();
+    const std::set<std::string> unsafe = {"a\\\\b", "\\", "end\\"};
+    const fs::path archive = dir.Path() / "Zip" / "x.zip";
+    fs::create_directories(archive.parent_path());
+    CZemItem item = Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+        Point(CTansPoint::kFolder, archive.string()), CTansform::kCompress);
+    item.GetTransform().ClearBits(CTansform::kSimpleCopy);
+    CRecordingEngine engine;
+    CStatistic binder(&engine);
+    CBusRecorder bus;
+    CMover runner{nullptr};
+    CLocalSource from(item);
+    CLocalZipSource to(item);
+    EXPECT_TRUE(runner.CompressFiles(&from, &to));
+    to.Close();
+
+    EXPECT_EQ(RunState::ErrorCount, int(unsafe.size()));
+    EXPECT_EQ(RunState::SkippedCount, 1);
+    EXPECT_EQ(RunState::ProcessedCount, int(kListedNames.size() - unsafe.size()));
+    Lines errors;
+    for (const std::string& line : bus.lines)
+        if (line.rfind("record ERROR", 0) == 0)
+            errors.push_back(line);
+    Lines refused;
+    for (const std::string& name : kListedNames)
+        if (unsafe.count(name))
+            refused.push_back("record ERROR Sys ERROR: | Copy file error:  " + std::string(kUnsafeFileNameText)
+                + Src(name).string());
+    std::sort(refused.begin(), refused.end());
+    EXPECT_EQ(errors, refused);
+
+    std::map<std::string, fs::path> contents;
+    Lines entries;
+    for (const std::string& name : kListedNames) {
+        if (unsafe.count(name))
+            continue;
+        contents[name] = Src(name);
+        entries.push_back("entry " + name + " size=" + std::to_string(fs::file_size(Src(name)))
+            + " crc=ok content=same");
+    }
+    const CommandResult python = PythonZipCheck(archive, "", contents);
+    ASSERT_EQ(python.exitCode, 0) << python.output;
+    Lines read;
+    for (const std::string& line : LinesStartingWith(python.output, "entry "))
+        read.push_back(line.substr(0, line.find(" encrypted=")));
+    std::sort(read.begin(), read.end());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(read, entries);
+    const CommandResult unzip = UnzipTest(archive);
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    // Unpacked by Info-ZIP, each file is back under its own name.
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out);
+    const CommandResult unpacked = RunCommand({"unzip", "-q", archive.string(), "-d", out.string()});
+    ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+    for (const auto& [name, source] : contents)
+        EXPECT_EQ(ReadTextFile(out / name), ReadTextFile(source)) << "[" << name << "]";
 }
 
 } // namespace
