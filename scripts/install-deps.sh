@@ -21,6 +21,9 @@ packages=(
   xvfb xauth trayer fonts-dejavu-core
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
+  # destinations that ignore the case of names, mounted by the tests when run as root: exFAT and
+  # NTFS through FUSE on a loop device (chattr for a case-folding folder where the kernel has one)
+  exfat-fuse exfatprogs ntfs-3g e2fsprogs mount
 )
 
 missing=()
