@@ -305,7 +305,8 @@ bool CLocalSource::PutFile(CDataFile* file)
         std::string target;
         std::string putAlready;
         const bool known = ToSystemPath(destination.GetLocation().GetPath(), target);
-        if (known && IsPutUnderOtherCase(target, putAlready)) {
+        const std::string folded = known ? quillon::ToLowerAscii(target) : std::string();
+        if (known && IsPutUnderOtherCase(target, folded, putAlready)) {
             ReportFileError(kErrCopyFile,
                 "Copy file " + file->GetLocation().GetFileName(true) + " to " + destination.GetLocationText()
                     + " (a file of the same name in other case was put already: " + putAlready + ")",
@@ -325,7 +326,7 @@ bool CLocalSource::PutFile(CDataFile* file)
             m_bReplacedAhead = m_bReplacedAhead || (copied && replaces);
         }
         if (copied && known)
-            RememberPut(target);
+            RememberPut(target, folded);
         return copied;
     });
     // What the copy still holds is closed by a worker.
@@ -335,11 +336,9 @@ bool CLocalSource::PutFile(CDataFile* file)
     return put;
 }
 
-bool CLocalSource::IsPutUnderOtherCase(const std::string& target, std::string& putAlready) const
+bool CLocalSource::IsPutUnderOtherCase(
+    const std::string& target, const std::string& folded, std::string& putAlready) const
 {
-    if (m_put.empty())
-        return false;
-    const std::string folded = quillon::ToLowerAscii(target);
     const auto found = m_put.find(folded);
     if (found == m_put.end())
         return false;
@@ -374,13 +373,9 @@ bool CLocalSource::IsPutUnderOtherCase(const std::string& target, std::string& p
         [&piece](const quillon::FolderEntry& entry) { return entry.name == piece; });
 }
 
-void CLocalSource::RememberPut(const std::string& target)
+void CLocalSource::RememberPut(const std::string& target, const std::string& folded)
 {
-    std::string folded = quillon::ToLowerAscii(target);
-    if (folded == target)
-        m_put.emplace(std::move(folded), std::string());
-    else
-        m_put.emplace(std::move(folded), target);
+    m_put.emplace(folded, folded == target ? std::string() : target);
 }
 
 bool CLocalSource::ShouldSkip(CDataFile* file)

@@ -73,11 +73,12 @@ private:
     // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
     void EndPutAhead();
     // TRUE, with the target put already, when this run put a file under a name that differs from
-    // target (a system path) only by case, and the file system reads target as that file: a
-    // destination that ignores case holds one of the two. Asked of the folders only then.
-    bool IsPutUnderOtherCase(const std::string& target, std::string& putAlready) const;
-    // Remembers the target (a system path) as put by this run.
-    void RememberPut(const std::string& target);
+    // target (a system path; folded: it in lower case) only by case, and the file system reads
+    // target as that file: a destination that ignores case holds one of the two. Asked of the
+    // file system only then.
+    bool IsPutUnderOtherCase(const std::string& target, const std::string& folded, std::string& putAlready) const;
+    // Remembers the target (a system path; folded: it in lower case) as put by this run.
+    void RememberPut(const std::string& target, const std::string& folded);
 
     std::vector<ListedEntry> m_listed;
     // The destination root's folder, and the destination folder made sure of last (see
