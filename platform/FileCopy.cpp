@@ -65,8 +65,14 @@ EntryKind KindOfEntry(const std::string& path)
 EntryKind QueryEntry(const std::string& path, FileInfo& info)
 {
     mode_t mode = 0;
-    if (!QueryFileInfo(path, info, mode))
+    if (!QueryFileInfo(path, info, mode)) {
+        // A link whose target is gone is there, with nothing behind it to copy: it is no missing
+        // file.
+        struct stat own {};
+        if (::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode))
+            return EntryKind::kOther;
         return EntryKind::kMissing;
+    }
     if (S_ISREG(mode))
         return EntryKind::kRegularFile;
     if (!S_ISDIR(mode))

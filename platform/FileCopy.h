@@ -20,7 +20,8 @@ constexpr const char* kNotRegularFileReason = "Not a regular file";
 // never enters one).
 enum class EntryKind { kMissing, kRegularFile, kFolder, kLinkToFolder, kOther };
 EntryKind KindOfEntry(const std::string& path);
-// The same with the entry's file information (zeroed when it is missing), from one query.
+// The same with the entry's file information (zeroed when it is missing), from one query. A link
+// whose target is gone is kOther (its information zeroed): there, but nothing to copy.
 EntryKind QueryEntry(const std::string& path, FileInfo& info);
 
 // Opens a regular file for reading; -1 with the reason when it cannot be opened or is something

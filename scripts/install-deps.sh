@@ -22,8 +22,9 @@ packages=(
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
   # the disks and shares users back up to, mounted through FUSE by the tests when run as root:
-  # exFAT on a loop device, FAT32 and NTFS on image files, an SFTP share over a pipe to sftp-server
-  exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server
+  # exFAT on a loop device, FAT32 and NTFS on image files, an SFTP share over a pipe to sftp-server;
+  # chattr and mount for a case-folding folder where the kernel has one
+  exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server e2fsprogs mount
 )
 
 missing=()

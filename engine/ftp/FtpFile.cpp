@@ -215,7 +215,7 @@ bool CFtpFile::CheckDestination()
         std::string level = "/";
         size_t start = 0;
         while (start < folder.size()) {
-            size_t stop = folder.find_first_of("/\\", start);
+            size_t stop = folder.find('/', start);
             if (stop == std::string::npos)
                 stop = folder.size();
             const std::string name = folder.substr(start, stop - start);

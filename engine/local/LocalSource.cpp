@@ -13,8 +13,10 @@
 #include "model/tree/MFCObjNode.h"
 #include "platform/FolderBeneath.h"
 #include "platform/OpenFiles.h"
+#include "platform/StrUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,7 +99,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
         hit.info = listed.info;
         hit.isFolder = listed.isFolder;
         CFtpPath location;
-        location.SetFromFind(hit);
+        location.SetFromListing(hit);
         CLocalFile file(root, location);
         file.SetListedAsPlainFile(listed.isPlainFile);
         file.SetListIndex(size_t(&listed - m_listed.data()) + 1);
@@ -109,6 +111,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 void CLocalSource::Close()
 {
     EndPutAhead();
+    m_put.clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     m_listed.clear();
@@ -118,6 +121,7 @@ void CLocalSource::Close()
 
 bool CLocalSource::OpenDestination()
 {
+    m_put.clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     if (m_destinationRoot.FolderExists())
@@ -214,7 +218,7 @@ bool CLocalSource::FeedPutAhead()
             hit.info = entry.info;
             hit.isFolder = false;
             CFtpPath location;
-            location.SetFromFind(hit);
+            location.SetFromListing(hit);
             bool namedAfterSource = false;
             const CFtpPath target = PlaceBelow(m_destinationRoot, location, root, rootPath, &namedAfterSource);
             std::string sourcePath;
@@ -289,27 +293,89 @@ void CLocalSource::EndPutAhead()
 bool CLocalSource::PutFile(CDataFile* file)
 {
     m_pPrepared = TakePreparedCopy(file);
-    if (!m_pPrepared || m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kNotPrepared) {
+    if (m_pPrepared && m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kNotPrepared)
         m_pPrepared.reset();
-        return PutFileWith(file, true);
-    }
-    auto* local = static_cast<CLocalFile*>(file);
-    local->SetPreparedEntry(m_pPrepared->GetCopy().GetSourceInfo());
-    const bool replaces = m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kReplacement;
+    // Made ahead for this file: a local one.
+    CLocalFile* local = m_pPrepared ? static_cast<CLocalFile*>(file) : nullptr;
+    if (local)
+        local->SetPreparedEntry(m_pPrepared->GetCopy().GetSourceInfo());
     const bool put = PutFileWith(file, [&](CDataFile& destination) {
-        // Made ahead from this file for the place the put chose, or not used.
-        if (!IsSystemPathOf(local->GetLocation().GetPath(), m_pPrepared->GetSourcePath())
-            || !IsSystemPathOf(destination.GetLocation().GetPath(), m_pPrepared->GetTargetPath()))
-            return local->CopyTo(&destination, true);
-        const bool committed = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
-        m_bReplacedAhead = m_bReplacedAhead || (committed && replaces);
-        return committed;
+        // Two names of one folder that differ only by case are one file where the destination
+        // ignores case: the second is refused, the first stays.
+        std::string target;
+        std::string putAlready;
+        const bool known = ToSystemPath(destination.GetLocation().GetPath(), target);
+        const std::string folded = known ? quillon::ToLowerAscii(target) : std::string();
+        if (known && IsPutUnderOtherCase(target, folded, putAlready)) {
+            ReportFileError(kErrCopyFile,
+                "Copy file " + file->GetLocation().GetFileName(true) + " to " + destination.GetLocationText()
+                    + " (a file of the same name in other case was put already: " + putAlready + ")",
+                file, &destination);
+            return false;
+        }
+        bool copied = false;
+        if (!local) {
+            copied = file->CopyTo(&destination, true);
+        } else if (!IsSystemPathOf(local->GetLocation().GetPath(), m_pPrepared->GetSourcePath())
+            || !IsSystemPathOf(destination.GetLocation().GetPath(), m_pPrepared->GetTargetPath())) {
+            // Made ahead from this file for the place the put chose, or not used.
+            copied = local->CopyTo(&destination, true);
+        } else {
+            const bool replaces = m_pPrepared->GetCopy().GetOutcome() == quillon::CPreparedCopy::Outcome::kReplacement;
+            copied = local->CommitPreparedCopy(&destination, m_pPrepared->GetCopy());
+            m_bReplacedAhead = m_bReplacedAhead || (copied && replaces);
+        }
+        if (copied && known)
+            RememberPut(target, folded);
+        return copied;
     });
     // What the copy still holds is closed by a worker.
-    if (m_pAhead)
+    if (m_pAhead && m_pPrepared)
         m_pAhead->Retire(std::move(m_pPrepared));
     m_pPrepared.reset();
     return put;
+}
+
+bool CLocalSource::IsPutUnderOtherCase(
+    const std::string& target, const std::string& folded, std::string& putAlready) const
+{
+    const auto found = m_put.find(folded);
+    if (found == m_put.end())
+        return false;
+    putAlready = found->second.empty() ? found->first : found->second;
+    if (putAlready == target)
+        return false;
+    // One file under both names where the file system numbers files for good (casefold folders,
+    // NTFS); where it numbers them by the name looked up (FUSE file systems of names, as exFAT's),
+    // the first piece where the two differ is no entry of its folder, though the target is found.
+    struct stat info {};
+    struct stat other {};
+    if (::lstat(target.c_str(), &info) != 0)
+        return false;
+    if (::lstat(putAlready.c_str(), &other) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino)
+        return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = target.find('/', start);
+        const size_t stop = end == std::string::npos ? target.size() : end;
+        if (target.compare(start, stop - start, putAlready, start, stop - start) != 0)
+            break;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+    const size_t end = target.find('/', start);
+    const std::string piece = target.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::vector<quillon::FolderEntry> entries;
+    if (!quillon::ListFolder(start > 1 ? target.substr(0, start - 1) : std::string("/"), entries))
+        return false;
+    return std::none_of(entries.begin(), entries.end(),
+        [&piece](const quillon::FolderEntry& entry) { return entry.name == piece; });
+}
+
+void CLocalSource::RememberPut(const std::string& target, const std::string& folded)
+{
+    m_put.emplace(folded, folded == target ? std::string() : target);
 }
 
 bool CLocalSource::ShouldSkip(CDataFile* file)

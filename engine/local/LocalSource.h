@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CLocalCopyTask;
@@ -71,6 +72,13 @@ private:
     std::unique_ptr<CLocalCopyTask> TakePreparedCopy(const CDataFile* file);
     // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
     void EndPutAhead();
+    // TRUE, with the target put already, when this run put a file under a name that differs from
+    // target (a system path; folded: it in lower case) only by case, and the file system reads
+    // target as that file: a destination that ignores case holds one of the two. Asked of the
+    // file system only then.
+    bool IsPutUnderOtherCase(const std::string& target, const std::string& folded, std::string& putAlready) const;
+    // Remembers the target (a system path; folded: it in lower case) as put by this run.
+    void RememberPut(const std::string& target, const std::string& folded);
 
     std::vector<ListedEntry> m_listed;
     // The destination root's folder, and the destination folder made sure of last (see
@@ -93,6 +101,9 @@ private:
     };
     AheadFolder m_aheadFolder;
     CPlaces m_places;
+    // The targets this run put, by their paths in lower case: the path as put, or none when it is
+    // that already.
+    std::unordered_map<std::string, std::string> m_put;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;
     std::unique_ptr<CPutAhead> m_pAhead;
 };

@@ -148,6 +148,7 @@ void NameAfter(CFtpPath& target, const CFtpPath& location, bool* namedAfterSourc
         // The extension keeps its case: "b.TXT" and "b.txt" are two files here.
         const std::string title = location.GetFileName(false);
         const std::string name = location.GetFileName(true);
+        target.JoinAsListed(location);
         target.SetFileTitleAndExtension(title, name.substr(title.size()));
     }
 }

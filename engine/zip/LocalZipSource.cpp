@@ -16,7 +16,10 @@ bool MakeEntryName(const CFtpPath& file, const CFtpPath& root, std::string& name
     CFtpPath relative(file);
     relative.MakeRelative(root);
     std::string folder = relative.GetDir();
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    // A listed name's "\\" is a byte of it (Info-ZIP and zipfile read it so from an archive made on
+    // Unix); a path of another kind writes it for "/".
+    if (!relative.IsAsListed())
+        std::replace(folder.begin(), folder.end(), '\\', '/');
     folder.erase(0, folder.find_first_not_of('/'));
     name = folder + relative.GetFileName(true);
     return IsSafeEntryName(name);

@@ -48,6 +48,7 @@ private:
 };
 
 // The name a file takes inside an archive: its folder relative to the root's, then its name and
-// extension, "/" between the pieces and none in front. FALSE when that name would unpack outside
-// the folder it is unpacked into.
+// extension, "/" between the pieces and none in front; a name listed from a local folder keeps its
+// every byte, a "\" too. FALSE when that name would unpack outside the folder it is unpacked into,
+// or hold an empty piece, for a reader that splits it at "/" or at "\".
 bool MakeEntryName(const CFtpPath& file, const CFtpPath& root, std::string& name);

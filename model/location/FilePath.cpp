@@ -28,11 +28,27 @@ bool HasDriveLetter(const std::string& text)
         && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
-std::vector<std::string> FolderTokens(const std::string& folder)
+std::vector<std::string> FolderTokens(const std::string& folder, bool asListed)
 {
     std::vector<std::string> tokens;
-    CStringTokenizer(folder, false).SplitAll("\\/", tokens);
+    CStringTokenizer(folder, false).SplitAll(asListed ? "/" : "\\/", tokens);
     return tokens;
+}
+
+// Each "//" becomes "/" in one left-to-right pass: the joins of listed folders leave them, and a
+// listed name holds no "/" of its own.
+void CollapseSlashesOf(std::string& text)
+{
+    size_t at = text.find("//");
+    if (at == std::string::npos)
+        return;
+    std::string result(text, 0, at);
+    result.reserve(text.size());
+    for (size_t i = at; i < text.size();) {
+        result += text[i];
+        i += text[i] == '/' && i + 1 < text.size() && text[i + 1] == '/' ? 2 : 1;
+    }
+    text = std::move(result);
 }
 
 } // namespace
@@ -205,6 +221,7 @@ void CFilePath::Reset()
     m_strExt.clear();
     m_cSeparator = '/';
     m_info = quillon::FileInfo();
+    m_bAsListed = false;
 }
 
 void CFilePath::CopyFrom(const CObj& other)
@@ -218,6 +235,7 @@ void CFilePath::CopyFrom(const CObj& other)
     m_strFName = path->m_strFName;
     m_strExt = path->m_strExt;
     m_info = path->m_info;
+    m_bAsListed = path->m_bAsListed;
 }
 
 bool CFilePath::IsEqual(const CObj& other) const
@@ -237,7 +255,8 @@ bool CFilePath::IsIdentical(const CFilePath& other) const
         && m_strFName == other.m_strFName && m_strExt == other.m_strExt
         && m_info.attributes == other.m_info.attributes && m_info.creationTime == other.m_info.creationTime
         && m_info.lastAccessTime == other.m_info.lastAccessTime && m_info.lastWriteTime == other.m_info.lastWriteTime
-        && m_info.sizeHigh == other.m_info.sizeHigh && m_info.sizeLow == other.m_info.sizeLow;
+        && m_info.sizeHigh == other.m_info.sizeHigh && m_info.sizeLow == other.m_info.sizeLow
+        && m_bAsListed == other.m_bAsListed;
 }
 
 const std::string& CFilePath::GetPathString()
@@ -249,11 +268,17 @@ const std::string& CFilePath::GetPathString()
 void CFilePath::SetFromFind(const quillon::FolderEntry& hit)
 {
     Reset();
-    m_info.SetSize(hit.GetLength());
     if (hit.isFolder)
         SetPath(AddTrailingSlash(hit.fullPath, '/'));
     else
         SetPath(hit.fullPath);
+    TakeFileInfo(hit);
+}
+
+void CFilePath::TakeFileInfo(const quillon::FolderEntry& hit)
+{
+    m_info = quillon::FileInfo();
+    m_info.SetSize(hit.GetLength());
     constexpr uint32_t kKept = quillon::kAttrReadOnly | quillon::kAttrDirectory
         | quillon::kAttrCompressed | quillon::kAttrSystem | quillon::kAttrHidden
         | quillon::kAttrTemporary | quillon::kAttrNormal | quillon::kAttrArchive;
@@ -263,8 +288,48 @@ void CFilePath::SetFromFind(const quillon::FolderEntry& hit)
     m_info.creationTime = hit.info.creationTime;
 }
 
+void CFilePath::SetFromListing(const quillon::FolderEntry& hit)
+{
+    if (IsSharePathText(hit.fullPath)) {
+        SetFromFind(hit);
+        return;
+    }
+    Reset();
+    std::string location = hit.fullPath;
+    if (hit.isFolder && (location.empty() || location.back() != '/'))
+        location += '/';
+    const size_t slash = location.rfind('/');
+    const size_t fileStart = slash == std::string::npos ? 0 : slash + 1;
+    m_strDir = location.substr(0, fileStart);
+    const size_t dot = location.rfind('.');
+    if (dot == std::string::npos || dot < fileStart) {
+        m_strFName = location.substr(fileStart);
+    } else {
+        m_strFName = location.substr(fileStart, dot - fileStart);
+        m_strExt = location.substr(dot);
+    }
+    m_strPath = std::move(location);
+    m_bAsListed = true;
+    Normalize();
+    TakeFileInfo(hit);
+}
+
+void CFilePath::JoinAsListed(const CFilePath& other)
+{
+    if (other.m_bAsListed && !m_bAsListed && !IsUncPath())
+        m_bAsListed = true;
+}
+
+std::string CFilePath::WithoutTrailingSlash() const
+{
+    if (!m_strPath.empty() && m_strPath.back() == '/')
+        return m_strPath.substr(0, m_strPath.size() - 1);
+    return m_strPath;
+}
+
 void CFilePath::SetPath(const std::string& text)
 {
+    m_bAsListed = false;
     std::string location = quillon::TrimAscii(text);
     // Only a text with a colon can be a URL; a plain path, the common case by far, skips the look.
     if (location.find(':') != std::string::npos) {
@@ -313,8 +378,8 @@ const std::string& CFilePath::BuildPath()
     }
     if (!m_strDir.empty()) {
         path += m_strDir;
-        if (!IsPathSeparator(m_strDir.back()))
-            path += '\\';
+        if (m_bAsListed ? m_strDir.back() != '/' : !IsPathSeparator(m_strDir.back()))
+            path += m_bAsListed ? '/' : '\\';
     }
     path += m_strFName;
     if (!m_strExt.empty()) {
@@ -329,6 +394,15 @@ const std::string& CFilePath::BuildPath()
 
 void CFilePath::Normalize()
 {
+    if (m_bAsListed) {
+        // Only "/" separates listed names; their "\\" stay as they are.
+        m_cSeparator = '/';
+        if (!m_strDir.empty() && m_strDir[0] != '/')
+            m_strDir.insert(m_strDir.begin(), '/');
+        CollapseSlashesOf(m_strPath);
+        CollapseSlashesOf(m_strDir);
+        return;
+    }
     const bool share = IsUncPath();
     m_cSeparator = share ? '\\' : '/';
     if (!m_strDir.empty() && !IsPathSeparator(m_strDir[0]))
@@ -366,11 +440,15 @@ bool CFilePath::IsUncPath() const
 std::string CFilePath::GetFtpDir() const
 {
     std::string folder = m_strDir;
-    for (char& c : folder) {
-        if (c == '\\')
-            c = '/';
+    if (m_bAsListed) {
+        CollapseSlashesOf(folder);
+    } else {
+        for (char& c : folder) {
+            if (c == '\\')
+                c = '/';
+        }
+        folder = NormalizeSeparators(folder, '/');
     }
-    folder = NormalizeSeparators(folder, '/');
     if (folder.empty())
         return "/";
     return (IsPathSeparator(folder[0]) ? std::string() : std::string("/")) + AddTrailingSlash(folder, '/');
@@ -428,11 +506,12 @@ void CFilePath::SetFileTitleAndExtension(const std::string& title, const std::st
 
 bool CFilePath::AppendLastFolder(const CFilePath& base)
 {
-    const std::vector<std::string> tokens = FolderTokens(base.m_strDir);
+    const std::vector<std::string> tokens = FolderTokens(base.m_strDir, base.m_bAsListed);
     if (tokens.empty())
         return false;
     // A one-letter folder name appended to an empty folder keeps its name: the copied folder must
     // land under its own name whatever the destination root looks like.
+    JoinAsListed(base);
     m_strDir = AddTrailingSlash(m_strDir, '/') + AddTrailingSlash(tokens.back(), '/');
     BuildPath();
     return true;
@@ -440,6 +519,7 @@ bool CFilePath::AppendLastFolder(const CFilePath& base)
 
 bool CFilePath::AppendFolder(const CFilePath& other)
 {
+    JoinAsListed(other);
     m_strDir = AddTrailingSlash(m_strDir, '/') + AddTrailingSlash(other.m_strDir, '/');
     BuildPath();
     return true;
@@ -462,7 +542,7 @@ bool CFilePath::MakeRelative(const CFilePath& base)
 bool CFilePath::Exists()
 {
     m_info.attributes = 0;
-    std::string name = RemoveTrailingSlash(m_strPath);
+    std::string name = m_bAsListed ? WithoutTrailingSlash() : RemoveTrailingSlash(m_strPath);
     // The root folder has no name left once its separator is dropped, yet it exists.
     if (name.empty() && quillon::TrimAscii(m_strPath) == "/")
         name = "/";
@@ -477,21 +557,38 @@ bool CFilePath::Exists()
 
 bool CFilePath::FolderExists() const
 {
-    CFilePath folder(GetDriveDir());
+    CFilePath folder;
+    if (m_bAsListed) {
+        folder = *this;
+        folder.m_strFName.clear();
+        folder.m_strExt.clear();
+        folder.BuildPath();
+    } else {
+        folder.SetPath(GetDriveDir());
+    }
     return folder.Exists() && (folder.m_info.attributes & quillon::kAttrDirectory) != 0;
 }
 
 bool CFilePath::Delete() const
 {
-    return DeleteFileByName(m_strPath);
+    if (!m_bAsListed)
+        return DeleteFileByName(m_strPath);
+    const std::string name = WithoutTrailingSlash();
+    std::string systemPath;
+    return !name.empty() && ToSystemPath(name, systemPath) && quillon::RemoveFile(systemPath);
 }
 
 bool CFilePath::CreateFolder() const
 {
     if (FolderExists())
         return true;
+    std::string folder = GetDriveDir();
+    if (!m_bAsListed)
+        folder = RemoveTrailingSlash(folder);
+    else if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
     std::string systemPath;
-    if (!ToSystemPath(RemoveTrailingSlash(GetDriveDir()), systemPath))
+    if (!ToSystemPath(folder, systemPath))
         return false;
     return quillon::MakeFolder(systemPath, quillon::FolderAccess::kShared);
 }
@@ -502,7 +599,7 @@ bool CFilePath::CreateFolders() const
         return true;
     CFilePath level(*this);
     level.m_strDir.clear();
-    const std::vector<std::string> tokens = FolderTokens(m_strDir);
+    const std::vector<std::string> tokens = FolderTokens(m_strDir, m_bAsListed);
     size_t next = 0;
     if (IsUncPath() && !tokens.empty()) {
         // The server is no folder to make; the share below it exists or the walk fails there.

@@ -38,6 +38,17 @@ public:
     virtual const std::string& GetPathString();
     // Fills the record from one listing entry: its path, size, times and attribute word.
     virtual void SetFromFind(const quillon::FolderEntry& hit);
+    // The same for an entry listed from a folder of this system: its path is kept as the system
+    // gave it (see IsAsListed). An entry below a share path is read as SetFromFind reads it.
+    void SetFromListing(const quillon::FolderEntry& hit);
+    // TRUE when the texts hold names as a folder of this system lists them: "/" alone separates,
+    // and a "\" or white space at either end is a byte of a name, never converted or trimmed. A
+    // path built from such a one (a listed folder or name joined to it) is one too, unless it is
+    // a share path; a text parsed by SetPath never is: paths users type keep their rules.
+    bool IsAsListed() const { return m_bAsListed; }
+    // Before a part of other joins this path: when other holds listed names, this one does from
+    // now on too (its own texts are in canonical form already), unless it is a share path.
+    void JoinAsListed(const CFilePath& other);
 
     // Parses a path or a URL text. The full path keeps the parsed text (normalised, not rebuilt).
     void SetPath(const std::string& text);
@@ -97,6 +108,13 @@ protected:
     std::string m_strExt;
     char m_cSeparator = '/';
     quillon::FileInfo m_info;
+    bool m_bAsListed = false;
+
+private:
+    // The size, the times and the attribute bits kept of a listing entry.
+    void TakeFileInfo(const quillon::FolderEntry& hit);
+    // The full path without its final separator, as a system call gets it.
+    std::string WithoutTrailingSlash() const;
 };
 
 // The location record of paths on FTP sites; its clones stay FTP paths.

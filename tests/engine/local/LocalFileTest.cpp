@@ -54,7 +54,8 @@ TEST_F(LocalFileTest, CheckSource)
         {"a link looping back to its own folder is skipped", base + "sub/loop", false,
             {"record EXCLUDED Sys - | " + base + "sub/loop"}},
         {"a missing file", base + "missing.txt", false, {"record ERROR Sys ERROR: | Connect error:  File is missing"}},
-        {"a dangling link", base + "dangling", false, {"record ERROR Sys ERROR: | Connect error:  File is missing"}},
+        {"a dangling link is skipped, as a link to a folder", base + "dangling", false,
+            {"record EXCLUDED Sys - | " + base + "dangling"}},
         {"an unconnected share", "\\\\nosuchserver\\share\\a.txt", false,
             {"record ERROR Sys ERROR: | Connect error:  File is missing"}},
     };

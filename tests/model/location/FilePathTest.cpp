@@ -456,3 +456,76 @@ TEST(FilePathTest, IsSystemPathOfAgreesWithToSystemPath)
         EXPECT_EQ(IsSystemPathOf(text, text), made) << text;
     }
 }
+
+// A path filled from a local listing keeps every byte of its names: "\" and white space at either
+// end stay through the rebuilds, the joins of a target path and the queries of the file system;
+// the same texts typed by a user keep their rules.
+TEST(FilePathTest, ListedNamesAreKeptByteForByte)
+{
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"b\\c.txt", "b\\c", ".txt"},
+        {"trailing ", "trailing ", ""},
+        {" leading", " leading", ""},
+        {"a\\\\b", "a\\\\b", ""},
+        {"end\\", "end\\", ""},
+        {" both .txt ", " both ", ".txt "},
+        {"Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\xC3\xBC\xC3\x9F" "e", ".txt"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteTextFile(dir.Path() / "src" / "in\\side " / c.name, c.name);
+        std::vector<quillon::FolderEntry> entries;
+        ASSERT_TRUE(quillon::ListFolder(dir.Str() + "/src/in\\side ", entries));
+        const auto hit = std::find_if(entries.begin(), entries.end(),
+            [&c](const quillon::FolderEntry& entry) { return entry.name == c.name; });
+        ASSERT_NE(hit, entries.end()) << c.name;
+
+        CFilePath listed;
+        listed.SetFromListing(*hit);
+        EXPECT_TRUE(listed.IsAsListed());
+        EXPECT_EQ(listed.GetDir(), dir.Str() + "/src/in\\side /") << c.name;
+        EXPECT_EQ(listed.GetFileName(false), c.title) << c.name;
+        EXPECT_EQ(listed.GetFileName(true), c.name) << c.name;
+        EXPECT_EQ(listed.GetPath(), hit->fullPath) << c.name;
+        EXPECT_EQ(listed.GetPathString(), hit->fullPath) << c.name;
+        EXPECT_TRUE(listed.Exists()) << c.name;
+        EXPECT_EQ(listed.GetFileInfo().GetSize(), std::string(c.name).size()) << c.name;
+        EXPECT_EQ(std::string(c.extension), listed.GetFileName(true).substr(listed.GetFileName(false).size()));
+
+        // The target below a typed root: the listed folder and name joined to it.
+        CFilePath relative(listed);
+        relative.MakeRelative(CFilePath(dir.Str() + "/src/"));
+        CFilePath target(dir.Str() + "/bk/");
+        EXPECT_FALSE(target.IsAsListed());
+        target.AppendFolder(relative);
+        target.JoinAsListed(listed);
+        target.SetFileTitleAndExtension(listed.GetFileName(false), c.extension);
+        const std::string expected = dir.Str() + "/bk/in\\side /" + c.name;
+        EXPECT_EQ(target.GetPath(), expected) << c.name;
+        EXPECT_EQ(target.GetFtpDir(), dir.Str() + "/bk/in\\side /") << c.name;
+        EXPECT_EQ(target.FolderExists(), &c != &cases[0]) << c.name;
+        EXPECT_TRUE(target.CreateFolders()) << c.name;
+        EXPECT_TRUE(fs::is_directory(dir.Path() / "bk" / "in\\side ")) << c.name;
+        EXPECT_TRUE(target.FolderExists()) << c.name;
+        WriteTextFile(expected, "copy");
+        EXPECT_TRUE(target.Exists()) << c.name;
+        EXPECT_TRUE(target.Delete()) << c.name;
+        EXPECT_FALSE(fs::exists(expected)) << c.name;
+
+        // The copy of a listed path is one; a text set by SetPath never is.
+        CFilePath copy;
+        copy = listed;
+        EXPECT_TRUE(copy.IsAsListed());
+        copy.SetPath(listed.GetPath());
+        EXPECT_FALSE(copy.IsAsListed());
+    }
+    // Typed by a user, the same texts keep their rules.
+    CFilePath typed("C:\\Data\\b\\c.txt ");
+    EXPECT_EQ(typed.GetDir(), "/Data/b/");
+    EXPECT_EQ(typed.GetFileName(true), "c.txt");
+}

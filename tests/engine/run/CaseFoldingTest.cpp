@@ -1,0 +1,171 @@
+// Backups to a destination that ignores the case of names: two source names that differ only by
+// case land on one file there. The second is refused with an error naming both, the first stays
+// whole, and the run goes on. Run on real file systems where the machine can mount them (as root):
+// a case-folding tmpfs folder, NTFS through lowntfs-3g with ignore_case, exFAT through
+// exfat-fuse, each on a loop device where it needs one.
+
+#include "engine/run/RunState.h"
+#include "tests/engine/local/FileFixtures.h"
+#include "tests/engine/run/RunFixtures.h"
+#include "tests/engine/zip/ZipReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class FoldingDisk { kCasefoldTmpfs, kNtfsIgnoreCase, kExfat };
+
+std::string NameOf(FoldingDisk disk)
+{
+    switch (disk) {
+    case FoldingDisk::kCasefoldTmpfs:
+        return "CasefoldTmpfs";
+    case FoldingDisk::kNtfsIgnoreCase:
+        return "NtfsIgnoreCase";
+    case FoldingDisk::kExfat:
+        return "Exfat";
+    }
+    return "?";
+}
+
+// A mounted file system that ignores case, with a folder in it for the backup; unmounted and its
+// loop device let go at the end.
+class CFoldingDisk {
+public:
+    CFoldingDisk(FoldingDisk kind, const fs::path& work) : m_mount(work / "mnt")
+    {
+        if (::geteuid() != 0) {
+            m_why = "mounting a file system needs root";
+            return;
+        }
+        fs::create_directories(m_mount);
+        if (kind == FoldingDisk::kCasefoldTmpfs) {
+            if (!Run({"mount", "-t", "tmpfs", "-o", "casefold", "tmpfs", m_mount.string()}, "this kernel has no "
+                    "case-folding tmpfs"))
+                return;
+            m_bMounted = true;
+            fs::create_directories(Folder());
+            Run({"chattr", "+F", Folder().string()}, "chattr +F refused");
+        } else {
+            const fs::path image = work / "disk.img";
+            if (!Run({"truncate", "-s", "64M", image.string()}, "no image"))
+                return;
+            const bool ntfs = kind == FoldingDisk::kNtfsIgnoreCase;
+            if (!(ntfs ? Run({"mkntfs", "-F", "-Q", image.string()}, "mkntfs is not installed")
+                       : Run({"mkfs.exfat", image.string()}, "mkfs.exfat is not installed")))
+                return;
+            const CommandResult loop = RunCommand({"losetup", "-f", "--show", image.string()});
+            if (loop.exitCode != 0) {
+                m_why = "no loop device: " + loop.output;
+                return;
+            }
+            m_loop = loop.output.substr(0, loop.output.find('\n'));
+            if (!(ntfs ? Run({"lowntfs-3g", "-o", "ignore_case", m_loop, m_mount.string()}, "lowntfs-3g cannot mount")
+                       : Run({"mount.exfat-fuse", m_loop, m_mount.string()}, "exfat-fuse cannot mount")))
+                return;
+            m_bMounted = true;
+            fs::create_directories(Folder());
+        }
+        // The proof that it ignores case.
+        WriteTextFile(Folder() / "Probe", "probe");
+        if (!fs::exists(Folder() / "PROBE"))
+            m_why = "the folder does not ignore case";
+        fs::remove(Folder() / "Probe");
+    }
+    ~CFoldingDisk()
+    {
+        if (m_bMounted)
+            RunCommand({"umount", m_mount.string()});
+        if (!m_loop.empty())
+            RunCommand({"losetup", "-d", m_loop});
+    }
+    CFoldingDisk(const CFoldingDisk&) = delete;
+    CFoldingDisk& operator=(const CFoldingDisk&) = delete;
+
+    // Empty when the disk is ready; else why it could not be made.
+    const std::string& WhyNot() const { return m_why; }
+    fs::path Folder() const { return m_mount / "bk"; }
+
+private:
+    bool Run(const std::vector<std::string>& args, const std::string& why)
+    {
+        const CommandResult result = RunCommand(args);
+        if (result.exitCode == 0)
+            return true;
+        if (m_why.empty())
+            m_why = why + " (" + result.output + ")";
+        return false;
+    }
+
+    fs::path m_mount;
+    std::string m_loop;
+    bool m_bMounted = false;
+    std::string m_why;
+};
+
+class CaseFoldingTest : public RunStateTest, public ::testing::WithParamInterface<FoldingDisk> {
+protected:
+    fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
+    Lines Run(const fs::path& backup)
+    {
+        RunState::ResetForRun();
+        RunState::CurrentAction = kActionNone;
+        CRecordingEngine engine;
+        CStatistic binder(&engine);
+        CBusRecorder bus;
+        ManualRun({Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+            Point(CTansPoint::kFolder, backup.string() + "/"))})
+            ->RunItems();
+        Lines errors;
+        for (const std::string& line : bus.lines)
+            if (line.rfind("record ERROR", 0) == 0)
+                errors.push_back(line);
+        return errors;
+    }
+
+    TempDir dir;
+    FileLayerReset reset;
+};
+
+// Report.txt and report.txt of one folder, and a.jpg in Photos/ and in photos/: the second of
+// each pair is an error naming both, the first keeps its bytes; b.jpg of photos/ joins Photos/,
+// and every other file is backed up. A second run over that backup says the same.
+TEST_P(CaseFoldingTest, ASecondNameInOtherCaseIsAnErrorAndTheFirstStays)
+{
+    CFoldingDisk disk(GetParam(), dir.Path());
+    if (!disk.WhyNot().empty())
+        GTEST_SKIP() << disk.WhyNot();
+    const std::vector<std::string> names = {
+        "Photos/a.jpg", "Report.txt", "a-first.txt", "photos/a.jpg", "photos/b.jpg", "report.txt", "z-last.txt"};
+    for (const std::string& name : names)
+        WriteTextFile(Src(name), "the bytes of " + name);
+    const fs::path target = disk.Folder() / "data";
+    // There before the first run: how a first file is placed in a folder the run made on these
+    // FUSE drivers is a matter of its own, not looked at here.
+    fs::create_directories(target / "Photos");
+    const Lines expected = {
+        "record ERROR Sys ERROR: | Copy file error:  Copy file a.jpg to " + (target / "photos/a.jpg").string()
+            + " (a file of the same name in other case was put already: " + (target / "Photos/a.jpg").string() + ")",
+        "record ERROR Sys ERROR: | Copy file error:  Copy file report.txt to " + (target / "report.txt").string()
+            + " (a file of the same name in other case was put already: " + (target / "Report.txt").string() + ")",
+    };
+    for (const char* run : {"first run", "second run"}) {
+        EXPECT_EQ(Run(disk.Folder()), expected) << run;
+        EXPECT_EQ(RunState::ErrorCount, 2) << run;
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size()) - 2) << run;
+        for (const char* name : {"Photos/a.jpg", "Report.txt", "a-first.txt", "z-last.txt"})
+            EXPECT_EQ(ReadTextFile(target / name), "the bytes of " + std::string(name)) << run << " " << name;
+        EXPECT_EQ(ReadTextFile(target / "Photos" / "b.jpg"), "the bytes of photos/b.jpg") << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CaseFoldingTest,
+    ::testing::Values(FoldingDisk::kCasefoldTmpfs, FoldingDisk::kNtfsIgnoreCase, FoldingDisk::kExfat),
+    [](const ::testing::TestParamInfo<FoldingDisk>& info) { return NameOf(info.param); });
+
+} // namespace
