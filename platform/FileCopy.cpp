@@ -116,9 +116,10 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
 namespace {
 
 bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, bool sparse, const std::string& target,
-    std::string& reason, bool targetIsNew, int folderFd)
+    std::string& reason, bool targetIsNew, int folderFd, const std::atomic<bool>* cancel)
 {
     CReplacementFile out;
+    out.SetCancelFlag(cancel);
     if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason, folderFd)))
         return false;
     out.SetPermissions(mode & 0777);
@@ -131,14 +132,14 @@ bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, bool
 } // namespace
 
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd)
+    int folderFd, const std::atomic<bool>* cancel)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
     return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim,
-        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd);
+        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd, cancel);
 }
 
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd)
@@ -164,7 +165,7 @@ bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile&
 }
 
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd)
+    int folderFd, const std::atomic<bool>* cancel)
 {
     const CUniqueFd in(source.fd.Release());
     if (!in.IsOpen()) {
@@ -177,7 +178,7 @@ bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& 
         return false;
     }
     return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.sparse, target, reason, targetIsNew,
-        folderFd);
+        folderFd, cancel);
 }
 
 } // namespace quillon
