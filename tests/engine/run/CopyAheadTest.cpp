@@ -274,6 +274,10 @@ TEST_F(CopyAheadTest, AStopEndsTheCopyTheRunWaitsForBetweenPieces)
     constexpr size_t kPieces = 32;
     const std::string large = "a-large";
     const std::string small = "b-small";
+    std::string largeBytes;
+    const std::string piece = Bytes(quillon::kCopyChunkBytes, 3);
+    for (size_t i = 0; i < kPieces; ++i)
+        largeBytes += piece;
     struct Case {
         const char* what;
         bool ahead;    // a second file: the copies are made ahead
@@ -296,7 +300,7 @@ TEST_F(CopyAheadTest, AStopEndsTheCopyTheRunWaitsForBetweenPieces)
         }
         const FileState before = StateOf(Bk(large));
         const FileState smallBefore = StateOf(Bk(small));
-        WriteTextFile(Src(large), Bytes(kPieces * quillon::kCopyChunkBytes, 3));
+        WriteTextFile(Src(large), largeBytes);
         RunState::ResetForRun();
         std::atomic<int> afterStop{0};
         std::atomic<bool> lastPiece{false};
