@@ -16,8 +16,9 @@ constexpr size_t kRetiredPerWakeUp = 32;
 // large copy, which the end of the pool would wait for anyway).
 constexpr size_t kTasksPerWakeUp = 16;
 constexpr uint64_t kBytesPerWakeUp = uint64_t(1) << 20;
-// How often the run's thread, asleep on a task, looks at the stop: far less than a stop may take
-// to be seen, far more than the waits of a run that goes well last (a few milliseconds).
+// How often the run's thread, asleep on a task, looks at the stop. A stop is heard within that and
+// a piece of the task's work; the waits of a run that goes well are shorter (a few milliseconds),
+// so they are not woken more often for it.
 constexpr auto kStopLookedAtEvery = std::chrono::milliseconds(50);
 
 } // namespace

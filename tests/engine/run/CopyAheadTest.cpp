@@ -283,8 +283,8 @@ TEST_F(CopyAheadTest, AStopEndsTheCopyTheRunWaitsForBetweenPieces)
         bool ahead;    // a second file: the copies are made ahead
         bool replaces; // a target from a run before
     };
-    for (const Case& c : {Case{"made ahead, a new target", true, false}, Case{"made ahead, a target replaced", true, true},
-             Case{"on the run's thread, a new target", false, false},
+    for (const Case& c : {Case{"made ahead, a new target", true, false},
+             Case{"made ahead, a target replaced", true, true}, Case{"on the run's thread, a new target", false, false},
              Case{"on the run's thread, a target replaced", false, true}}) {
         SCOPED_TRACE(c.what);
         std::error_code ignored;
