@@ -122,9 +122,11 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason)
 namespace {
 
 bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, const timespec& lastAccess, bool sparse,
-    const std::string& target, std::string& reason, bool targetIsNew, int folderFd, UnkeptMetadata* unkept)
+    const std::string& target, std::string& reason, bool targetIsNew, int folderFd, UnkeptMetadata* unkept,
+    const std::atomic<bool>* cancel)
 {
     CReplacementFile out;
+    out.SetCancelFlag(cancel);
     if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason, folderFd)))
         return false;
     out.SetPermissions(mode & 0777);
@@ -141,14 +143,15 @@ bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, cons
 } // namespace
 
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd, UnkeptMetadata* unkept)
+    int folderFd, UnkeptMetadata* unkept, const std::atomic<bool>* cancel)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
     if (!in.IsOpen())
         return false;
     return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim, info.st_atim,
-        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd, unkept);
+        SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd, unkept,
+        cancel);
 }
 
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd)
@@ -177,7 +180,7 @@ bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile&
 }
 
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd, UnkeptMetadata* unkept)
+    int folderFd, UnkeptMetadata* unkept, const std::atomic<bool>* cancel)
 {
     const CUniqueFd in(source.fd.Release());
     if (!in.IsOpen()) {
@@ -190,7 +193,7 @@ bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& 
         return false;
     }
     return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.lastAccess, source.sparse, target, reason,
-        targetIsNew, folderFd, unkept);
+        targetIsNew, folderFd, unkept, cancel);
 }
 
 } // namespace quillon

@@ -296,15 +296,21 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
         const int folderFd = local ? local->GetFolderFd(to) : -1;
+        // A stop is heard between pieces of the copy, not only before the next file: a large file
+        // is not copied to its end first.
+        const std::atomic<bool>* stop = &RunState::StopRequested;
         quillon::UnkeptMetadata unkept;
         const bool copied = m_opened.fd.IsOpen()
-            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept)
-            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept);
+            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept, stop)
+            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept, stop);
         if (copied) {
             if (local)
                 local->NoteUnkept(unkept);
             return true;
         }
+        // Cut short by the stop: the target is as it was, and the run ends as at any stop.
+        if (reason == quillon::SystemErrorText(ECANCELED) && AbortedByUser(destination))
+            return false;
     }
     ReportCopyFailure(destination, reason);
     return false;
@@ -354,8 +360,8 @@ void CLocalFile::NoteUnkept(const quillon::UnkeptMetadata& unkept) const
 
 bool CLocalFile::AbortedByUser(CDataFile* destination)
 {
-    // The kernel copies a whole file in one call, with no block loop to look at the stop request:
-    // it is looked at before each file, so a stop ends a run of many files at the next one.
+    // Looked at before each file, so that a stop ends a run of many files at the next one; a copy
+    // under way looks at it between its pieces (see CopyTo).
     if (!RunState::StopRequested.load())
         return false;
     ReportRunStopped(this, destination);

@@ -86,7 +86,8 @@ public:
     bool Close() override;
     void Discard() override;
     // One system copy to the destination's path, keeping the permission bits and the last-write
-    // time; a failure is reported with code 4.
+    // time; a failure is reported with code 4, a stop (looked at between pieces of the copy) with
+    // code 1, the destination kept as it was.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
     // heard first, a failure reported the same way). A target that changed since the preparing is
@@ -108,7 +109,8 @@ private:
     quillon::EntryKind QueryKind(quillon::FileInfo& info) const;
     // CheckDestination below the known folder's root.
     bool CheckDestinationBelowRoot(const std::string& folder);
-    // TRUE, reported with code 1, when a stop was asked for before the copy to destination.
+    // TRUE, reported with code 1, when a stop was asked for (before or during the copy to
+    // destination).
     bool AbortedByUser(CDataFile* destination);
     // The failure of a copy to destination, with the system's reason.
     void ReportCopyFailure(CDataFile* destination, const std::string& reason);

@@ -1,6 +1,7 @@
 #include "engine/run/PutAhead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 
@@ -15,6 +16,10 @@ constexpr size_t kRetiredPerWakeUp = 32;
 // large copy, which the end of the pool would wait for anyway).
 constexpr size_t kTasksPerWakeUp = 16;
 constexpr uint64_t kBytesPerWakeUp = uint64_t(1) << 20;
+// How often the run's thread, asleep on a task, looks at the stop. A stop is heard within that and
+// a piece of the task's work; the waits of a run that goes well are shorter (a few milliseconds),
+// so they are not woken more often for it.
+constexpr auto kStopLookedAtEvery = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -115,7 +120,17 @@ void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
     // Published before the task is looked at again, as a worker marks a task done before it looks
     // whether it is waited for: one of the two sees the other's.
     m_waitFor.store(oldest.m_number);
-    m_doneCv.wait(lock, ready);
+    if (!m_pStop) {
+        m_doneCv.wait(lock, ready);
+    } else {
+        // The task may be a long copy, which hears the pool's flag between its pieces, not the
+        // stop: the stop is handed on to it. A task cut short is still done, and wakes this thread.
+        while (!ready()) {
+            if (m_pStop->load(std::memory_order_relaxed) && !m_cancel.load(std::memory_order_relaxed))
+                m_cancel.store(true);
+            m_doneCv.wait_for(lock, kStopLookedAtEvery);
+        }
+    }
     m_waitFor.store(0);
 }
 

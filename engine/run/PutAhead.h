@@ -16,9 +16,11 @@
 // wake it only when it sleeps on a task of their turn.
 //
 // A task runs with the pool's cancel flag, which it looks at between pieces of its work: the end
-// of the pool sets it, so that the end waits for no long task. A task that runs short of what the
-// system gives (descriptors, disk room) halts the look-ahead: the flag is set, no other task is
-// begun, and the caller gives back what the tasks made ahead hold and goes on without them.
+// of the pool sets it, so that the end waits for no long task; so does a stop the run's thread
+// hears while it sleeps on a task, so that the run waits for a piece of that task's work at most
+// (the run ends at the file at hand: no task is needed after it). A task that runs short of what
+// the system gives (descriptors, disk room) halts the look-ahead: the flag is set, no other task
+// is begun, and the caller gives back what the tasks made ahead hold and goes on without them.
 
 #include <atomic>
 #include <condition_variable>
@@ -62,7 +64,9 @@ public:
     };
 
     // stop, when given, is the run's stop request: once it is set the run's thread is woken for
-    // the oldest task alone, as the run ends after the file at hand.
+    // the oldest task alone, as the run ends after the file at hand. Whoever sets it wakes nobody:
+    // the run's thread, asleep on a task, looks at it every 50 ms, and once it is set cancels the
+    // tasks (see above).
     CPutAhead(unsigned threads, size_t maxTasks, uint64_t maxBytes, const std::atomic<bool>* stop = nullptr);
     // Cancels the tasks being run, stops the workers once they end, and destroys every task not
     // taken.
@@ -104,7 +108,8 @@ private:
     // Under the lock: moves what the run's thread added and retired where the workers see it, and
     // what they closed into closed.
     Wake HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed);
-    // Under the lock: waits until the oldest task may be taken.
+    // Under the lock: waits until the oldest task may be taken; with a stop, cancels the tasks
+    // first.
     void WaitForOldestLocked(std::unique_lock<std::mutex>& lock);
     // After a worker ran the task at place done of its turn (numbers and bytes: the turn's
     // tasks'): wakes the run's thread if it sleeps on a task of the turn up to there and has

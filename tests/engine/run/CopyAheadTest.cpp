@@ -264,6 +264,77 @@ TEST_F(CopyAheadTest, AStopCutsTheLargeCopyAheadShort)
     EXPECT_EQ(Leftovers(), Lines{});
 }
 
+// A stop asked for while the run waits for a large copy is heard between the copy's pieces, made
+// ahead by a worker or on the run's own thread (a listing of one file is copied there): the copy
+// ends where it is, not at its end. The stop is reported as "Aborted by user", the target stays as
+// it was (missing, or the old file) and no version is left. Each piece of the large copy takes a
+// tenth of a second; the stop comes as its third piece is written, from the thread that writes it.
+TEST_F(CopyAheadTest, AStopEndsTheCopyTheRunWaitsForBetweenPieces)
+{
+    constexpr size_t kPieces = 32;
+    const std::string large = "a-large";
+    const std::string small = "b-small";
+    std::string largeBytes;
+    const std::string piece = Bytes(quillon::kCopyChunkBytes, 3);
+    for (size_t i = 0; i < kPieces; ++i)
+        largeBytes += piece;
+    struct Case {
+        const char* what;
+        bool ahead;    // a second file: the copies are made ahead
+        bool replaces; // a target from a run before
+    };
+    for (const Case& c : {Case{"made ahead, a new target", true, false},
+             Case{"made ahead, a target replaced", true, true}, Case{"on the run's thread, a new target", false, false},
+             Case{"on the run's thread, a target replaced", false, true}}) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(dir.Path() / "src", ignored);
+        fs::remove_all(dir.Path() / "bk", ignored);
+        WriteTextFile(Src(large), Bytes(1000, 1));
+        if (c.ahead)
+            WriteTextFile(Src(small), Bytes(1000, 2));
+        if (c.replaces) {
+            RunState::ResetForRun();
+            Run();
+            ASSERT_EQ(RunState::ErrorCount, 0);
+        }
+        const FileState before = StateOf(Bk(large));
+        const FileState smallBefore = StateOf(Bk(small));
+        WriteTextFile(Src(large), largeBytes);
+        RunState::ResetForRun();
+        std::atomic<int> afterStop{0};
+        std::atomic<bool> lastPiece{false};
+        quillon::SetWriteFaultForTesting([&](uint64_t offset, size_t size) {
+            // The small file, and the large one's first piece, go at once.
+            if (offset < quillon::kCopyChunkBytes)
+                return 0;
+            if (offset + size >= kPieces * quillon::kCopyChunkBytes)
+                lastPiece.store(true);
+            if (RunState::StopRequested.load())
+                ++afterStop;
+            else if (offset >= 2 * quillon::kCopyChunkBytes)
+                RunState::StopRequested.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return 0;
+        });
+        const Lines lines = Run();
+        quillon::SetWriteFaultForTesting(nullptr);
+        EXPECT_TRUE(RunState::StopRequested.exchange(false)) << "the large copy never reached its third piece";
+        EXPECT_FALSE(lastPiece.load()) << "the copy went to its end: " << afterStop.load()
+                                       << " pieces were written after the stop";
+        EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+        bool reported = false;
+        for (const std::string& line : lines)
+            reported = reported
+                || (line.rfind("record ERROR", 0) == 0 && line.find("Aborted by user") != std::string::npos);
+        EXPECT_TRUE(reported) << "no \"Aborted by user\" line";
+        EXPECT_TRUE(PutFiles(lines).empty());
+        EXPECT_EQ(StateOf(Bk(large)), before);
+        EXPECT_EQ(StateOf(Bk(small)), smallBefore);
+        EXPECT_EQ(Leftovers(), Lines{});
+    }
+}
+
 // Many new files under a low limit on open descriptors, from the start or cut down in the middle
 // of the run: every file is copied, and no "Too many open files" is reported.
 TEST_F(CopyAheadTest, AFewDescriptorsAreEnoughForEveryFile)

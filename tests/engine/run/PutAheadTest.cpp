@@ -72,6 +72,24 @@ private:
     bool m_timedOut = false;
 };
 
+// A task that runs until the pool's cancel flag is set, or a generous while has passed; notes
+// whether the flag ended it.
+class CancelledTask : public CPutAhead::CTask {
+public:
+    CancelledTask(size_t index, std::atomic<bool>& cancelled) : CTask(index, 4096, "group"), m_cancelled(cancelled) {}
+    bool Run(const std::atomic<bool>& cancel) override
+    {
+        const auto until = std::chrono::steady_clock::now() + kGenerously;
+        while (!cancel.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_cancelled.store(cancel.load());
+        return true;
+    }
+
+private:
+    std::atomic<bool>& m_cancelled;
+};
+
 // Waits until the thread tid of this process sleeps (its state in /proc is S), as the taker does
 // while it waits for a task; gives up after a generous while.
 void WaitUntilAsleep(pid_t tid)
@@ -293,6 +311,27 @@ TEST(PutAheadTest, TheOldestTaskIsNotHeldBack)
             EXPECT_FALSE(laterRan.load()) << "a task was begun after the halt";
         }
     }
+}
+
+// A stop asked for by another thread while the run's thread sleeps on a long task (nobody wakes it
+// for the stop) reaches the task as the pool's cancel flag: the task ends unfinished and is taken.
+TEST(PutAheadTest, AStopCancelsTheTaskTheRunsThreadWaitsFor)
+{
+    std::atomic<bool> stop{false};
+    CPutAhead pool(1, 16, uint64_t(1) << 40, &stop);
+    const pid_t taker = ::gettid();
+    std::atomic<bool> cancelled{false};
+    pool.Add(std::make_unique<CancelledTask>(0, cancelled));
+    ASSERT_TRUE(pool.Go());
+    std::thread stopper([&] {
+        WaitUntilAsleep(taker);
+        stop.store(true);
+    });
+    std::unique_ptr<CPutAhead::CTask> task = pool.TakeOldest();
+    stopper.join();
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->GetIndex(), 0u);
+    EXPECT_TRUE(cancelled.load()) << "the task ran to its end: the stop did not reach it";
 }
 
 // Taking the task of a place gives back that one and undoes those before it, whose files were not
