@@ -1,6 +1,6 @@
 #pragma once
-// A new version of a file, written beside it under a temporary name and put in its place only when
-// it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
+// A new version of a file, written beside it without a name (or, where the file system makes no
+// such files, under a temporary name) and put in its place only when it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
 // whose commit fails, is removed, so no half file and no temporary file is left behind.
 
 #include "platform/FileDescriptor.h"
