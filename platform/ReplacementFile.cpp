@@ -119,16 +119,48 @@ bool IsVersionName(const char* name)
     return true;
 }
 
-// Marks a version as one a live run holds, for as long as its open file description lives: a
-// version found unlocked is a leftover of a run that ended without removing it. A file system
-// without such locks keeps its versions unmarked, and never sees one removed (see
-// RemoveLeftoverVersions).
-void HoldVersion(int fd)
+// Holds a version for as long as its open file description lives: a version found unheld
+// belongs to no live run. FALSE where the lock could not be taken (a file system without such
+// locks, or a clean-up that looked at a just-made named version at that very moment).
+bool HoldVersion(int fd)
 {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &lock);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The proof that a file is a version this program made: an extended attribute of its own whose
+// value is the file's inode number. Anybody may give a file a version's name; only this program
+// sets the attribute, on a version it holds, and a copy that keeps the attributes (cp -a, a
+// restore) lands on another inode, so the mark does not travel with it. The engine itself copies
+// no extended attributes.
+constexpr char kVersionMarkAttribute[] = "user.quillon.version";
+
+std::string VersionMarkValue(const struct stat& file)
+{
+    return std::to_string(static_cast<unsigned long long>(file.st_ino));
+}
+
+// Marks the version fd is open on; only a held one, or its holder's lock might fail after the
+// mark is on and another run take it for a leftover. FALSE where the file system stores no such
+// attribute: that version is never removed by a clean-up.
+bool MarkVersion(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return false;
+    const std::string value = VersionMarkValue(file);
+    return ::fsetxattr(fd, kVersionMarkAttribute, value.data(), value.size(), 0) == 0;
+}
+
+// Whether the file fd is open on carries the mark of a version made as it is.
+bool IsMarkedVersion(int fd, const struct stat& file)
+{
+    const std::string expected = VersionMarkValue(file);
+    char value[32];
+    const ssize_t size = ::fgetxattr(fd, kVersionMarkAttribute, value, sizeof value);
+    return size == ssize_t(expected.size()) && expected.compare(0, expected.size(), value, size_t(size)) == 0;
 }
 
 // Gives an open file with no name (O_TMPFILE) the name in folderFd's folder; never replaces
@@ -154,12 +186,13 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
 }
 
 // Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
-// empty), which at is (names are looked up there from nameAt on), held from before it has it. 0
-// with temporary set, or the error number.
+// empty), which at is (names are looked up there from nameAt on), held and marked (marked tells
+// whether the mark could be stored) from before it has it. 0 with temporary set, or the error
+// number.
 int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
-    std::string& temporary)
+    std::string& temporary, bool& marked)
 {
-    HoldVersion(fd);
+    marked = HoldVersion(fd) && MarkVersion(fd);
     int linked = EEXIST;
     for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
         std::string candidate = folder + VersionName(name);
@@ -280,6 +313,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_bDurable = false;
     m_bSyncFolder = true;
     m_bUnnamed = false;
+    m_bMarked = false;
     m_bComplete = false;
     m_bCloseLater = false;
     m_mode.reset();
@@ -313,15 +347,12 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     }
 
     // Nobody else may open a version while it is written (one that is open stays readable even
-    // after a chmod); the commit gives it its final mode. It is held (HoldVersion) before it has a
-    // name where the file system makes files without one, so no other run ever sees it unheld.
+    // after a chmod); the commit gives it its final mode. Where the file system makes files
+    // without a name the version has none until its placement (as one made with OpenUnnamed): a
+    // run killed meanwhile leaves nothing of it.
     const char* const folderName = folderFd >= 0 || folder.empty() ? "." : folder.c_str();
-    CUniqueFd unnamed(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (unnamed.IsOpen()) {
-        // Without a link to be made here (no /proc) the version is made with its name.
-        if (LinkToVersionName(unnamed.Get(), at, folder, name, nameAt, m_temporary) == 0)
-            m_fd = std::move(unnamed);
-    }
+    m_fd.Reset(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    m_bUnnamed = m_fd.IsOpen();
     for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
         std::string temporary = folder + VersionName(name);
         const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
@@ -329,8 +360,10 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
             return Fail(errno, reason);
         if (fd >= 0) {
             m_fd.Reset(fd);
-            HoldVersion(fd);
             m_temporary = std::move(temporary);
+            // Marked only once it is held and before anything is written to it: a run killed
+            // before the mark is on leaves an empty file that no clean-up takes.
+            m_bMarked = HoldVersion(fd) && MarkVersion(fd);
         }
     }
     if (!m_fd.IsOpen())
@@ -550,7 +583,17 @@ bool CReplacementFile::Complete(std::string& reason)
 
 void CReplacementFile::LeaveCloseAfterPlace(const FolderTraits& folder)
 {
-    m_bCloseLater = m_fd.IsOpen() && m_bUnnamed && !m_bReplaces && folder.quietClose;
+    m_bCloseLater = m_fd.IsOpen() && m_bUnnamed && m_bNewFile && folder.quietClose;
+}
+
+int CReplacementFile::TakeOffMark(int fd)
+{
+    if (!m_bMarked)
+        return 0;
+    if (::fremovexattr(fd, kVersionMarkAttribute) != 0 && errno != ENODATA)
+        return errno;
+    m_bMarked = false;
+    return 0;
 }
 
 bool CReplacementFile::Place(std::string& reason, int folderFd)
@@ -573,10 +616,12 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
             return fail(error);
     }
-    if (m_bUnnamed && !m_bReplaces) {
+    if (m_bUnnamed && m_bNewFile) {
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.Get());
         if (!BeforeRename(m_target, self))
             return fail(EIO);
+        if (const int error = TakeOffMark(m_fd.Get()))
+            return fail(error);
         if (const int error = LinkOpenFile(m_fd.Get(), FolderFd(), TargetName()))
             return fail(error);
         // The file has its name now: a failed close can only be reported.
@@ -592,7 +637,7 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         const size_t slash = m_target.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
         if (const int error = LinkToVersionName(m_fd.Get(), FolderFd(), folder, m_target.substr(folder.size()),
-                m_folderFd >= 0 ? m_nameAt : 0, m_temporary))
+                m_folderFd >= 0 ? m_nameAt : 0, m_temporary, m_bMarked))
             return fail(error);
     }
     // Some file systems report a failed write only at a close; the version stays held (by a
@@ -602,6 +647,8 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         return fail(errno);
     if (!BeforeRename(m_target, m_temporary))
         return fail(EIO);
+    if (const int error = TakeOffMark(held.Get()))
+        return fail(error);
     if (m_bNewFile) {
         const int moved = MoveIntoPlaceNoReplaceAt(FolderFd(), TemporaryName(), TargetName(), true);
         if (moved <= 0)
@@ -652,13 +699,15 @@ void RemoveLeftoverVersions(int folderFd)
         struct stat opened {};
         if (!version.IsOpen() || ::fstat(version.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             continue;
-        // A live run holds its versions; one nobody holds is a leftover. Held here, the name is
-        // checked to be still this file before it goes.
+        // Only a version this program made (it carries the mark, which a version gets only while
+        // its run holds it and loses before it is put in place) that no live run holds is a
+        // leftover. Held here, the name is checked to be still this file before it goes. A file
+        // system that stores no mark keeps every such file.
         struct flock lock {};
         lock.l_type = F_RDLCK;
         lock.l_whence = SEEK_SET;
         struct stat named {};
-        if (::fcntl(version.Get(), F_OFD_SETLK, &lock) == 0
+        if (::fcntl(version.Get(), F_OFD_SETLK, &lock) == 0 && IsMarkedVersion(version.Get(), opened)
             && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
             && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
             ::unlinkat(folderFd, entry->d_name, 0);

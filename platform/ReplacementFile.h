@@ -1,6 +1,6 @@
 #pragma once
-// A new version of a file, written beside it under a temporary name and put in its place only when
-// it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
+// A new version of a file, written beside it without a name (or, where the file system makes no
+// such files, under a temporary name) and put in its place only when it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
 // whose commit fails, is removed, so no half file and no temporary file is left behind.
 
 #include "platform/FileDescriptor.h"
@@ -59,9 +59,14 @@ public:
     // discarded and which must be the target's folder, the target, the temporary file and the
     // rename are all looked up in that folder, and no link is followed there.
     //
-    // A named version is held by its writer (an open-file-description lock) from before it has
-    // its name until it is renamed or removed: one found unheld is a leftover of a run that ended
-    // without cleaning up, which RemoveLeftoverVersions removes.
+    // Where the file system makes files without a name (O_TMPFILE) the version has none until
+    // Place names it, as one made with OpenUnnamed; elsewhere it is made with its name at once.
+    // A named version is held by its writer (an open-file-description lock) and marked as a
+    // version of this program (an extended attribute of its own, where the file system stores
+    // one) from before it has its name, or, made with it, from right after it is made, until it
+    // is put in place, where the mark comes off before the version takes the target's name, or
+    // removed. One found marked and unheld is a leftover of a run that was killed, which
+    // RemoveLeftoverVersions removes.
     bool Open(const std::string& target, std::string& reason, int folderFd = -1);
     // The same when the caller knows the target is not there (it made the target's folder itself
     // and put nothing of that name in it): the target is not queried, and the commit never
@@ -74,8 +79,8 @@ public:
     // target's file system: nothing of it can be seen or left behind until its placement. A new
     // file's version (replaces FALSE) is linked in place there and never replaces anything
     // (EEXIST, the entry left as it is); a replacement is linked to a temporary name beside the
-    // target only inside Place and renamed over it at once, held (see Open) from just before it
-    // is named: a new file's version, never named, is never held. FALSE with unsupported set when
+    // target only inside Place and renamed over it at once, held and marked (see Open) from just
+    // before it is named: a new file's version, never named, is neither. FALSE with unsupported set when
     // the file system makes no such files: the caller then takes a named one. With a createMode
     // (ExactCreateMode for folderFd's folder) the version is made with that mode, and permissions
     // set to the same mode need no change of mode later.
@@ -148,6 +153,9 @@ public:
     const UnkeptMetadata& GetUnkept() const { return m_unkept; }
 
 private:
+    // Takes the mark off a marked version (fd is open on it) before the version gets the target's
+    // name: a file put in place never carries it. 0, or the error number.
+    int TakeOffMark(int fd);
     bool OpenTemporary(const std::string& target, bool queryTarget, int folderFd, std::string& reason);
     // Discards the version and its settings, ready for a new one of target.
     void Forget(const std::string& target, bool newFile);
@@ -177,6 +185,7 @@ private:
     bool m_bSyncFolder = true;
     bool m_bNewFile = false;
     bool m_bUnnamed = false; // an O_TMPFILE version: open until it is linked in place
+    bool m_bMarked = false;  // carries the mark of a version (see Open)
     bool m_bComplete = false;
     bool m_bCloseLater = false; // see LeaveCloseAfterPlace
     uint64_t m_written = 0;
@@ -190,7 +199,9 @@ private:
 };
 
 // Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and
-// six letters or digits) that no live writer holds: what a killed or crashed run left behind.
+// six letters or digits) that carry the mark of a version of this program and that no live writer
+// holds: what a killed or crashed run left behind. A file without the mark is never removed,
+// whatever its name; on a file system that stores no mark nothing is.
 void RemoveLeftoverVersions(int folderFd);
 
 // Whether a file of this size and allocation (in 512-byte blocks, as stat gives them) has holes.

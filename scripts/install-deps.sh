@@ -19,6 +19,8 @@ packages=(
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer fonts-dejavu-core
+  # a FAT file system through FUSE from an image file: a test needs one that stores no extended attributes
+  fusefat fuse3 dosfstools
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
   # the disks and shares users back up to, mounted through FUSE by the tests when run as root:

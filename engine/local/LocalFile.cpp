@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -141,8 +142,13 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
     quillon::FolderBeneath opened;
     if (ToSystemPath(folder, systemFolder) && quillon::RelativeBelow(known.rootPath, systemFolder, relative)
         && quillon::OpenFolderBeneath(known.rootFd, relative, true, opened)) {
-        // What an earlier run that was killed left in a folder this run writes into goes first.
-        if (!opened.made)
+        // What an earlier run that was killed left in a folder this run writes into goes first,
+        // at the first entry only: a folder the run made holds nothing of an earlier one, and one
+        // it comes back to holds what it put there itself.
+        struct stat folderInfo {};
+        const bool first = ::fstat(opened.fd.Get(), &folderInfo) != 0
+            || known.entered.emplace(folderInfo.st_dev, folderInfo.st_ino).second;
+        if (first && !opened.made)
             quillon::RemoveLeftoverVersions(opened.fd.Get());
         known.path = folder;
         known.made = opened.made;

@@ -12,7 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 namespace quillon {
 class CPreparedCopy;
@@ -52,6 +55,10 @@ public:
         std::string fdPath; // the system path fd was opened by
         int rootFd = -1;      // not owned
         std::string rootPath; // the system path of the root
+        // The folders below the root entered so far (device and inode): what a killed run left
+        // in one is looked for once, before the first file is put there, never among files the
+        // end has put itself.
+        std::set<std::pair<dev_t, ino_t>> entered;
     };
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same

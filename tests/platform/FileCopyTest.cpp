@@ -34,6 +34,25 @@ std::string RandomBytes(size_t size, unsigned seed)
     return bytes;
 }
 
+// The version this process is writing for a target in the folder: the temporary file beside the
+// target, or, for one that has no name yet, the writer's descriptor of it (/proc/self/fd/N, which
+// the system shows as "<folder>/#<inode> (deleted)"). An empty path when there is none.
+fs::path TemporaryIn(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            return entry.path();
+    }
+    const std::string unnamed = (folder / "#").string();
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string to = fs::read_symlink(entry.path(), error).string();
+        if (!error && to.rfind(unnamed, 0) == 0 && to.size() > 10 && to.compare(to.size() - 10, 10, " (deleted)") == 0)
+            return entry.path();
+    }
+    return {};
+}
+
 struct stat Stat(const fs::path& path)
 {
     struct stat info {};
@@ -188,7 +207,7 @@ TEST(FileCopyTest, AVersionNotCommittedIsRemoved)
         ASSERT_TRUE(file.Open(target.string(), reason)) << reason;
         EXPECT_TRUE(file.ReplacesExistingFile());
         ASSERT_TRUE(file.Write("new", 3, reason)) << reason;
-        EXPECT_TRUE(fs::exists(file.GetTemporaryPath()));
+        EXPECT_FALSE(TemporaryIn(dir.Path()).empty()) << "no version is written";
     }
     EXPECT_EQ(ReadTextFile(target), "old");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"t.txt"});
@@ -239,7 +258,8 @@ TEST(FileCopyTest, ACopyToANewTargetNeverReplaces)
             const fs::path target = dir.Path() / (std::string("t-") + c.name);
             std::string temporary;
             SetBeforeRenameHookForTesting([&](const std::string&, const std::string& path) {
-                temporary = path;
+                // A version without a name is given as its descriptor, which shows where it is.
+                temporary = path.rfind("/proc/self/fd/", 0) == 0 ? fs::read_symlink(path).string() : path;
                 c.appear(target);
                 return true;
             });
@@ -339,16 +359,6 @@ bool SameContents(const fs::path& a, const fs::path& b)
     }
 }
 
-// The temporary file beside the target, or an empty path.
-fs::path TemporaryIn(const fs::path& folder)
-{
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-            return entry.path();
-    }
-    return {};
-}
-
 } // namespace
 
 // A sparse file's copy keeps its holes, as cp does: the copy takes no more of the disk than the
@@ -437,7 +447,7 @@ TEST(FileCopyTest, AVersionInTheWritingIsTheOwnersAlone)
     const std::string block = RandomBytes(51200, 5);
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(download.Write(block.data(), block.size(), reason)) << reason;
-        EXPECT_EQ(Stat(download.GetTemporaryPath()).st_mode & 07777, 0600u);
+        EXPECT_EQ(Stat(TemporaryIn(fetched.parent_path())).st_mode & 07777, 0600u);
     }
     ASSERT_TRUE(download.Commit(reason)) << reason;
     EXPECT_EQ(Stat(fetched).st_mode & 07777, 0644u);

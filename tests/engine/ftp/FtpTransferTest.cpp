@@ -267,6 +267,23 @@ TEST_F(FtpTransferTest, ADownloadIsNeverWrittenThroughALinkBelowTheDestination)
         << errors[0];
 }
 
+// A download keeps what the destination held beside the site's files, whatever its name: the
+// user's file named like a version of the program's stays, in a folder the run enters more than once.
+TEST_F(FtpTransferTest, ADownloadLeavesTheDestinationsOwnFiles)
+{
+    FtpServerFixture& server = StartServer(FtpServerOptions());
+    WriteTextFile(server.Root() / "pub" / "a.txt", "a");
+    WriteTextFile(server.Root() / "pub" / "sub" / "inner.txt", "inner");
+    WriteTextFile(server.Root() / "pub" / "z.txt", "z");
+    WriteTextFile(LocalPath("down/pub/.mine.tmp-saved1"), "the user's");
+    Run({Operation(Site(server, "/pub/"), Point(CTansPoint::kFolder, Local("down/")))});
+    EXPECT_EQ(RunState::ErrorCount, 0);
+    EXPECT_EQ(RunState::ProcessedCount, 3);
+    EXPECT_EQ(Tree(LocalPath("down")),
+        (Lines{"pub", "pub/.mine.tmp-saved1", "pub/a.txt", "pub/sub", "pub/sub/inner.txt", "pub/z.txt"}));
+    EXPECT_EQ(ReadTextFile(LocalPath("down/pub/.mine.tmp-saved1")), "the user's");
+}
+
 // Names a hostile server lists never become targets: nothing lands outside the destination, and
 // each refused name is reported as skipped.
 TEST_F(FtpTransferTest, HostileListedNamesStayOutside)

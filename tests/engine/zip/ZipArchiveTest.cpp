@@ -2,6 +2,7 @@
 #include "engine/zip/ZipArchive.h"
 #include "engine/zip/ZipException.h"
 #include "engine/zip/ZipFileHeader.h"
+#include "platform/ReplacementFile.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
 
@@ -9,10 +10,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -168,7 +171,7 @@ TEST_F(ZipArchiveTest, OldArchiveStaysUntilTheNewOneIsClosed)
     zip.Create(Target().string());
     AddEntry(zip, Header("new.txt"), "new\n");
     EXPECT_EQ(ReadTextFile(Target()), "the old archive");
-    EXPECT_EQ(ZipFolder().size(), 2u) << "the new one is written beside it";
+    EXPECT_EQ(ZipFolder(), Lines{"x.zip"}) << "the new one is seen before it is complete";
     zip.Close();
     EXPECT_EQ(ZipFolder(), Lines{"x.zip"});
     const CommandResult python = PythonZipCheck(Target(), "");
@@ -176,15 +179,35 @@ TEST_F(ZipArchiveTest, OldArchiveStaysUntilTheNewOneIsClosed)
         Lines{"entry new.txt size=4 crc=ok content=unread encrypted=0 mode=100644 utf8=0 level1=yes"});
 }
 
-// What a killed run left of an earlier archive beside it goes when a new one is made there; a
-// version some live run holds stays, and so do files of other names. A link in the archive's
-// place is replaced, never written through.
-TEST_F(ZipArchiveTest, LeftoversOfAKilledRunGoAndALinkIsNotFollowed)
+// What a run killed as it put its archive in place left beside it goes when a new one is made
+// there; a file of the user's named like a version stays, and so do a version some live run holds
+// and files of other names. A link in the archive's place is replaced, never written through.
+TEST_F(ZipArchiveTest, OnlyWhatAKilledRunLeftGoesAndALinkIsNotFollowed)
 {
-    const fs::path left = dir.Path() / "zip" / ".x.zip.tmp-Ab3dE9";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        quillon::SetBeforeRenameHookForTesting([](const std::string&, const std::string&) {
+            ::kill(::getpid(), SIGKILL);
+            return false;
+        });
+        CZipArchive killed;
+        killed.Create(Target().string());
+        AddEntry(killed, Header("old.txt"), "old\n");
+        killed.Close();
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the killed run ended on its own";
+    ASSERT_EQ(ZipFolder().size(), 1u) << "the killed run left no version";
+    EXPECT_EQ(ZipFolder()[0].rfind(".x.zip.tmp-", 0), 0u) << ZipFolder()[0];
+
+    const fs::path mine = dir.Path() / "zip" / ".x.zip.tmp-Ab3dE9";
+    const fs::path thesis = dir.Path() / "zip" / ".thesis.tmp-draft2";
     const fs::path held = dir.Path() / "zip" / ".x.zip.tmp-Zz0000";
     const fs::path others = dir.Path() / "zip" / "x.zip.tmp-Ab3dE9";
-    for (const fs::path& file : {left, held, others})
+    for (const fs::path& file : {mine, thesis, held, others})
         WriteTextFile(file, "a complete copy");
     const int holder = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -200,7 +223,9 @@ TEST_F(ZipArchiveTest, LeftoversOfAKilledRunGoAndALinkIsNotFollowed)
     AddEntry(zip, Header("new.txt"), "new\n");
     zip.Close();
     ::close(holder);
-    EXPECT_EQ(ZipFolder(), (Lines{".x.zip.tmp-Zz0000", "x.zip", "x.zip.tmp-Ab3dE9"}));
+    EXPECT_EQ(ZipFolder(), (Lines{".thesis.tmp-draft2", ".x.zip.tmp-Ab3dE9", ".x.zip.tmp-Zz0000", "x.zip", "x.zip.tmp-Ab3dE9"}));
+    EXPECT_EQ(ReadTextFile(thesis), "a complete copy");
+    EXPECT_EQ(ReadTextFile(mine), "a complete copy");
     EXPECT_FALSE(fs::is_symlink(Target()));
     EXPECT_EQ(ReadTextFile(dir.Path() / "elsewhere.zip"), "not ours");
     EXPECT_EQ(PythonZipCheck(Target(), "").exitCode, 0);
