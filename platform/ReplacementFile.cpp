@@ -28,6 +28,17 @@ std::function<int(uint64_t, size_t)> g_writeFault;
 std::function<bool(const std::string&, const std::string&)> g_beforeRename;
 std::atomic<bool> g_kernelCopy{true};
 std::atomic<bool> g_linkByDescriptor{true};
+std::atomic<bool> g_unnamedFiles{true};
+
+// A file with no name in the folder (O_TMPFILE), or -1 with errno.
+int OpenUnnamedIn(int at, const char* folder, mode_t mode)
+{
+    if (!g_unnamedFiles.load(std::memory_order_relaxed)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(at, folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
 
 int WriteFault(uint64_t offset, size_t size)
 {
@@ -351,7 +362,7 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     // without a name the version has none until its placement (as one made with OpenUnnamed): a
     // run killed meanwhile leaves nothing of it.
     const char* const folderName = folderFd >= 0 || folder.empty() ? "." : folder.c_str();
-    m_fd.Reset(::openat(at, folderName, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    m_fd.Reset(OpenUnnamedIn(at, folderName, 0600));
     m_bUnnamed = m_fd.IsOpen();
     for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
         std::string temporary = folder + VersionName(name);
@@ -381,7 +392,7 @@ bool CReplacementFile::OpenUnnamed(int folderFd, const std::string& target, bool
     if (target.empty() || target.back() == '/')
         return Fail(EISDIR, reason);
     // Nobody can open a file without a name, so it may have its final mode from the start.
-    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode.value_or(0600));
+    const int fd = OpenUnnamedIn(folderFd, ".", createMode.value_or(0600));
     if (fd < 0) {
         unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return Fail(errno, reason);
@@ -724,6 +735,11 @@ void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> ho
 void SetKernelCopyForTesting(bool enabled)
 {
     g_kernelCopy.store(enabled);
+}
+
+void SetUnnamedFilesForTesting(bool enabled)
+{
+    g_unnamedFiles.store(enabled);
 }
 
 void SetBeforeRenameHookForTesting(

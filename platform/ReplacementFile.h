@@ -219,6 +219,9 @@ std::string SystemErrorText(int error);
 void SetWriteFaultForTesting(std::function<int(uint64_t offset, size_t size)> hook);
 // For tests: FALSE makes copies go through the buffer, as on a kernel without copy_file_range.
 void SetKernelCopyForTesting(bool enabled);
+// For tests: FALSE makes every version a named one, as on a file system without files that have no
+// name (exFAT, FAT and NTFS through FUSE, SFTP shares).
+void SetUnnamedFilesForTesting(bool enabled);
 // For tests: called after a version is complete and before it is renamed into place, with the
 // target and the temporary path. Returning FALSE fails the commit there, as a crash would; the hook
 // may also end the process itself. An empty function removes the hook.

@@ -28,6 +28,16 @@ using namespace quillon;
 namespace {
 
 // The hook for as long as the scope lives.
+// The file systems that refuse these calls make no files without a name either: every version there
+// is a named one.
+class NamedVersionsOnly {
+public:
+    NamedVersionsOnly() { SetUnnamedFilesForTesting(false); }
+    ~NamedVersionsOnly() { SetUnnamedFilesForTesting(true); }
+    NamedVersionsOnly(const NamedVersionsOnly&) = delete;
+    NamedVersionsOnly& operator=(const NamedVersionsOnly&) = delete;
+};
+
 class Refusals {
 public:
     explicit Refusals(std::function<int(PlacementCall)> hook) { SetPlacementRefusalForTesting(std::move(hook)); }
@@ -84,6 +94,7 @@ TEST(RefusedPlacementTest, ANewFileIsPlacedWhereNeitherRenameNorLinkKeepsItsPlac
         {"a name taken before the look", EINVAL, EPERM, true, EEXIST},
         {"a link refused for want of room", EINVAL, ENOSPC, false, ENOSPC},
     };
+    const NamedVersionsOnly named;
     for (const bool held : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (held ? ", folder held" : ", by paths"));
