@@ -19,14 +19,13 @@ packages=(
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer fonts-dejavu-core
-  # a FAT file system through FUSE from an image file: a test needs one that stores no extended attributes
-  fusefat fuse3 dosfstools
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
   # the disks and shares users back up to, mounted through FUSE by the tests when run as root:
   # exFAT on a loop device, FAT32 and NTFS on image files, an SFTP share over a pipe to sftp-server;
-  # chattr and mount for a case-folding folder where the kernel has one
-  exfat-fuse exfatprogs fusefat dosfstools ntfs-3g sshfs openssh-sftp-server e2fsprogs mount
+  # chattr and mount for a case-folding folder where the kernel has one. FAT also stands for a file
+  # system that stores no extended attributes.
+  exfat-fuse exfatprogs fusefat fuse3 dosfstools ntfs-3g sshfs openssh-sftp-server e2fsprogs mount
 )
 
 missing=()
