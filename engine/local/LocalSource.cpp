@@ -112,6 +112,7 @@ void CLocalSource::Close()
 {
     EndPutAhead();
     m_put.clear();
+    m_putFolders.clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     m_listed.clear();
@@ -122,6 +123,7 @@ void CLocalSource::Close()
 bool CLocalSource::OpenDestination()
 {
     m_put.clear();
+    m_putFolders.clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     if (m_destinationRoot.FolderExists())
@@ -339,10 +341,10 @@ bool CLocalSource::PutFile(CDataFile* file)
 bool CLocalSource::IsPutUnderOtherCase(
     const std::string& target, const std::string& folded, std::string& putAlready) const
 {
-    const auto found = m_put.find(folded);
+    const auto found = m_put.find(std::hash<std::string>{}(folded));
     if (found == m_put.end())
         return false;
-    putAlready = found->second.empty() ? found->first : found->second;
+    putAlready = m_putFolders[found->second.folder] + found->second.name;
     if (putAlready == target)
         return false;
     // One file under both names where the file system numbers files for good (casefold folders,
@@ -375,7 +377,12 @@ bool CLocalSource::IsPutUnderOtherCase(
 
 void CLocalSource::RememberPut(const std::string& target, const std::string& folded)
 {
-    m_put.emplace(folded, folded == target ? std::string() : target);
+    const size_t slash = target.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (m_putFolders.empty() || m_putFolders.back().compare(0, std::string::npos, target, 0, nameAt) != 0)
+        m_putFolders.emplace_back(target, 0, nameAt);
+    m_put.emplace(std::hash<std::string>{}(folded),
+        PutTarget {static_cast<uint32_t>(m_putFolders.size() - 1), target.substr(nameAt)});
 }
 
 bool CLocalSource::ShouldSkip(CDataFile* file)

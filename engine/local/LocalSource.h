@@ -11,6 +11,7 @@
 #include "platform/PreparedCopy.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -101,9 +102,16 @@ private:
     };
     AheadFolder m_aheadFolder;
     CPlaces m_places;
-    // The targets this run put, by their paths in lower case: the path as put, or none when it is
-    // that already.
-    std::unordered_map<std::string, std::string> m_put;
+    // The targets this run put, by the hash of their paths in lower case: the path as put, kept as
+    // its folder (an index into m_putFolders, which the files of one folder share) and its name.
+    // Hashes keep the memory per file small; a hash that meets another path's only leads to the
+    // file system's answer, which tells two files apart.
+    struct PutTarget {
+        uint32_t folder = 0;
+        std::string name;
+    };
+    std::unordered_map<size_t, PutTarget> m_put;
+    std::vector<std::string> m_putFolders;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;
     std::unique_ptr<CPutAhead> m_pAhead;
 };
