@@ -1,6 +1,7 @@
 // A sub-folder the destination will not have is that folder's error: one line names it and why, its
 // files are not put and not counted, and the run goes on with the other folders, as `cp -a` and
 // `rsync -a` do. A folder of many files is one line, so it does not use up the errors a run may have.
+// Only the destination itself, gone, stops the run.
 
 #include "engine/run/RunState.h"
 #include "support/ImmutableFlag.h"
@@ -51,6 +52,21 @@ TEST_F(RefusedFolderTest, ANewFolderInAnImmutableFolderIsThatFoldersErrorAndTheR
         EXPECT_EQ(ReadTextFile(Bk(std::string(folder) + "/x.txt")), std::string("old ") + folder);
     EXPECT_EQ(bus.Only("record STATUS TR:"), Lines(2, Statistics(1, 0, 9)));
     EXPECT_EQ(Leftovers(), Lines{});
+}
+
+// The destination itself taken away during the run (its folder removed after the first file) still
+// stops the run at once: nothing is made anywhere else, and no folder after it is tried.
+TEST_F(RefusedFolderTest, ADestinationRemovedDuringTheRunStopsIt)
+{
+    for (const char* name : {"a/x.txt", "b/x.txt", "c/x.txt", "d/x.txt"})
+        WriteTextFile(Src(name), name);
+    fs::create_directories(dir.Path() / "bk");
+    CActOnce bus("record OK", [this] { fs::remove_all(dir.Path() / "bk"); });
+    ManualRun({Copy()})->RunItems();
+    ASSERT_TRUE(bus.done);
+    EXPECT_EQ(bus.Only("record ERROR"), Lines{"record ERROR Sys ERROR: | Connect error:  Dest folder is missing"});
+    EXPECT_EQ(bus.Only("record STATUS TR:"), Lines(2, Statistics(1, 0, 1)));
+    EXPECT_FALSE(fs::exists(dir.Path() / "bk"));
 }
 
 } // namespace
