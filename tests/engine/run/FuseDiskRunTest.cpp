@@ -141,3 +141,42 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
     if (!skipped.empty())
         std::printf("not mounted: %s\n", skipped.c_str());
 }
+
+// A folder whose name the disk refuses ("b 12:30": FAT and exFAT take no ":") is that folder's
+// error: one line names it and why, its files are not put, and the run goes on with the others.
+TEST_F(FuseDiskRunTest, AFolderNameTheDiskRefusesIsThatFoldersErrorAndTheRunGoesOn)
+{
+    const std::string refused = "b 12:30";
+    for (int i = 0; i < 30; ++i)
+        WriteTextFile(Src(refused + "/f" + std::to_string(i) + ".txt"), "in the refused folder");
+    const Lines others = {"a/x.txt", "c/x.txt", "d/x.txt", "e/x.txt", "f/x.txt"};
+    for (const std::string& name : others)
+        WriteTextFile(Src(name), "bytes of " + name);
+    std::string skipped;
+    int mountedAny = 0;
+    for (const FuseDisk::Kind kind : {FuseDisk::Kind::kExfat, FuseDisk::Kind::kFat}) {
+        SCOPED_TRACE(FuseDisk::Name(kind));
+        FuseDisk mounted(kind);
+        if (!mounted.IsMounted()) {
+            skipped += std::string(FuseDisk::Name(kind)) + ": " + mounted.GetError() + "; ";
+            continue;
+        }
+        ++mountedAny;
+        RunState::ResetForRun();
+        CBusRecorder bus;
+        ManualRun({Copy(mounted.Path())})->RunItems();
+        const Lines errors = bus.Only("record ERROR");
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        const std::string line = "record ERROR Sys ERROR: | Copy file error:  Dest folder cannot be made: "
+            + (mounted.Path() / "data" / refused).string() + " (";
+        EXPECT_EQ(errors[0].rfind(line, 0), 0u) << errors[0];
+        EXPECT_TRUE(errors[0].ends_with("); its files are not put")) << errors[0];
+        for (const std::string& name : others)
+            EXPECT_EQ(ReadTextFile(mounted.Path() / "data" / name), "bytes of " + name);
+        EXPECT_EQ(bus.Only("record STATUS TR:"), Lines(2, Statistics(1, 0, int(others.size()))));
+    }
+    if (mountedAny == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
+}

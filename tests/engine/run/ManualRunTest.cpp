@@ -160,12 +160,14 @@ TEST_F(ManualRunTest, ThreeFoldersToTwoDestinations)
     EXPECT_EQ(log.Read(), golden);
 }
 
-// A file that fails in the middle lets the others through; an error that stops the run ends the
-// step and the run at that file. The statistics line counts them.
+// A file that fails in the middle lets the others through, and so does a folder the destination
+// cannot make (a file stands in its place); an error that stops the run (a destination that is not
+// there) ends the step and the run at that point. The statistics lines count them.
 TEST_F(ManualRunTest, FailuresInTheMiddleOfARun)
 {
     const fs::path src = dir.Path() / "src";
-    for (const char* name : {"alpha/a.txt", "alpha/b.txt", "alpha/c.txt", "beta/d.txt", "gamma/e.txt"})
+    for (const char* name : {"alpha/a.txt", "alpha/b.txt", "alpha/c.txt", "beta/d.txt", "gamma/e.txt", "delta/f.txt",
+             "epsilon/g.txt"})
         WriteTextFile(src / name, name);
     fs::create_directories(dir.Path() / "one");
     fs::create_directories(dir.Path() / "two");
@@ -177,16 +179,24 @@ TEST_F(ManualRunTest, FailuresInTheMiddleOfARun)
 
     CBusRecorder bus;
     ManualRun({Operation(folder("alpha"), to("one")), Operation(folder("beta"), to("two")),
-        Operation(folder("gamma"), to("one"))})
+        Operation(folder("gamma"), to("one")), Operation(folder("delta"), to("missing")),
+        Operation(folder("epsilon"), to("one"))})
         ->RunItems();
-    EXPECT_EQ(Tree(dir.Path() / "one"), (Lines{"alpha", "alpha/a.txt", "alpha/c.txt"}));
-    EXPECT_EQ(bus.Only("record ERROR"),
-        (Lines{"record ERROR Sys ERROR: | Copy file error:  Copy file b.txt to " + (dir.Path() / "one/alpha/b.txt").string()
-                + " (Permission denied)",
-            "record ERROR Sys ERROR: | Connect error:  Dest folder is missing"}));
-    EXPECT_EQ(bus.Only("record STATUS"), (Lines{Statistics(1, 0, 2), Statistics(2, 0, 2), Statistics(2, 0, 2)}));
-    EXPECT_EQ(bus.Only("bar 2 at").size(), 2u) << "the third operation is not run";
-    EXPECT_FALSE(fs::exists(dir.Path() / "one" / "gamma"));
+    EXPECT_EQ(Tree(dir.Path() / "one"), (Lines{"alpha", "alpha/a.txt", "alpha/c.txt", "gamma", "gamma/e.txt"}));
+    const Lines errors = bus.Only("record ERROR");
+    ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0],
+        "record ERROR Sys ERROR: | Copy file error:  Copy file b.txt to " + (dir.Path() / "one/alpha/b.txt").string()
+            + " (Permission denied)");
+    EXPECT_EQ(errors[1],
+        "record ERROR Sys ERROR: | Copy file error:  Dest folder cannot be made: " + (dir.Path() / "two/beta").string()
+            + " (Not a directory); its files are not put");
+    EXPECT_EQ(errors[2].rfind("record ERROR Sys ERROR: | Connect error:  Destination does not exists", 0), 0u)
+        << errors[2];
+    EXPECT_EQ(bus.Only("record STATUS"),
+        (Lines{Statistics(1, 0, 2), Statistics(2, 0, 2), Statistics(2, 0, 3), Statistics(3, 0, 3), Statistics(3, 0, 3)}));
+    EXPECT_EQ(bus.Only("bar 2 at").size(), 4u) << "the fifth operation is not run";
+    EXPECT_FALSE(fs::exists(dir.Path() / "one" / "epsilon"));
     EXPECT_EQ(RunState::LastErrorCode, kErrConnect);
 }
 
