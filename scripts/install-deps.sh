@@ -19,6 +19,8 @@ packages=(
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer fonts-dejavu-core
+  # libfaketime: CI runs the schedule, engine and Korvath tests once more with the clock at night
+  faketime
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
   # the disks and shares users back up to, mounted through FUSE by the tests when run as root:

@@ -41,8 +41,10 @@ private slots:
         QVERIFY(world.IsReady());
         constexpr int kMany = 3000;
         world.AddManyFiles(kMany, 4000);
-        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
-            quillon::Now() - 3600);
+        // Korvath reads the real clock: a daily launch at midnight is due at whatever hour the
+        // test runs (a launch once, an hour ago, falls on yesterday in the first hour of the day).
+        const CDBScheduleObj daily = world.ScheduleJob("Daily", CDBScheduleObj::RepeatDaily,
+            quillon::MakeLocalTime(2025, 1, 1, 0, 0, 0));
 
         QProcess korvath;
         korvath.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -61,7 +63,7 @@ private slots:
         QCOMPARE(korvath.exitCode(), 0);
 
         int copied = 0;
-        const std::string faults = world.CutRunFaults(once.m_nID, copied);
+        const std::string faults = world.CutRunFaults(daily.m_nID, copied);
         QVERIFY2(faults.empty(), faults.c_str());
         QVERIFY2(copied < kMany + 2, qPrintable(QString::number(copied)));
         QCOMPARE(world.Scalar("SELECT Status || ' ' || StatusDescription FROM LaunchOrder"),
