@@ -298,7 +298,7 @@ TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPend
     ASSERT_EQ(orders.size(), 3u);
     EXPECT_EQ(orders[0], "3 Processed");
     // The error of its last failure row (the row that names the two folders).
-    EXPECT_EQ(orders[1], "4 FAILDestination does not exists: ");
+    EXPECT_EQ(orders[1], "4 FAILDestination does not exists: " + Folder(m_dir.Path() / "blocker" / "spare") + ": ");
     EXPECT_EQ(orders[2], "1 Pending");
     EXPECT_EQ(Tree(m_usb).size(), 4u);
     EXPECT_FALSE(fs::exists(m_dir.Path() / "third"));
