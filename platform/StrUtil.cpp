@@ -125,4 +125,70 @@ std::string CutUtf8(std::string_view text, size_t maxBytes)
     return std::string(text.substr(0, cut));
 }
 
+namespace {
+
+// The bytes of the control character that starts at text[at]: 1 for C0 and DEL, 2 for a C1
+// control in UTF-8 (C2 80 to C2 9F), 3 for U+2028 and U+2029 (E2 80 A8, E2 80 A9); 0 for none.
+size_t ControlLength(std::string_view text, size_t at)
+{
+    const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x20 || c == 0x7F)
+        return 1;
+    if (c == 0xC2 && at + 1 < text.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F)
+        return 2;
+    if (c == 0xE2 && at + 2 < text.size() && byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9))
+        return 3;
+    return 0;
+}
+
+void AppendEscape(std::string& out, std::string_view control)
+{
+    static const char kHex[] = "0123456789abcdef";
+    const auto lead = static_cast<unsigned char>(control.front());
+    if (control.size() == 1) {
+        switch (lead) {
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: break;
+        }
+        const char escape[] = {'\\', 'x', kHex[lead >> 4], kHex[lead & 0xF]};
+        out.append(escape, sizeof escape);
+        return;
+    }
+    // The code point the UTF-8 sequence encodes.
+    unsigned point = lead & (control.size() == 2 ? 0x1F : 0x0F);
+    for (const char follow : control.substr(1))
+        point = (point << 6) | (static_cast<unsigned char>(follow) & 0x3F);
+    const char escape[] = {'\\', 'u', kHex[(point >> 12) & 0xF], kHex[(point >> 8) & 0xF], kHex[(point >> 4) & 0xF],
+        kHex[point & 0xF]};
+    out.append(escape, sizeof escape);
+}
+
+} // namespace
+
+void AppendEscapedControls(std::string& out, std::string_view text)
+{
+    size_t shown = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t length = ControlLength(text, at);
+        if (length == 0)
+            continue;
+        out.append(text.substr(shown, at - shown));
+        AppendEscape(out, text.substr(at, length));
+        at += length - 1;
+        shown = at + 1;
+    }
+    out.append(text.substr(shown));
+}
+
+std::string EscapeControls(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    AppendEscapedControls(shown, text);
+    return shown;
+}
+
 } // namespace quillon

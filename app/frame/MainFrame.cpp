@@ -433,7 +433,9 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
             if (m_nBusy) {
                 const std::string what = status->GetHasFile() ? status->GetFile().GetFileName()
                                                                : status->GetMessageText();
-                std::string line = status->GetStatusName() + ": " + status->GetDetail() + " " + what;
+                // One line, whatever the file's name holds.
+                std::string line =
+                    quillon::EscapeControls(status->GetStatusName() + ": " + status->GetDetail() + " " + what);
                 if (quillon::CDisplayPacer::Instance().IsPacing()) {
                     m_strKeptPane = std::move(line);
                     m_bPaneKept = true;

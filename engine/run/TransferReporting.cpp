@@ -33,6 +33,15 @@ std::string LocationText(const CDataFile* file)
     return file ? file->GetLocationText() : std::string();
 }
 
+// Broadcasts and logs a record whose texts are written as they are.
+void SendRecord(int code, const std::string& category, const std::string& detail, const std::string& text,
+    int hasFile)
+{
+    auto record = std::make_unique<CLogStatus>();
+    record->Compose(code, category, detail, text, hasFile);
+    SendAndLog(std::move(record));
+}
+
 } // namespace
 
 std::string ExceptionMessageText(const std::exception& error)
@@ -43,9 +52,9 @@ std::string ExceptionMessageText(const std::exception& error)
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile)
 {
-    auto record = std::make_unique<CLogStatus>();
-    record->Compose(code, category, detail, text, hasFile);
-    SendAndLog(std::move(record));
+    // The texts name files and folders, whose names may hold control characters: escaped, so that
+    // the log and the windows get one line for the record, whatever the names.
+    SendRecord(code, category, quillon::EscapeControls(detail), quillon::EscapeControls(text), hasFile);
 }
 
 void ReportStatusOncePerRun(const std::string& key, const std::string& detail, const std::string& text)
@@ -148,7 +157,8 @@ void WriteRunStatistics()
     const std::string line = quillon::StrFormat("Errors: %d, Skipped: %d, Processed: %d, Total: %d",
         RunState::ErrorCount, RunState::SkippedCount, RunState::ProcessedCount,
         RunState::ErrorCount + RunState::SkippedCount + RunState::ProcessedCount);
-    ReportStatus(CLogStatus::kStatus, "TR:", "", line + "\r\n");
+    // Numbers only, and a line end of its own that ends the run's block of lines.
+    SendRecord(CLogStatus::kStatus, "TR:", "", line + "\r\n", 0);
 }
 
 bool CanContinueRun()

@@ -17,7 +17,8 @@ constexpr size_t kMaxMessageBytes = 254;
 std::string ExceptionMessageText(const std::exception& error);
 
 // A status record with a text, broadcast, and its line with "\r\n" appended to the log. hasFile is
-// the record's has-file flag (1 would print a file instead of the text).
+// the record's has-file flag (1 would print a file instead of the text). Control characters in the
+// detail and the text (the names of files and folders) are shown escaped.
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile = 0);
 // A status record of category "Sys" told once in a run for each key (what a run meets at every

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -167,6 +168,7 @@ private slots:
     void stopDuringTheRun();
     void exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain();
     void boxesStandOverTheLinesBefore();
+    void namesAreShownWithTheirControlCharactersEscaped();
 };
 
 void WindowedRunTest::showsEveryLineAndTheProgress()
@@ -373,6 +375,28 @@ void WindowedRunTest::boxesStandOverTheLinesBefore()
         QCOMPARE(r.ui.shown[0], expected);
         QCOMPARE(r.Shown(), r.listener.Text());
     }
+}
+
+void WindowedRunTest::namesAreShownWithTheirControlCharactersEscaped()
+{
+    // A file named with a line break and one with a terminal's escape sequence: the run's text in
+    // the window shows them escaped, one line a file, and the copies have the exact names.
+    RunWindow r;
+    const std::vector<std::string> names = {"two\nSys -- OK + salary.xls", "esc\x1b[2J.txt"};
+    for (const std::string& name : names)
+        WriteTextFile(r.data + "Src/" + name, name);
+    r.Run();
+    QCOMPARE(r.CopiedFiles(), kFiles + 2);
+    for (const std::string& name : names)
+        QCOMPARE(ReadTextFile(r.data + "Dst/Src/" + name), name);
+    const QString shown = r.Shown();
+    QCOMPARE(shown, r.listener.Text());
+    for (const QString& line : shown.split('\n')) {
+        QVERIFY2(!line.startsWith("Sys -- OK"), qPrintable(line));
+        QVERIFY2(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(line));
+    }
+    QCOMPARE(CountOf(shown, "+ two\\nSys -- OK + salary.xls  "), 1);
+    QCOMPARE(CountOf(shown, "+ esc\\x1b[2J.txt "), 1);
 }
 
 QUILLON_GUI_TEST(WindowedRunTest)

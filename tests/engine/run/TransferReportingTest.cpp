@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -221,6 +222,30 @@ TEST_F(TransferReportingTest, WithoutABoundEngineOnlyRecordsAndLogLines)
     EXPECT_EQ(log.Read(), expected);
     EXPECT_NE(expected.find(" Sys     ERROR            ERROR: Connect error:  File is missing \r\n"), std::string::npos)
         << expected;
+}
+
+// Names are written as text with their control characters escaped, in the records' texts (which
+// the windows show) and in the log's lines, one line a record; the record of a file keeps the
+// file's location as it is.
+TEST_F(TransferReportingTest, NamesInTextsAreShownEscapedAndTheFileKeptAsItIs)
+{
+    TempLog log;
+    CBusRecorder bus;
+    CDataFile file(CFtpPath("/data/two\nSys -- OK + salary.xls"));
+    CountProcessedFile(file);
+    CountSkipped("/data/skip\x1b[2J.tmp");
+    ReportErrorWithPaths("Cannot list folder: /data/l\r\nx", kErrReadAccess, "/data/l\r\nx", "/bk/");
+    EXPECT_EQ(bus.lines, (Lines{"record OK Sys + | file /data/two\nSys -- OK + salary.xls",
+                             "record EXCLUDED Sys - | /data/skip\\x1b[2J.tmp",
+                             "record ERROR Sys ERROR: | Read access error:  Cannot list folder: /data/l\\r\\nx"}));
+    std::string expected;
+    for (const CLogStatus& record : bus.records)
+        expected += record.GetLine() + "\r\n";
+    const std::string text = log.Read();
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_NE(text.find(" + two\\nSys -- OK + salary.xls  /data/two\\nSys -- OK + salary.xls \r\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(TransferReportingTest, ExceptionMessages)
