@@ -289,7 +289,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             return;
         if (document->IsBusy()) {
             m_bCloseWhenRunEnds = true;
-            CMsgSend stop(MSG_STOP, 1);
+            // The program ends: the run says so instead of "Aborted by user", which only Stop is.
+            CMsgSend stop(MSG_STOP, 1, 1);
         } else {
             // The run ended while the question was open.
             QTimer::singleShot(0, this, [this] { close(); });

@@ -107,17 +107,25 @@ void ReportFileError(int code, const std::string& detail, const CDataFile* sourc
 void ReportRunStopped(const CDataFile* source, const CDataFile* destination)
 {
     // The program's end stops an engine's run only after it told the engine that it is ending, so
-    // a stop found while the engine is ending is the end's. Only a bound engine's run is a launch.
+    // a stop found while the engine is ending is the end's, and its launch runs again. Another
+    // run's stop is the end's when the stop message said so.
     const IRunEngine* engine = RunState::BoundEngine;
-    if (!engine || !engine->IsEnding()) {
+    const bool launchRunsAgain = engine && engine->IsEnding();
+    if (!launchRunsAgain && !RunState::StopEndsProgram.load()) {
         ReportFileError(kErrAbortedByUser, "Aborted by user", source, destination);
         return;
     }
     // Counted as the user's stop is, so the run ends at once and does not end Processed.
     RunState::LastErrorCode = kErrAbortedByUser;
     ++RunState::ErrorCount;
-    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", kRunEndedByProgram);
-    ReportFileEvent(kRowFail, source, destination, kRunEndedByProgram);
+    const char* const text = launchRunsAgain ? kRunEndedByProgram : kRunInterrupted;
+    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", text);
+    ReportFileEvent(kRowFail, source, destination, text);
+}
+
+bool RunEndedByProgram()
+{
+    return RunState::LastErrorCode == kErrAbortedByUser && RunState::StopEndsProgram.load();
 }
 
 void ReportTransferException(const std::exception& error, const CStatistic* reporter)

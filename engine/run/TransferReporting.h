@@ -41,12 +41,18 @@ void ReportErrorWithPaths(const std::string& detail, int code, const std::string
 // ReportTransferError, then a FAIL row with the two files and the detail.
 void ReportFileError(int code, const std::string& detail, const CDataFile* source, const CDataFile* destination);
 // A stop found by a copy, which ends the run at once (code 1). The user's Stop reports "Aborted by
-// user" as ReportFileError does. When the program's end stopped an engine run, the launch runs
-// again: the error record and a FAIL row with the two files say so, in kRunEndedByProgram.
+// user" as ReportFileError does. A stop the program's end made reports kRunInterrupted in the
+// error record and a FAIL row with the two files; when it stopped an engine run, the launch runs
+// again, and they say so in kRunEndedByProgram.
 void ReportRunStopped(const CDataFile* source, const CDataFile* destination);
+// What a run says of itself when the program's end cut it off.
+inline constexpr const char kRunInterrupted[] = "Interrupted: the program was ended during the run";
 // What a launch's rows say of a run the program's end cut off.
 inline constexpr const char kRunEndedByProgram[] =
     "Interrupted: the program was ended during the run; the launch runs again";
+// Whether the run that ended last was cut off by the program's end (its stop said so and was
+// found), not by the user's Stop.
+bool RunEndedByProgram();
 // An exception caught at an operation: its message (at most 254 bytes) reported with code 7, then a
 // FAIL row with the reporter's title.
 void ReportTransferException(const std::exception& error, const CStatistic* reporter);

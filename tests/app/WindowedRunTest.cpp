@@ -334,14 +334,16 @@ void WindowedRunTest::exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain()
             QVERIFY(r.w.Doc()->IsModified());
             continue;
         }
-        // Stopped once the answer was given, as a stop is: at the next file, with its error; then
-        // the window closes without asking again.
+        // Stopped once the answer was given, as a stop is: at the next file, with its error, which
+        // says that the program was ended (no one pressed Stop); then the window closes without
+        // asking again.
         QCOMPARE(r.CopiedFiles(), 100);
-        QCOMPARE(CountOf(r.Shown(), "ERROR: Aborted by user"), 1);
+        QCOMPARE(CountOf(r.Shown(), "ERROR: Interrupted: the program was ended during the run "), 1);
+        QCOMPARE(CountOf(r.Shown(), "Aborted by user"), 0);
         QTRY_VERIFY2_WITH_TIMEOUT(!frame || !frame->isVisible(), c.name, 20000);
         QCOMPARE(r.ui.boxes.size(), size_t(3));
         QCOMPARE(r.ui.boxes[2].text,
-            std::string("Found error while backing up files. Please see log information"));
+            std::string("Interrupted: the program was ended during the run. Please see log information"));
     }
 }
 

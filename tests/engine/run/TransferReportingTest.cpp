@@ -159,29 +159,37 @@ TEST_F(TransferReportingTest, RecordsRowsAndLogLinesOfEachOperation)
     EXPECT_EQ(RunState::ErrorCount, 4);
 }
 
-// A stop found by a copy: the user's Stop reads "Aborted by user"; a stop of an engine run whose
-// program is ending says the run was cut off by the end. Either ends the run at once.
+// A stop found by a copy: the user's Stop reads "Aborted by user"; a stop that the program's end
+// sent (its window closed, or it was ended by a signal, during the run) says that the program was
+// ended during the run, and only a launch, which an ending engine runs again, says that it runs
+// again. Either ends the run at once.
 TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
 {
     struct EndingEngine : CRecordingEngine {
         bool IsEnding() const override { return ending; }
         bool ending = false;
     };
-    const std::string interrupted = "Interrupted: the program was ended during the run; the launch runs again";
+    const std::string ended = "Interrupted: the program was ended during the run";
+    const std::string relaunched = ended + "; the launch runs again";
     const struct {
         const char* name;
         bool bound;
         bool ending;
+        bool programEnds; // the stop message says so
         Lines records;
         Lines rows;
     } cases[] = {
-        {"Stop in a run of the engine", true, false,
+        {"Stop in a run of the engine", true, false, false,
             {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"},
             {"2 1 |  |  | Aborted by user:  Aborted by user", "2 1 | /data/a.txt | /bk/data/a.txt | Aborted by user"}},
-        {"the program's end in a run of the engine", true, true, {"record ERROR Sys ERROR: | " + interrupted},
-            {"2 1 | /data/a.txt | /bk/data/a.txt | " + interrupted}},
-        {"Stop in a run without an engine", false, false,
+        {"the program's end in a run of the engine", true, true, false, {"record ERROR Sys ERROR: | " + relaunched},
+            {"2 1 | /data/a.txt | /bk/data/a.txt | " + relaunched}},
+        {"the program's stop in a run of an engine that does not end", true, false, true,
+            {"record ERROR Sys ERROR: | " + ended}, {"2 1 | /data/a.txt | /bk/data/a.txt | " + ended}},
+        {"Stop in a run without an engine", false, false, false,
             {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"}, {}},
+        {"the program's end in a run without an engine", false, false, true, {"record ERROR Sys ERROR: | " + ended},
+            {}},
     };
     CDataFile source(CFtpPath("/data/a.txt"));
     CDataFile destination(CFtpPath("/bk/data/a.txt"));
@@ -190,6 +198,7 @@ TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
         EndingEngine engine;
         engine.ending = c.ending;
         RunState::ResetForRun();
+        ApplyStopMessage(CMsg(MSG_STOP, 1, c.programEnds ? 1 : 0));
         RunState::BoundEngine = c.bound ? &engine : nullptr;
         RunState::CurrentAction = kActionCopy;
         CBusRecorder bus;
@@ -201,6 +210,7 @@ TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
         EXPECT_EQ(RunState::ErrorCount, 1);
         EXPECT_FALSE(CanContinueRun());
     }
+    RunState::ResetForRun();
 }
 
 TEST_F(TransferReportingTest, WithoutABoundEngineOnlyRecordsAndLogLines)
