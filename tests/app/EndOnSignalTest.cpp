@@ -1,5 +1,6 @@
-// The application in this process, ended by SIGTERM or SIGINT the way a session's end or Ctrl+C
-// ends it: no one is there to answer, so nothing may wait for an answer. Unsaved changes reach
+// The application in this process, ended by SIGTERM, SIGINT or SIGHUP the way a session's end,
+// Ctrl+C or the closing of its terminal ends it: no one is there to answer, so nothing may wait
+// for an answer. Unsaved changes reach
 // the solution file (and the log says so), a run is stopped as Exit stops it, a box that stands
 // open goes away, and the program ends. A first start has nothing to ask about at all.
 
@@ -191,7 +192,7 @@ private slots:
 
 void EndOnSignalTest::signalSavesTheChangesAndEnds()
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         Solution solution;
         quillon::CRecordingUi ui;
         {
