@@ -1,7 +1,10 @@
 #include "platform/StrUtil.h"
 
+#include <array>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace quillon {
@@ -127,6 +130,28 @@ std::string CutUtf8(std::string_view text, size_t maxBytes)
 
 namespace {
 
+// The bytes that may start a control character: C0, DEL, and the lead bytes of U+0080 to U+009F
+// (C2) and of U+2028 and U+2029 (E2).
+constexpr std::array<bool, 256> kMayStartControl = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table[0x7F] = table[0xC2] = table[0xE2] = true;
+    return table;
+}();
+
+// Whether any of the eight bytes is a C0 control, DEL or no ASCII (then each is looked at). A name
+// is looked at for every line of a run, and most hold eight plain bytes after eight.
+bool MayHoldControl(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t below20 = (word - kOnes * 0x20) & ~word & kHighs;
+    const uint64_t notDel = word ^ (kOnes * 0x7F);
+    const uint64_t del = (notDel - kOnes) & ~notDel & kHighs;
+    return (below20 | del | (word & kHighs)) != 0;
+}
+
 // The bytes of the control character that starts at text[at]: 1 for C0 and DEL, 2 for a C1
 // control in UTF-8 (C2 80 to C2 9F), 3 for U+2028 and U+2029 (E2 80 A8, E2 80 A9); 0 for none.
 size_t ControlLength(std::string_view text, size_t at)
@@ -170,17 +195,30 @@ void AppendEscape(std::string& out, std::string_view control)
 
 void AppendEscapedControls(std::string& out, std::string_view text)
 {
+    const char* const data = text.data();
+    const size_t size = text.size();
     size_t shown = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const size_t length = ControlLength(text, at);
-        if (length == 0)
+    size_t at = 0;
+    while (at < size) {
+        if (at + 8 <= size) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + at, sizeof word);
+            if (!MayHoldControl(word)) {
+                at += sizeof word;
+                continue;
+            }
+        }
+        const size_t length = kMayStartControl[static_cast<unsigned char>(data[at])] ? ControlLength(text, at) : 0;
+        if (length == 0) {
+            ++at;
             continue;
-        out.append(text.substr(shown, at - shown));
+        }
+        out.append(data + shown, at - shown);
         AppendEscape(out, text.substr(at, length));
-        at += length - 1;
-        shown = at + 1;
+        at += length;
+        shown = at;
     }
-    out.append(text.substr(shown));
+    out.append(data + shown, size - shown);
 }
 
 std::string EscapeControls(std::string_view text)

@@ -62,6 +62,12 @@ TEST(StrUtil, EscapeControlsShowsControlCharactersAndKeepsTheRest)
         {"\xe2\x80", "\xe2\x80"},
         // Backslashes stay: share paths are written with them.
         {"\\\\server\\share\\n.txt", "\\\\server\\share\\n.txt"},
+        // Long plain runs are looked at eight bytes at a time: what sits in the middle or the
+        // last bytes of such a run, or across two of them, is found all the same.
+        {"0123456789abcdef\x7f" "0123456789abcdef\n", "0123456789abcdef\\x7f0123456789abcdef\\n"},
+        {"0123456\xc2\x85" "89abcdef", "0123456\\u008589abcdef"},
+        {"01234567\xe2\x80\xa8" "bcdef\x1f", "01234567\\u2028bcdef\\x1f"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac 2024\t", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac 2024\\t"},
     };
     for (const Case& c : cases) {
         const std::string shown = EscapeControls(c.text);
