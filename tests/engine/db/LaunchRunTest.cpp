@@ -356,6 +356,9 @@ TEST_F(LaunchRunTest, NamesWithControlCharactersAreKeptInTheCopiesAndShownEscape
     EXPECT_FALSE(hasControl(lines)) << details;
     EXPECT_NE(details.find("Source:.......file://" + shownSource + "\r\n"), std::string::npos) << details;
     EXPECT_NE(details.find("Status:.......FAIL" + failed), std::string::npos) << details;
+    // The job's own Details name its folders the same way.
+    const std::string jobDetails = m_engine.GetItems().GetDescription();
+    EXPECT_NE(jobDetails.find("Source:.......Folder\r\n - " + shownSource + "\r\n"), std::string::npos) << jobDetails;
 }
 
 // A listener of the run that throws at one of its messages: inside the first copy, or after the
