@@ -54,7 +54,7 @@ bool CLocalSource::Enumerate()
     if (!m_sourceRoot.Exists() && m_sourceRoot.IsUncPath() && !ConnectNetworkShare(m_sourceRoot, *this))
         return false;
     if (!m_sourceRoot.Exists()) {
-        ReportError(kErrConnect, "Source does not exists");
+        ReportError(kErrConnect, "Source does not exists: " + m_sourceRoot.GetPath());
         return false;
     }
     auto* root = new CMFCObjNode("ROOT", 0);
@@ -134,7 +134,7 @@ bool CLocalSource::OpenDestination()
         if (m_destinationRoot.FolderExists())
             return HoldRoot();
     }
-    ReportError(kErrConnect, "Destination does not exists");
+    ReportError(kErrConnect, "Destination does not exists: " + m_destinationRoot.GetPath());
     return false;
 }
 
@@ -145,7 +145,7 @@ bool CLocalSource::HoldRoot()
     if (ToSystemPath(m_destinationRoot.GetDriveDir(), folder))
         m_root.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_root.IsOpen()) {
-        ReportError(kErrConnect, "Destination does not exists");
+        ReportError(kErrConnect, "Destination does not exists: " + m_destinationRoot.GetPath());
         return false;
     }
     m_knownFolder.rootFd = m_root.Get();

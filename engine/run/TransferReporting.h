@@ -17,7 +17,8 @@ constexpr size_t kMaxMessageBytes = 254;
 std::string ExceptionMessageText(const std::exception& error);
 
 // A status record with a text, broadcast, and its line with "\r\n" appended to the log. hasFile is
-// the record's has-file flag (1 would print a file instead of the text).
+// the record's has-file flag (1 would print a file instead of the text). Control characters in the
+// detail and the text (the names of files and folders) are shown escaped.
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile = 0);
 // A status record of category "Sys" told once in a run for each key (what a run meets at every
@@ -40,12 +41,18 @@ void ReportErrorWithPaths(const std::string& detail, int code, const std::string
 // ReportTransferError, then a FAIL row with the two files and the detail.
 void ReportFileError(int code, const std::string& detail, const CDataFile* source, const CDataFile* destination);
 // A stop found by a copy, which ends the run at once (code 1). The user's Stop reports "Aborted by
-// user" as ReportFileError does. When the program's end stopped an engine run, the launch runs
-// again: the error record and a FAIL row with the two files say so, in kRunEndedByProgram.
+// user" as ReportFileError does. A stop the program's end made reports kRunInterrupted in the
+// error record and a FAIL row with the two files; when it stopped an engine run, the launch runs
+// again, and they say so in kRunEndedByProgram.
 void ReportRunStopped(const CDataFile* source, const CDataFile* destination);
+// What a run says of itself when the program's end cut it off.
+inline constexpr const char kRunInterrupted[] = "Interrupted: the program was ended during the run";
 // What a launch's rows say of a run the program's end cut off.
 inline constexpr const char kRunEndedByProgram[] =
     "Interrupted: the program was ended during the run; the launch runs again";
+// Whether the run that ended last was cut off by the program's end (its stop said so and was
+// found), not by the user's Stop.
+bool RunEndedByProgram();
 // An exception caught at an operation: its message (at most 254 bytes) reported with code 7, then a
 // FAIL row with the reporter's title.
 void ReportTransferException(const std::exception& error, const CStatistic* reporter);

@@ -1,5 +1,6 @@
 // The real Korvath as a child process, ended by SIGTERM (as at logout) in the middle of a due
-// job: it ends normally, and the job's launch waits again with a log row that says why.
+// job: it ends normally, and the job's launch waits again with a log row that says why. SIGHUP (its
+// terminal closed) ends it the same way.
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
@@ -76,6 +77,30 @@ private slots:
                               "'%Aborted by user%') + (SELECT COUNT(*) FROM TransOrder WHERE "
                               "StatusDescription LIKE '%Aborted by user%')"),
             std::string("0"));
+    }
+
+    void sighupEndsKorvathAsSigtermDoes()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        QProcess korvath;
+        korvath.setProcessChannelMode(QProcess::ForwardedChannels);
+        korvath.start(kKorvath, {});
+        QVERIFY(korvath.waitForStarted(20000));
+        const qint64 pid = korvath.processId();
+        QVERIFY(WaitFor([&] {
+            return korvath.state() != QProcess::Running || quillon::test::CatchesTerminate(pid);
+        }, 60000));
+        QVERIFY(korvath.state() == QProcess::Running);
+        ::kill(static_cast<pid_t>(pid), SIGHUP);
+        const bool ended = korvath.waitForFinished(60000);
+        if (!ended) {
+            korvath.kill();
+            korvath.waitForFinished(20000);
+        }
+        QVERIFY(ended);
+        QCOMPARE(korvath.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(korvath.exitCode(), 0);
     }
 };
 
