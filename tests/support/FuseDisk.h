@@ -4,7 +4,8 @@
 // image file), NTFS (ntfs-3g on an image file), and an SFTP share (sshfs talking to OpenSSH's
 // sftp-server over a pipe, without its hard-link extension, showing every file as another
 // account's). Making one needs root and the packages scripts/install-deps.sh installs; a test that
-// cannot have one skips with the reason GetError gives.
+// cannot have one skips with the reason GetError gives. A disk can be pulled as a user pulls a
+// stick or loses a share (its FUSE process, or the SFTP server, killed) and plugged in again.
 
 #include "support/TempHome.h"
 
@@ -17,9 +18,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,7 +81,9 @@ public:
             std::filesystem::create_directories(m_dir.Path() / "share");
             // sshfs runs its command with ssh's arguments: the script drops them.
             const std::filesystem::path script = m_dir.Path() / "sftp";
-            WriteTextFile(script, "#!/bin/sh\nexec " + server + " -P hardlink\n");
+            // The server's process id is kept, so that a test can kill it as a lost connection would.
+            WriteTextFile(script,
+                "#!/bin/sh\necho $$ > '" + ServerPidFile().string() + "'\nexec " + server + " -P hardlink\n");
             std::filesystem::permissions(script, std::filesystem::perms(0700));
             Mount({"sshfs", "-o", "ssh_command=" + script.string() + ",uid=1234,gid=1234",
                 "share:" + (m_dir.Path() / "share").string(), mount});
@@ -98,6 +104,32 @@ public:
     FuseDisk& operator=(const FuseDisk&) = delete;
 
     bool IsMounted() const { return m_mounted; }
+    // Ends the disk as a pulled stick or a lost share ends it: the FUSE process (exFAT, FAT32,
+    // NTFS), or the SFTP server behind sshfs, is killed. FALSE when there was none to kill.
+    bool Pull()
+    {
+        const pid_t pid = m_kind == Kind::kSftp ? ServerPid() : DaemonPid();
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+            return false;
+        // Neither is a child of this process: gone once /proc no longer shows it.
+        const std::string entry = "/proc/" + std::to_string(pid);
+        for (int wait = 0; wait < 1000 && ::access(entry.c_str(), F_OK) == 0; ++wait)
+            ::usleep(10'000);
+        return ::access(entry.c_str(), F_OK) != 0;
+    }
+    // Plugs the disk in again where it was: what is left of the ended mount is taken down and the
+    // same disk or share mounted afresh.
+    bool Remount()
+    {
+        // sshfs takes its own mount down when its server goes; a FUSE process that was killed
+        // leaves its mount behind, which refuses every call.
+        if (::umount2(m_mount.c_str(), 0) != 0)
+            ::umount2(m_mount.c_str(), MNT_DETACH);
+        m_mounted = false;
+        m_error.clear();
+        Mount(m_mountArguments);
+        return m_mounted;
+    }
     const std::string& GetError() const { return m_error; }
     const std::filesystem::path& Path() const { return m_mount; }
     Kind GetKind() const { return m_kind; }
@@ -184,8 +216,42 @@ private:
         return m_loopFd >= 0;
     }
 
+    std::filesystem::path ServerPidFile() const { return m_dir.Path() / "server.pid"; }
+
+    pid_t ServerPid() const
+    {
+        std::ifstream file(ServerPidFile());
+        long pid = 0;
+        return file >> pid ? pid_t(pid) : pid_t(-1);
+    }
+
+    // The FUSE process serving this mount: the one whose arguments end with the mount's folder,
+    // which is this disk's own.
+    pid_t DaemonPid() const
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::vector<std::string> arguments;
+            for (size_t at = 0; at < line.size();) {
+                const size_t end = line.find('\0', at);
+                arguments.push_back(line.substr(at, end - at));
+                at = end == std::string::npos ? line.size() : end + 1;
+            }
+            if (arguments.size() >= 2 && arguments.back() == m_mount.string()
+                && std::filesystem::path(arguments.front()).filename() == m_mountArguments.front())
+                return pid_t(std::stol(name));
+        }
+        return -1;
+    }
+
     void Mount(const std::vector<std::string>& arguments)
     {
+        m_mountArguments = arguments;
         if (!Run(arguments))
             return;
         // The daemon may answer before the mount shows.
@@ -205,6 +271,7 @@ private:
     Kind m_kind;
     TempDir m_dir;
     std::filesystem::path m_mount;
+    std::vector<std::string> m_mountArguments;
     std::string m_loop;
     int m_loopFd = -1;
     bool m_mounted = false;
