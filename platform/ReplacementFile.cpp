@@ -132,15 +132,22 @@ bool IsVersionName(const char* name)
     return true;
 }
 
+// A lock on the whole of the file fd is open on, held as long as its open file description lives
+// (type: F_WRLCK or F_RDLCK); FALSE where it could not be taken.
+bool LockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 // Holds a version for as long as its open file description lives: a version found unheld
 // belongs to no live run. FALSE where the lock could not be taken (a file system without such
 // locks, or a clean-up that looked at a just-made named version at that very moment).
 bool HoldVersion(int fd)
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return LockWholeFile(fd, F_WRLCK);
 }
 
 // The proof that a file is a version this program made: an extended attribute of its own whose
@@ -753,10 +760,7 @@ CUniqueFd OpenVersion(int folderFd, const char* name, struct stat& opened)
 // run holds it.
 bool HeldByNobody(int fd)
 {
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return LockWholeFile(fd, F_RDLCK);
 }
 
 // Removes the name when it still names the file opened (held by the caller); TRUE when it went.

@@ -103,7 +103,8 @@ bool Unescaped(const char* text, size_t size, std::string& path)
             return false;
         const int high = HexDigitValue(text[i + 1]);
         const int low = HexDigitValue(text[i + 2]);
-        if (high < 0 || low < 0)
+        // No path holds a NUL: a line that names one is no record.
+        if (high < 0 || low < 0 || high + low == 0)
             return false;
         path += static_cast<char>(high * 16 + low);
         i += 2;

@@ -155,6 +155,14 @@ std::string LeaveKilledVersion(const fs::path& target)
     return name;
 }
 
+// The clean-up of a run that enters the folder, naming it as given (its own path when nothing is).
+void CleanUp(const fs::path& folder, const std::string& named = std::string())
+{
+    const CUniqueFd held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held.IsOpen()) << folder;
+    RemoveLeftoverVersions(held.Get(), named.empty() ? folder.string() : named);
+}
+
 Names Sorted(Names names)
 {
     std::sort(names.begin(), names.end());
@@ -307,9 +315,7 @@ TEST(LeftoverVersionsTest, WhereNoMarkCanBeStoredTheRecordedVersionGoesAndTheUse
     const Names before = FolderEntries(disk);
     ASSERT_EQ(before.size(), 3u) << ::testing::PrintToString(before);
 
-    const CUniqueFd folder(::open(disk.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(folder.IsOpen());
-    RemoveLeftoverVersions(folder.Get(), disk.string());
+    CleanUp(disk);
     EXPECT_EQ(FolderEntries(disk), (Names{".mine.tmp-saved1", "file"}));
     EXPECT_EQ(ReadTextFile(disk / ".mine.tmp-saved1"), "the user's");
     EXPECT_EQ(ReadTextFile(disk / "file"), "old");
@@ -343,15 +349,13 @@ TEST(LeftoverVersionsTest, WithoutAMarkOnlyARecordedVersionNobodyHoldsIsRemoved)
     ASSERT_GT(live.pid, 0);
     ASSERT_FALSE(live.version.empty()) << "the child made no version";
 
-    const CUniqueFd folder(::open(backup.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(folder.IsOpen());
-    RemoveLeftoverVersions(folder.Get(), backup.string());
+    CleanUp(backup);
     Names expected = Sorted({".x.tmp-abcdef", "file", "other", "renamed", replaced, live.version});
     EXPECT_EQ(FolderEntries(backup), expected) << "only " << killed << " was to go";
     EXPECT_EQ(FolderEntries(elsewhere), Sorted({away, "file"}));
 
     Kill(live.pid);
-    RemoveLeftoverVersions(folder.Get(), backup.string());
+    CleanUp(backup);
     expected.erase(std::find(expected.begin(), expected.end(), live.version));
     EXPECT_EQ(FolderEntries(backup), expected) << "the killed writer's version stayed";
     EXPECT_EQ(ReadTextFile(backup / replaced), "not a version");
@@ -359,9 +363,7 @@ TEST(LeftoverVersionsTest, WithoutAMarkOnlyARecordedVersionNobodyHoldsIsRemoved)
     EXPECT_EQ(ReadTextFile(backup / "file"), "old");
     EXPECT_EQ(ReadTextFile(backup / "other"), "old");
 
-    const CUniqueFd other(::open(elsewhere.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(other.IsOpen());
-    RemoveLeftoverVersions(other.Get(), elsewhere.string() + "/");
+    CleanUp(elsewhere, elsewhere.string() + "/");
     EXPECT_EQ(FolderEntries(elsewhere), Names{"file"});
 }
 
@@ -374,16 +376,7 @@ TEST(LeftoverVersionsTest, AVersionOnAPulledDiskGoesOnceTheDiskIsBack)
 {
     TempDir dir;
     const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
-    std::string skipped;
-    int mounted = 0;
-    for (const FuseDisk::Kind kind : {FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}) {
-        SCOPED_TRACE(FuseDisk::Name(kind));
-        FuseDisk disk(kind);
-        if (!disk.IsMounted()) {
-            skipped += std::string(FuseDisk::Name(kind)) + ": " + disk.GetError() + "; ";
-            continue;
-        }
-        ++mounted;
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [](FuseDisk& disk) {
         const fs::path folder = disk.Path() / "data";
         WriteTextFile(folder / "f0310.dat", "old");
         // Looked up before the version is made, so that the version's number is a later one.
@@ -409,20 +402,14 @@ TEST(LeftoverVersionsTest, AVersionOnAPulledDiskGoesOnceTheDiskIsBack)
         ASSERT_EQ(::stat((folder / version).c_str(), &back), 0) << "the version was not left on the disk";
         WriteTextFile(folder / ".x.tmp-abcdef", "the user's");
         ASSERT_EQ(FolderEntries(folder), Sorted({".x.tmp-abcdef", "f0310.dat", version}));
-        std::printf("%s: the version was number %llu, and is %llu after the remount\n", FuseDisk::Name(kind),
+        std::printf("%s: the version was number %llu, and is %llu after the remount\n", FuseDisk::Name(disk.GetKind()),
             static_cast<unsigned long long>(made.st_ino), static_cast<unsigned long long>(back.st_ino));
 
-        const CUniqueFd held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_TRUE(held.IsOpen());
-        RemoveLeftoverVersions(held.Get(), folder.string());
+        CleanUp(folder);
         EXPECT_EQ(FolderEntries(folder), (Names{".x.tmp-abcdef", "f0310.dat"}));
         EXPECT_EQ(ReadTextFile(folder / "f0310.dat"), "old");
         EXPECT_EQ(ReadTextFile(folder / ".x.tmp-abcdef"), "the user's");
-    }
-    if (mounted == 0)
-        GTEST_SKIP() << skipped;
-    if (!skipped.empty())
-        std::printf("not mounted: %s\n", skipped.c_str());
+    });
 }
 
 // Two programs (Parvelle and Korvath) record their versions in one journal at once, each into a
@@ -473,9 +460,7 @@ TEST(LeftoverVersionsTest, TwoProgramsRecordInOneJournalAtOnce)
     for (const fs::path& folder : folders) {
         SCOPED_TRACE(folder.filename().string());
         ASSERT_EQ(FolderEntries(folder).size(), size_t(kPut + kLeft));
-        const CUniqueFd held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        ASSERT_TRUE(held.IsOpen());
-        RemoveLeftoverVersions(held.Get(), folder.string());
+        CleanUp(folder);
         EXPECT_EQ(FolderEntries(folder), put);
         for (int i = 0; i < kPut; i += 37)
             EXPECT_EQ(ReadTextFile(folder / ("f" + std::to_string(i))), "file " + std::to_string(i));

@@ -9,6 +9,8 @@
 
 #include "support/TempHome.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
@@ -19,9 +21,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -277,3 +281,25 @@ private:
     bool m_mounted = false;
     std::string m_error;
 };
+
+// Runs test on a fresh disk of each kind that can be mounted here, in a trace that names it. The
+// kinds that cannot be are printed with the reason, and a test that could mount none is skipped.
+inline void OnEachFuseDisk(std::initializer_list<FuseDisk::Kind> kinds, const std::function<void(FuseDisk&)>& test)
+{
+    std::string skipped;
+    int mounted = 0;
+    for (const FuseDisk::Kind kind : kinds) {
+        SCOPED_TRACE(FuseDisk::Name(kind));
+        FuseDisk disk(kind);
+        if (!disk.IsMounted()) {
+            skipped += std::string(FuseDisk::Name(kind)) + ": " + disk.GetError() + "; ";
+            continue;
+        }
+        ++mounted;
+        test(disk);
+    }
+    if (mounted == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
+}

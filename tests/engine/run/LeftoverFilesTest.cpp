@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -145,16 +144,7 @@ TEST_F(LeftoverFilesTest, APartLeftOnAPulledDiskIsRemovedByTheNextRun)
     WriteTextFile(Src("a.txt"), "a");
     WriteTextFile(Src("f0310.dat"), large);
     WriteTextFile(Src("z.txt"), "z");
-    std::string skipped;
-    int mounted = 0;
-    for (const FuseDisk::Kind kind : {FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}) {
-        SCOPED_TRACE(FuseDisk::Name(kind));
-        FuseDisk disk(kind);
-        if (!disk.IsMounted()) {
-            skipped += std::string(FuseDisk::Name(kind)) + ": " + disk.GetError() + "; ";
-            continue;
-        }
-        ++mounted;
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [&](FuseDisk& disk) {
         const fs::path backup = disk.Path() / "data";
         WriteTextFile(backup / ".x.tmp-abcdef", "the user's");
         const CZemItem copy = Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
@@ -173,7 +163,7 @@ TEST_F(LeftoverFilesTest, APartLeftOnAPulledDiskIsRemovedByTheNextRun)
         ASSERT_TRUE(disk.Remount()) << disk.GetError();
         Lines before;
         for (const std::string& name : FolderEntries(backup))
-            if (name != ".x.tmp-abcdef" && name.rfind(".f0310.dat.tmp-", 0) == 0)
+            if (name.rfind(".f0310.dat.tmp-", 0) == 0)
                 before.push_back(name);
         ASSERT_EQ(before.size(), 1u) << "no part of the large file was left: "
                                      << ::testing::PrintToString(FolderEntries(backup));
@@ -185,11 +175,7 @@ TEST_F(LeftoverFilesTest, APartLeftOnAPulledDiskIsRemovedByTheNextRun)
         EXPECT_EQ(ReadTextFile(backup / ".x.tmp-abcdef"), "the user's");
         EXPECT_TRUE(ReadTextFile(backup / "f0310.dat") == large) << "the large file's copy is not its source";
         EXPECT_EQ(ReadTextFile(backup / "a.txt"), "a");
-    }
-    if (mounted == 0)
-        GTEST_SKIP() << skipped;
-    if (!skipped.empty())
-        std::printf("not mounted: %s\n", skipped.c_str());
+    });
 }
 
 } // namespace
