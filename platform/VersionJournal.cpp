@@ -15,7 +15,7 @@
 namespace quillon {
 namespace {
 
-// A line of the journal:
+// A line of the journal (each appended after a line end of its own, see Record):
 //   "+ <sum> <device> <inode> <path>\n"
 // the state first ('+': the version may be at the path; '-': closed), the sum of the path's text as
 // written (a line cut short or garbled by a crash never names a file), the version's device and
@@ -398,31 +398,35 @@ uint64_t CVersionJournal::Record(const std::string& path)
     if (normal.empty())
         return 0;
     const std::string escaped = Escaped(normal);
-    std::string line(kPathAt, ' ');
-    line[0] = kOpen;
-    PutHex(line.data() + kSumAt, SumOf(escaped.data(), escaped.size()), kSumSize);
-    std::memset(line.data() + kDeviceAt, '-', kNumberSize);
-    std::memset(line.data() + kInodeAt, '-', kNumberSize);
+    // A line end first: a line cut short at the end of the file (by a crash of the machine) stays
+    // one bad line of its own and takes no record with it.
+    std::string line(1 + kPathAt, ' ');
+    line[0] = '\n';
+    line[1] = kOpen;
+    PutHex(line.data() + 1 + kSumAt, SumOf(escaped.data(), escaped.size()), kSumSize);
+    std::memset(line.data() + 1 + kDeviceAt, '-', kNumberSize);
+    std::memset(line.data() + 1 + kInodeAt, '-', kNumberSize);
     line += escaped;
     line += '\n';
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    off_t at = 0;
-    if (!BeginLocked(true, at))
+    off_t end = 0;
+    if (!BeginLocked(true, end))
         return 0;
+    const Held held{end + 1, line.size() - 1};
     // Locked before the appends' lock is let go: no clean-up ever sees the record unheld.
-    const bool recorded = WriteAt(m_fd.Get(), line.data(), line.size(), at)
-        && LockRange(m_fd.Get(), F_WRLCK, at, off_t(line.size()), false);
+    const bool recorded = WriteAt(m_fd.Get(), line.data(), line.size(), end)
+        && LockRange(m_fd.Get(), F_WRLCK, held.at, off_t(held.size), false);
     if (!recorded) {
         // Nothing of the line stays: it is the last, and nobody appends meanwhile.
-        (void)::ftruncate(m_fd.Get(), at);
-        Unlock(m_fd.Get(), at, off_t(line.size()));
+        (void)::ftruncate(m_fd.Get(), end);
+        Unlock(m_fd.Get(), held.at, off_t(held.size));
     }
     EndLocked();
     if (!recorded)
         return 0;
     const uint64_t record = m_next++;
-    m_held[record] = Held{at, line.size()};
+    m_held[record] = held;
     if (std::chrono::steady_clock::now() - m_lastFlush >= kFlushEvery)
         FlushLocked();
     return record;
