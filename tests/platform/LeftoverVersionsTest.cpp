@@ -412,6 +412,38 @@ TEST(LeftoverVersionsTest, AVersionOnAPulledDiskGoesOnceTheDiskIsBack)
     });
 }
 
+// A recorded version that is not found is proof that it is gone only on the disk it was made on:
+// with the stick unplugged (or the share lost) the clean-up finds the folder beneath the mount
+// point, and the record stays until the disk is back and the version goes. A version the user
+// removed takes its record with it once a clean-up finds it gone, so that a file the user gives
+// its name later stays.
+TEST(LeftoverVersionsTest, ARecordGoesWithoutItsVersionOnlyOnTheDiskItWasMadeOn)
+{
+    TempDir dir;
+    const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [](FuseDisk& disk) {
+        const fs::path root = disk.Path();
+        WriteTextFile(root / "file", "old");
+        const std::string left = LeaveKilledVersion(root / "file");
+        ASSERT_FALSE(left.empty()) << "the child made no version";
+        ASSERT_TRUE(disk.Unplug());
+        CleanUp(root);
+        ASSERT_TRUE(disk.Remount()) << disk.GetError();
+        ASSERT_EQ(FolderEntries(root), Sorted({"file", left}));
+        CleanUp(root);
+        EXPECT_EQ(FolderEntries(root), Names{"file"}) << "the version stayed once its disk was back";
+
+        const std::string removed = LeaveKilledVersion(root / "file");
+        ASSERT_FALSE(removed.empty()) << "the child made no version";
+        fs::remove(root / removed);
+        CleanUp(root);
+        WriteTextFile(root / removed, "the user's");
+        CleanUp(root);
+        EXPECT_EQ(FolderEntries(root), Sorted({"file", removed}));
+        EXPECT_EQ(ReadTextFile(root / "file"), "old");
+    });
+}
+
 // Two programs (Parvelle and Korvath) record their versions in one journal at once, each into a
 // folder of its own, and are killed with a few versions still open: every file they put is whole,
 // and the clean-up of each folder removes exactly the versions its program left.

@@ -28,6 +28,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,15 +122,21 @@ public:
             ::usleep(10'000);
         return ::access(entry.c_str(), F_OK) != 0;
     }
+    // Pulls the disk and takes what is left of its mount down: its folder then shows what lies
+    // beneath the mount point, as an unplugged stick's does. FALSE when something stays mounted.
+    bool Unplug()
+    {
+        const bool pulled = Pull();
+        TakeDown();
+        for (int wait = 0; wait < 500 && MountShows() != false; ++wait)
+            ::usleep(10'000);
+        return pulled && MountShows() == false;
+    }
     // Plugs the disk in again where it was: what is left of the ended mount is taken down and the
     // same disk or share mounted afresh.
     bool Remount()
     {
-        // sshfs takes its own mount down when its server goes; a FUSE process that was killed
-        // leaves its mount behind, which refuses every call.
-        if (::umount2(m_mount.c_str(), 0) != 0)
-            ::umount2(m_mount.c_str(), MNT_DETACH);
-        m_mounted = false;
+        TakeDown();
         m_error.clear();
         Mount(m_mountArguments);
         return m_mounted;
@@ -220,6 +227,26 @@ private:
         return m_loopFd >= 0;
     }
 
+    // sshfs takes its own mount down when its server goes; a FUSE process that was killed leaves
+    // its mount behind, which refuses every call.
+    void TakeDown()
+    {
+        if (::umount2(m_mount.c_str(), 0) != 0)
+            ::umount2(m_mount.c_str(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+    // Whether the mount point's folder is on another file system than its parent; none when the
+    // folder cannot be asked (a mount whose FUSE process is gone).
+    std::optional<bool> MountShows() const
+    {
+        struct stat folder {};
+        struct stat parent {};
+        if (::stat(m_mount.c_str(), &folder) != 0 || ::stat(m_mount.parent_path().c_str(), &parent) != 0)
+            return std::nullopt;
+        return folder.st_dev != parent.st_dev;
+    }
+
     std::filesystem::path ServerPidFile() const { return m_dir.Path() / "server.pid"; }
 
     pid_t ServerPid() const
@@ -260,12 +287,8 @@ private:
             return;
         // The daemon may answer before the mount shows.
         for (int wait = 0; wait < 500 && !m_mounted; ++wait) {
-            struct stat folder {};
-            struct stat parent {};
-            if (::stat(m_mount.c_str(), &folder) == 0 && ::stat(m_mount.parent_path().c_str(), &parent) == 0
-                && folder.st_dev != parent.st_dev)
-                m_mounted = true;
-            else
+            m_mounted = MountShows() == true;
+            if (!m_mounted)
                 ::usleep(10'000);
         }
         if (!m_mounted)
