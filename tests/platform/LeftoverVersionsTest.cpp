@@ -551,13 +551,17 @@ TEST(LeftoverVersionsTest, ThreadsOfOneRunRecordWhileTheirFolderIsCleanedUp)
 }
 
 // A version made with its name costs the journal a line, not a flush to the disk: many in a row
-// flush it in groups, at most about twice a second, and the file stays small, its closed records
-// dropped as it grows.
+// flush it in groups, at most about twice a second and once each time the journal is written anew
+// (every few hundred versions), and the file stays small, its closed records dropped as it grows,
+// while the record of a version a killed writer left stays in it.
 TEST(LeftoverVersionsTest, ManyVersionsFlushTheJournalInGroups)
 {
     TempDir dir;
     const fs::path journal = dir.Path() / "Versions.journal";
     const UnmarkedVersions unmarked(journal);
+    WriteTextFile(dir.Path() / "earlier" / "file", "old");
+    const std::string left = LeaveKilledVersion(dir.Path() / "earlier" / "file");
+    ASSERT_FALSE(left.empty()) << "the child made no version";
     SetUnnamedFilesForTesting(false);
     const fs::path folder = dir.Path() / "backup";
     fs::create_directories(folder);
@@ -574,9 +578,11 @@ TEST(LeftoverVersionsTest, ManyVersionsFlushTheJournalInGroups)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t flushes = ProcessVersionJournal().GetFlushCount() - before;
     EXPECT_GE(flushes, 1u) << "the first record was not flushed";
-    EXPECT_LE(flushes, 2 + uint64_t(seconds * 2)) << flushes << " flushes in " << seconds << " s";
+    EXPECT_LE(flushes, 2 + uint64_t(seconds * 2) + kFiles / 300) << flushes << " flushes in " << seconds << " s";
     EXPECT_LT(fs::file_size(journal), 256u * 1024) << "closed records pile up";
     EXPECT_EQ(FolderEntries(folder).size(), size_t(kFiles));
+    CleanUp(dir.Path() / "earlier");
+    EXPECT_EQ(FolderEntries(dir.Path() / "earlier"), Names{"file"}) << "the killed writer's record was lost";
 }
 
 } // namespace
