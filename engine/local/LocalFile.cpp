@@ -193,7 +193,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
         const bool first = ::fstat(opened.fd.Get(), &folderInfo) != 0
             || known.entered.emplace(folderInfo.st_dev, folderInfo.st_ino).second;
         if (first && !opened.made)
-            quillon::RemoveLeftoverVersions(opened.fd.Get());
+            quillon::RemoveLeftoverVersions(opened.fd.Get(), systemFolder);
         known.path = folder;
         known.made = opened.made;
         known.fd = std::move(opened.fd);
