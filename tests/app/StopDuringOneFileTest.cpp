@@ -138,15 +138,7 @@ struct StopWindow {
         }
         if (c.oldVersion)
             oldBytes = WriteOldVersion(target);
-        root.RegenerateGuids(true);
-        const std::string guid = source->GetGuid();
-        const std::string path = CAppSettings::GetProjectsFolder() + "Stop.dat";
-        QVERIFY(root.SaveToFile(path));
-        CAppSettings::SetCurProject(path);
-        QVERIFY(w.Open());
-        CZemNode* selected = FindTreeNodeByGuid(w.Doc()->GetRoot(), guid);
-        QVERIFY(selected);
-        w.Doc()->SelectNode(selected);
+        QVERIFY(w.OpenWithSelected(root, *source, "Stop.dat"));
         ui.boxes.clear();
     }
     ~StopWindow()
@@ -181,11 +173,11 @@ void StopDuringOneFileTest::stopIsHeardDuringOneLargeFile_data()
     QTest::addColumn<bool>("oldVersion");
     QTest::addColumn<bool>("besideSmall");
     QTest::addColumn<quint64>("size");
-    QTest::newRow("a new file in a folder") << int(To::Folder) << false << false << quint64(2048 * kMiB);
-    QTest::newRow("a file over its old version") << int(To::Folder) << true << false << quint64(2048 * kMiB);
-    QTest::newRow("a new file copied ahead") << int(To::Folder) << false << true << quint64(2048 * kMiB);
+    QTest::newRow("a new file in a folder") << int(To::Folder) << false << false << quint64(4096 * kMiB);
+    QTest::newRow("a file over its old version") << int(To::Folder) << true << false << quint64(4096 * kMiB);
+    QTest::newRow("a new file copied ahead") << int(To::Folder) << false << true << quint64(4096 * kMiB);
     QTest::newRow("a file copied ahead over its old version") << int(To::Folder) << true << true
-                                                              << quint64(2048 * kMiB);
+                                                              << quint64(4096 * kMiB);
     QTest::newRow("an archive entry, over the old archive") << int(To::Archive) << true << false
                                                             << quint64(1024 * kMiB);
     QTest::newRow("an FTP upload of a new file") << int(To::FtpSite) << false << false << quint64(512 * kMiB);
