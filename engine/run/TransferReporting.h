@@ -81,7 +81,8 @@ inline constexpr std::chrono::milliseconds kFileProgressEvery {100};
 // shows how far the work got (shown, with its range, the first time) and the window's events are
 // let through: that is where a Stop pressed in the window is heard. The stop is looked at after
 // them, at every piece. Work that ends before the first report is due sends nothing: a file that
-// is copied quickly costs a clock read or two.
+// is copied quickly costs a clock read or two. Work of less than 16 MiB that takes long (a slow
+// disk) only lets the window's events through; its bar would say little.
 class CFileProgress : public quillon::ICopyWatch {
 public:
     // size: the bytes of the whole work.
