@@ -90,6 +90,8 @@ public:
         m_pCancel = cancel;
         m_version.SetCancelFlag(cancel);
     }
+    // Told how far the copy's version got, between the same pieces (see CReplacementFile::SetWatch).
+    void SetWatch(ICopyWatch* watch) { m_version.SetWatch(watch); }
     Outcome GetOutcome() const { return m_outcome; }
     // TRUE when Prepare left the copy unprepared for want of descriptors or disk room (EMFILE,
     // ENFILE, ENOSPC, EDQUOT): copies made ahead of it may hold what the usual copy needs.

@@ -24,6 +24,9 @@
 namespace quillon {
 namespace {
 
+// A durable version larger than this is written out to the disk in pieces of this size.
+constexpr uint64_t kFlushPieceBytes = 2 * kCancellableCopyChunkBytes;
+
 std::mutex g_hookMutex;
 std::function<int(uint64_t, size_t)> g_writeFault;
 std::function<bool(const std::string&, const std::string&)> g_beforeRename;
@@ -551,10 +554,10 @@ bool CReplacementFile::CopyInKernel(int sourceFd, uint64_t limit, bool& unsuppor
 {
     const uint64_t start = m_written;
     // One call moves a whole file of any usual size; each call costs the kernel a set-up of its
-    // own. A test's write fault needs calls small enough to land between them, and so does a
-    // cancel flag.
+    // own. A test's write fault needs calls small enough to land between them, and so do a cancel
+    // flag and a watch.
     const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes
-        : m_pCancel                            ? kCancellableCopyChunkBytes
+        : m_pCancel || m_pWatch                ? kCancellableCopyChunkBytes
                                                : kKernelCopyChunkBytes;
     for (;;) {
         const uint64_t left = limit - (m_written - start);
@@ -626,6 +629,21 @@ bool CReplacementFile::Complete(std::string& reason)
         if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
             Discard();
             return Fail(error, reason);
+        }
+    }
+    if (m_bDurable && (m_pCancel || m_pWatch) && m_written > kFlushPieceBytes) {
+        // On a slow disk a large version takes far longer to reach it than to be copied: it is
+        // written out a piece at a time first, the flag and the watch looked at between pieces, so
+        // that a stop is heard meanwhile. The fsync below then has little left to do.
+        for (uint64_t at = 0; at < m_written; at += kFlushPieceBytes) {
+            if (::sync_file_range(m_fd.Get(), off_t(at), off_t(kFlushPieceBytes),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0)
+                break; // not offered here: the fsync does it all
+            if (Cancelled()) {
+                Discard();
+                return Fail(ECANCELED, reason);
+            }
         }
     }
     if (m_bDurable && ::fsync(m_fd.Get()) != 0) {

@@ -3,6 +3,7 @@
 // such files, under a temporary name) and put in its place only when it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
 // whose commit fails, is removed, so no half file and no temporary file is left behind.
 
+#include "platform/CopyWatch.h"
 #include "platform/FileDescriptor.h"
 #include "platform/KeptMetadata.h"
 
@@ -102,10 +103,13 @@ public:
     // With a size (the source's when it was opened) the copy ends there, without asking the
     // source for more.
     bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk, uint64_t size = UINT64_MAX);
-    // A flag (owned by the caller, null: none) that the copies look at between pieces of a few MiB:
-    // once it is set, a copy fails with ECANCELED and the version can only be discarded. Kept
-    // across Open.
+    // A flag (owned by the caller, null: none) that the copies look at between pieces of a few MiB,
+    // and so does the flush of a large durable version at its completion: once it is set, the copy
+    // (or Complete) fails with ECANCELED and the version can only be discarded. Kept across Open.
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+    // A watch (owned by the caller, null: none) told between the same pieces how far the copy got;
+    // its FALSE ends the copy as the flag does. Kept across Open.
+    void SetWatch(ICopyWatch* watch) { m_pWatch = watch; }
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
     // a new file's default; without a time it is written now. The last-access time is set with
@@ -175,7 +179,10 @@ private:
     bool CopySparse(int sourceFd, bool& unsupported, std::string& reason);
     bool CopyInKernel(int sourceFd, uint64_t limit, bool& unsupported, std::string& reason);
     bool CopyThroughBuffer(int sourceFd, uint64_t limit, std::string& reason);
-    bool Cancelled() const { return m_pCancel && m_pCancel->load(std::memory_order_relaxed); }
+    bool Cancelled() const
+    {
+        return (m_pCancel && m_pCancel->load(std::memory_order_relaxed)) || (m_pWatch && !m_pWatch->GoOn(m_written));
+    }
 
     CUniqueFd m_fd;
     std::string m_target;
@@ -200,6 +207,7 @@ private:
     timespec m_lastAccess {};
     UnkeptMetadata m_unkept;
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
+    ICopyWatch* m_pWatch = nullptr;               // not owned
 };
 
 // Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and

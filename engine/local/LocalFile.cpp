@@ -353,13 +353,13 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
         const int folderFd = local ? local->GetFolderFd(to) : -1;
-        // A stop is heard between pieces of the copy, not only before the next file: a large file
-        // is not copied to its end first.
-        const std::atomic<bool>* stop = &RunState::StopRequested;
+        // Between the pieces of the copy a large file shows how far it got, the window's events
+        // are let through and the stop is heard: a large file is not copied to its end first.
+        CFileProgress progress(GetSize());
         quillon::UnkeptMetadata unkept;
         const bool copied = m_opened.fd.IsOpen()
-            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept, stop)
-            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept, stop);
+            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept, &progress)
+            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept, &progress);
         if (copied) {
             if (local)
                 local->NoteUnkept(unkept);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -265,8 +266,18 @@ std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* 
     const size_t index = local->GetListIndex();
     if (!FeedPutAhead())
         return nullptr;
-    // Tasks of files that were not put (none in the run's loop) are undone on the way.
-    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->Take(index);
+    // Tasks of files that were not put (none in the run's loop) are undone on the way. While the
+    // run waits for a copy, the window hears how far it got and handles its events.
+    std::optional<CFileProgress> waited;
+    size_t waitedFor = SIZE_MAX;
+    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->Take(index, [&](const CPutAhead::CTask& oldest) {
+        const auto& copy = static_cast<const CLocalCopyTask&>(oldest);
+        if (waitedFor != copy.GetIndex()) {
+            waitedFor = copy.GetIndex();
+            waited.emplace(copy.GetBytes());
+        }
+        waited->GoOn(copy.GetBytesCopied());
+    });
     if (m_pAhead->IsHalted()) {
         // A worker ran short of descriptors or disk room: what the later files' copies hold is
         // given back before this one is put (the usual way, unless its copy was made whole), and

@@ -8,11 +8,20 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
 #include "model/bus/MsgSend.h"
+#include "model/bus/ProgressMessages.h"
 #include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
 #include "platform/StrUtil.h"
+#include "platform/UiService.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
+
+// The smallest work whose progress shows on bar 0: a few pieces of a copy. Quicker work only lets
+// the window's events through when it takes long.
+constexpr uint64_t kFileProgressFromBytes = uint64_t(16) << 20;
 
 void AppendToLog(const CLogStatus& record)
 {
@@ -189,4 +198,36 @@ void HideRunProgress()
 void SetRunProgress(int position, const std::string& text)
 {
     CMsgProgress{PROGRESS_BAR_RUN, position, text};
+}
+
+CFileProgress::~CFileProgress()
+{
+    if (m_bShown)
+        CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_HIDE, 0};
+}
+
+bool CFileProgress::GoOn(uint64_t done)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_due = now + kFileProgressEvery;
+    } else if (now >= m_due) {
+        if (m_size >= kFileProgressFromBytes) {
+            if (!m_bShown) {
+                m_bShown = true;
+                // Bar values are ints: a file of 2 GiB or more is counted in larger units.
+                while ((m_size >> m_shift) > uint64_t(INT_MAX))
+                    ++m_shift;
+                CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_RANGE, static_cast<int>(m_size >> m_shift)};
+                ShowFileProgress();
+            }
+            SetFileProgress(static_cast<int>(std::min(done, m_size) >> m_shift), "");
+        }
+        // The windows that show the bar let their events through as it moves; a run shown by none
+        // still has them handled here.
+        quillon::Ui().PumpMessages();
+        m_due = std::chrono::steady_clock::now() + kFileProgressEvery;
+    }
+    return !RunState::StopRequested.load();
 }

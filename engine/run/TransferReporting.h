@@ -3,7 +3,11 @@
 // message 13 and appended to the log) and, while an engine is bound to the run, a LogStatus row.
 // They run on the thread of the run.
 
+#include "platform/CopyWatch.h"
+
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -74,3 +78,33 @@ bool CanContinueRun();
 void ShowRunProgress();
 void HideRunProgress();
 void SetRunProgress(int position, const std::string& text);
+
+// How often a long piece of work on the run's thread shows how far it got and lets the window's
+// events through: a bar that moves ten times a second, and a Stop heard at once.
+inline constexpr std::chrono::milliseconds kFileProgressEvery {100};
+
+// The progress on bar 0 of one long piece of work on the run's thread (one large file's copy, a
+// wait for a copy made ahead), told between its pieces. At most every kFileProgressEvery the bar
+// shows how far the work got (shown, with its range, the first time) and the window's events are
+// let through: that is where a Stop pressed in the window is heard. The stop is looked at after
+// them, at every piece. Work that ends before the first report is due sends nothing: a file that
+// is copied quickly costs a clock read or two. Work of less than 16 MiB that takes long (a slow
+// disk) only lets the window's events through; its bar would say little.
+class CFileProgress : public quillon::ICopyWatch {
+public:
+    // size: the bytes of the whole work.
+    explicit CFileProgress(uint64_t size) : m_size(size) {}
+    // Hides the bar when it was shown.
+    ~CFileProgress() override;
+    CFileProgress(const CFileProgress&) = delete;
+    CFileProgress& operator=(const CFileProgress&) = delete;
+    // done: the bytes so far. FALSE once a stop was asked for.
+    bool GoOn(uint64_t done) override;
+
+private:
+    uint64_t m_size;
+    unsigned m_shift = 0; // bar values are the byte counts shifted right by this
+    bool m_bStarted = false;
+    bool m_bShown = false;
+    std::chrono::steady_clock::time_point m_due;
+};

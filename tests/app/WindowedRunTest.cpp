@@ -112,15 +112,7 @@ struct RunWindow {
         CZemNode* source = cmdtest::FolderNode(task, "Src", CObjNode::kSource, data + "Src/");
         source->GetTransform().GetFilter().SetIncludeSubFolders(1);
         cmdtest::FolderNode(source, "Dst", CObjNode::kDestination, data + "Dst/");
-        root.RegenerateGuids(true);
-        const std::string guid = source->GetGuid();
-        const std::string path = CAppSettings::GetProjectsFolder() + "Run.dat";
-        QVERIFY(root.SaveToFile(path));
-        CAppSettings::SetCurProject(path);
-        QVERIFY(w.Open());
-        CZemNode* selected = FindTreeNodeByGuid(w.Doc()->GetRoot(), guid);
-        QVERIFY(selected);
-        w.Doc()->SelectNode(selected);
+        QVERIFY(w.OpenWithSelected(root, *source, "Run.dat"));
         ui.edit = w.Frame()->GetNoteView()->GetEdit();
         ui.boxes.clear();
     }
