@@ -108,7 +108,8 @@ private:
     std::string m_why;
 };
 
-class CaseFoldingTest : public RunStateTest, public ::testing::WithParamInterface<FoldingDisk> {
+// A backup of the source folder data/ into a folder; the run's error lines.
+class CaseFoldingRun : public RunStateTest {
 protected:
     fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
     Lines Run(const fs::path& backup)
@@ -131,6 +132,8 @@ protected:
     TempDir dir;
     FileLayerReset reset;
 };
+
+class CaseFoldingTest : public CaseFoldingRun, public ::testing::WithParamInterface<FoldingDisk> {};
 
 // Report.txt and report.txt of one folder, and a.jpg in Photos/ and in photos/: the second of
 // each pair is an error naming both, the first keeps its bytes; b.jpg of photos/ joins Photos/,
@@ -164,8 +167,102 @@ TEST_P(CaseFoldingTest, ASecondNameInOtherCaseIsAnErrorAndTheFirstStays)
     }
 }
 
+// Pairs of names that differ only by case beyond A-Z, in the order the run lists the second ones.
+struct CasePair {
+    std::string first;
+    std::string second;
+};
+const std::vector<CasePair> kPairsBeyondAToZ = {
+    {"STRASSE.txt", "Straße.txt"},
+    {"Ärger.txt", "ärger.txt"},
+    {"Énergie.txt", "énergie.txt"},
+    {"Ölbilder/a.jpg", "ölbilder/a.jpg"},
+    {"Σ.txt", "ς.txt"},
+    {"Ωmega.txt", "ωmega.txt"},
+};
+
+// TRUE when the folder reads the two names as one file: the disk's own answer.
+bool ReadsAsOne(const fs::path& folder, const std::string& first, const std::string& second)
+{
+    const fs::path probe = folder / "probe";
+    fs::create_directories(probe);
+    WriteTextFile(probe / first, "probe");
+    const bool one = fs::exists(probe / second);
+    fs::remove_all(probe);
+    return one;
+}
+
+// Ärger.txt and ärger.txt, É/é, Ω/ω, Σ/ς and the folders Ölbilder/ölbilder: where the disk reads a
+// pair as one file, the second is an error naming the first, which keeps its bytes; where it keeps
+// both (Straße and STRASSE on exFAT and NTFS), both are backed up. A second run says the same and
+// loses nothing.
+TEST_P(CaseFoldingTest, ASecondNameInOtherCaseBeyondAToZIsAnErrorAndTheFirstStays)
+{
+    CFoldingDisk disk(GetParam(), dir.Path());
+    if (!disk.WhyNot().empty())
+        GTEST_SKIP() << disk.WhyNot();
+    const fs::path target = disk.Folder() / "data";
+    ASSERT_TRUE(ReadsAsOne(disk.Folder(), "Ärger", "ärger")) << "the disk keeps Ä and ä apart";
+    Lines expected;
+    std::vector<bool> oneFile;
+    int files = 0;
+    for (const CasePair& pair : kPairsBeyondAToZ) {
+        WriteTextFile(Src(pair.first), "the bytes of " + pair.first);
+        WriteTextFile(Src(pair.second), "the bytes of " + pair.second);
+        files += 2;
+        const size_t slash = pair.first.find('/');
+        oneFile.push_back(ReadsAsOne(disk.Folder(), pair.first.substr(0, slash), pair.second.substr(0, slash)));
+        if (!oneFile.back())
+            continue;
+        expected.push_back("record ERROR Sys ERROR: | Copy file error:  Copy file "
+            + fs::path(pair.second).filename().string() + " to " + (target / pair.second).string()
+            + " (a file of the same name in other case was put already: " + (target / pair.first).string() + ")");
+    }
+    WriteTextFile(Src("ölbilder/b.jpg"), "the bytes of ölbilder/b.jpg");
+    ++files;
+    // There before the first run, as in the test above.
+    fs::create_directories(target / "Ölbilder");
+    for (const char* run : {"first run", "second run"}) {
+        EXPECT_EQ(Run(disk.Folder()), expected) << run;
+        EXPECT_EQ(RunState::ErrorCount, int(expected.size())) << run;
+        EXPECT_EQ(RunState::ProcessedCount, files - int(expected.size())) << run;
+        for (size_t i = 0; i < kPairsBeyondAToZ.size(); ++i) {
+            const CasePair& pair = kPairsBeyondAToZ[i];
+            EXPECT_EQ(ReadTextFile(target / pair.first), "the bytes of " + pair.first) << run << " " << pair.first;
+            if (!oneFile[i]) {
+                EXPECT_EQ(ReadTextFile(target / pair.second), "the bytes of " + pair.second) << run << " " << pair.second;
+            }
+        }
+        EXPECT_EQ(ReadTextFile(target / "ölbilder" / "b.jpg"), "the bytes of ölbilder/b.jpg") << run;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, CaseFoldingTest,
     ::testing::Values(FoldingDisk::kCasefoldTmpfs, FoldingDisk::kNtfsIgnoreCase, FoldingDisk::kExfat),
     [](const ::testing::TestParamInfo<FoldingDisk>& info) { return NameOf(info.param); });
+
+using CaseKeepingDiskTest = CaseFoldingRun;
+
+// Where names keep their case (ext4), every name of every pair is a file of its own, and so are
+// names that are no UTF-8 (Latin-1 Ä and ä, a stray byte after Ä and after ä).
+TEST_F(CaseKeepingDiskTest, EveryNameOfAPairIsBackedUp)
+{
+    const fs::path backup = dir.Path() / "backup";
+    fs::create_directories(backup);
+    if (ReadsAsOne(backup, "Probe", "PROBE"))
+        GTEST_SKIP() << "the temporary folder ignores case";
+    std::vector<std::string> names = {"Report.txt", "report.txt", "\xC4rger.txt", "\xE4rger.txt", "Ä\xFF.txt",
+        "ä\xFF.txt"};
+    for (const CasePair& pair : kPairsBeyondAToZ)
+        names.insert(names.end(), {pair.first, pair.second});
+    for (const std::string& name : names)
+        WriteTextFile(Src(name), "the bytes of " + name);
+    for (const char* run : {"first run", "second run"}) {
+        EXPECT_EQ(Run(backup), Lines()) << run;
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size())) << run;
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadTextFile(backup / "data" / name), "the bytes of " + name) << run << " " << name;
+    }
+}
 
 } // namespace
