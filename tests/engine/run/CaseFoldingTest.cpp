@@ -1,10 +1,11 @@
 // Backups to a destination that ignores the case of names: two source names that differ only by
 // case land on one file there. The second is refused with an error naming both, the first stays
 // whole, and the run goes on. Run on real file systems where the machine can mount them (as root):
-// a case-folding tmpfs folder, NTFS through lowntfs-3g with ignore_case, exFAT through
-// exfat-fuse, each on a loop device where it needs one.
+// a case-folding tmpfs folder, and the suite's FUSE disks of NTFS through lowntfs-3g with
+// ignore_case and exFAT through exfat-fuse.
 
 #include "engine/run/RunState.h"
+#include "support/FuseDisk.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,43 +35,32 @@ std::string NameOf(FoldingDisk disk)
     return "?";
 }
 
-// A mounted file system that ignores case, with a folder in it for the backup; unmounted and its
-// loop device let go at the end.
+// A mounted file system that ignores case, with a folder in it for the backup: a case-folding
+// tmpfs mounted here, or one of the suite's FUSE disks; taken down at the end.
 class CFoldingDisk {
 public:
     CFoldingDisk(FoldingDisk kind, const fs::path& work) : m_mount(work / "mnt")
     {
-        if (::geteuid() != 0) {
-            m_why = "mounting a file system needs root";
-            return;
-        }
-        fs::create_directories(m_mount);
-        if (kind == FoldingDisk::kCasefoldTmpfs) {
+        if (kind != FoldingDisk::kCasefoldTmpfs) {
+            m_fuse = std::make_unique<FuseDisk>(
+                kind == FoldingDisk::kExfat ? FuseDisk::Kind::kExfat : FuseDisk::Kind::kNtfsIgnoringCase);
+            m_why = m_fuse->GetError();
+            if (!m_fuse->IsMounted())
+                return;
+            m_mount = m_fuse->Path();
+            fs::create_directories(Folder());
+        } else {
+            if (::geteuid() != 0) {
+                m_why = "mounting a file system needs root";
+                return;
+            }
+            fs::create_directories(m_mount);
             if (!Run({"mount", "-t", "tmpfs", "-o", "casefold", "tmpfs", m_mount.string()}, "this kernel has no "
                     "case-folding tmpfs"))
                 return;
             m_bMounted = true;
             fs::create_directories(Folder());
             Run({"chattr", "+F", Folder().string()}, "chattr +F refused");
-        } else {
-            const fs::path image = work / "disk.img";
-            if (!Run({"truncate", "-s", "64M", image.string()}, "no image"))
-                return;
-            const bool ntfs = kind == FoldingDisk::kNtfsIgnoreCase;
-            if (!(ntfs ? Run({"mkntfs", "-F", "-Q", image.string()}, "mkntfs is not installed")
-                       : Run({"mkfs.exfat", image.string()}, "mkfs.exfat is not installed")))
-                return;
-            const CommandResult loop = RunCommand({"losetup", "-f", "--show", image.string()});
-            if (loop.exitCode != 0) {
-                m_why = "no loop device: " + loop.output;
-                return;
-            }
-            m_loop = loop.output.substr(0, loop.output.find('\n'));
-            if (!(ntfs ? Run({"lowntfs-3g", "-o", "ignore_case", m_loop, m_mount.string()}, "lowntfs-3g cannot mount")
-                       : Run({"mount.exfat-fuse", m_loop, m_mount.string()}, "exfat-fuse cannot mount")))
-                return;
-            m_bMounted = true;
-            fs::create_directories(Folder());
         }
         // The proof that it ignores case.
         WriteTextFile(Folder() / "Probe", "probe");
@@ -81,8 +72,6 @@ public:
     {
         if (m_bMounted)
             RunCommand({"umount", m_mount.string()});
-        if (!m_loop.empty())
-            RunCommand({"losetup", "-d", m_loop});
     }
     CFoldingDisk(const CFoldingDisk&) = delete;
     CFoldingDisk& operator=(const CFoldingDisk&) = delete;
@@ -102,8 +91,8 @@ private:
         return false;
     }
 
+    std::unique_ptr<FuseDisk> m_fuse;
     fs::path m_mount;
-    std::string m_loop;
     bool m_bMounted = false;
     std::string m_why;
 };
