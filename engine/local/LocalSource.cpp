@@ -255,6 +255,8 @@ void CLocalSource::StartPutAhead(CSource& from)
     }
     m_pAheadFrom = local;
     m_aheadNext = 0;
+    // Every listed file may be put.
+    m_put.Reserve(local->m_listed.size());
     m_aheadFolder = AheadFolder();
     m_bReplacedAhead = false;
     m_pAhead = std::make_unique<CPutAhead>(threads, filesAhead, kBytesAhead, &RunState::StopRequested);

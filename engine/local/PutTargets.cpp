@@ -2,6 +2,8 @@
 
 #include "platform/CaseFold.h"
 
+#include <algorithm>
+
 void CPutTargets::Clear()
 {
     *this = CPutTargets();
@@ -63,11 +65,20 @@ void CPutTargets::Remember(const std::string& path)
     ++m_taken;
 }
 
-void CPutTargets::Grow()
+void CPutTargets::Reserve(size_t targets)
+{
+    size_t slots = 1024;
+    while (slots * 3 < targets * 4)
+        slots *= 2;
+    if (slots > m_slots.size())
+        Grow(slots);
+}
+
+void CPutTargets::Grow(size_t atLeast)
 {
     std::vector<Slot> slots;
     slots.swap(m_slots);
-    const size_t size = slots.empty() ? 1024 : slots.size() * 2;
+    const size_t size = std::max(atLeast, slots.empty() ? size_t(1024) : slots.size() * 2);
     m_slots.resize(size);
     m_shift = 64;
     for (size_t s = size; s > 1; s >>= 1)

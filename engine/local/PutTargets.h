@@ -14,6 +14,8 @@ class CPutTargets {
 public:
     // Forgets every target and gives their memory back.
     void Clear();
+    // Makes room for this many targets at once, so that the table is not built again as it grows.
+    void Reserve(size_t targets);
     // The targets put before whose paths fold as path does, as they were put (most often none; a
     // key met by chance brings a path the caller tells apart, and path itself when it was put).
     void LookUp(const std::string& path, std::vector<std::string>& earlier);
@@ -30,7 +32,8 @@ private:
     size_t Home(uint64_t key) const;
     // The first free slot at or after the key's home.
     size_t FreeSlot(uint64_t key) const;
-    void Grow();
+    // Twice the slots (at least `slots`), the targets put again in their homes.
+    void Grow(size_t slots = 0);
 
     // Open addressing, a power of two of slots, at most three quarters of them taken.
     std::vector<Slot> m_slots;
