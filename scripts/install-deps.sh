@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev
   # libarchive-dev: the fuzz target of the archive writer reads its archives back with it
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
+  # Unicode case folding of names, for destinations that ignore case
+  libutf8proc-dev
   qt6-base-dev
   # the keyboard's lock states for the status bar on X11 (Xlib's keyboard extension)
   libx11-dev

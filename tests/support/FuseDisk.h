@@ -1,7 +1,8 @@
 #pragma once
 // A disk or share of the kinds users back up to, mounted through FUSE on a fresh folder for one
 // test and taken down again at its end: exFAT (exfat-fuse on a loop device), FAT32 (fusefat on an
-// image file), NTFS (ntfs-3g on an image file), and an SFTP share (sshfs talking to OpenSSH's
+// image file), NTFS (ntfs-3g on an image file; or lowntfs-3g ignoring case, as Windows reads it),
+// and an SFTP share (sshfs talking to OpenSSH's
 // sftp-server over a pipe, without its hard-link extension, showing every file as another
 // account's). Making one needs root and the packages scripts/install-deps.sh installs; a test that
 // cannot have one skips with the reason GetError gives. A disk can be pulled as a user pulls a
@@ -34,7 +35,7 @@
 
 class FuseDisk {
 public:
-    enum class Kind { kExfat, kFat, kNtfs, kSftp };
+    enum class Kind { kExfat, kFat, kNtfs, kNtfsIgnoringCase, kSftp };
 
     static const char* Name(Kind kind)
     {
@@ -45,6 +46,8 @@ public:
             return "FAT32";
         case Kind::kNtfs:
             return "NTFS";
+        case Kind::kNtfsIgnoringCase:
+            return "NTFS ignoring case";
         case Kind::kSftp:
             return "SFTP";
         }
@@ -74,8 +77,13 @@ public:
                 Mount({"fusefat", "-o", "rw+", image, mount});
             break;
         case Kind::kNtfs:
-            if (MakeImage(image) && Run({"mkntfs", "-F", "-Q", "-q", image}))
+        case Kind::kNtfsIgnoringCase:
+            if (!MakeImage(image) || !Run({"mkntfs", "-F", "-Q", "-q", image}))
+                break;
+            if (kind == Kind::kNtfs)
                 Mount({"ntfs-3g", image, mount});
+            else
+                Mount({"lowntfs-3g", "-o", "ignore_case", image, mount});
             break;
         case Kind::kSftp: {
             const std::string server = Find("sftp-server", {"/usr/lib/openssh", "/usr/libexec/openssh", "/usr/libexec"});
