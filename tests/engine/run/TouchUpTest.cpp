@@ -7,16 +7,14 @@
 #include "engine/run/RunState.h"
 #include "support/ChildProcess.h"
 #include "support/FileState.h"
+#include "support/ImmutableFlag.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/BackupFixture.h"
 #include "tests/engine/run/RunFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <grp.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,38 +27,6 @@ namespace {
 constexpr int kSkipped = 77;
 // The account the re-run runs as, where the tests run as root: one that owns nothing here.
 constexpr uid_t kOtherUser = 1234;
-
-// A file made immutable, as `chattr +i` makes it, for as long as the scope lives; taken off again
-// whatever the test did, so that the folder can be removed.
-class Immutable {
-public:
-    explicit Immutable(const fs::path& file) : m_file(file) { m_set = Set(true); }
-    ~Immutable()
-    {
-        if (m_set)
-            Set(false);
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-
-    bool IsSet() const { return m_set; }
-
-private:
-    bool Set(bool on)
-    {
-        const int fd = ::open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-
-    fs::path m_file;
-    bool m_set = false;
-};
 
 class TouchUpTest : public BackupRunTest {
 protected:
@@ -100,9 +66,9 @@ TEST_F(TouchUpTest, ARefusalOfOneTargetIsThatFilesAndTeachesNothingOfTheDisk)
     Run();
     ASSERT_EQ(RunState::ErrorCount, 0);
     ASSERT_EQ(StateOf(Bk("b-private.txt")), StateOf(Src("b-private.txt")));
-    const Immutable locked(Bk("a-locked.txt"));
+    const ImmutableFlag locked(Bk("a-locked.txt"));
     if (!locked.IsSet())
-        GTEST_SKIP() << "no immutable files here (chattr +i needs root and ext4, XFS or Btrfs)";
+        GTEST_SKIP() << locked.GetError();
     const FileState lockedBefore = StateOf(Bk("a-locked.txt"));
     for (const char* name : {"a-locked.txt", "b-private.txt"})
         fs::permissions(Src(name), fs::perms(0600));
