@@ -626,7 +626,7 @@ bool CReplacementFile::Complete(std::string& reason)
         }
     }
     if (m_bUnnamed && m_createdMode != FinalMode()) {
-        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
+        if (const int error = ChangeModeShown(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
             Discard();
             return Fail(error, reason);
         }
@@ -686,7 +686,7 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         m_nameAt = slash == std::string::npos ? 0 : slash + 1;
     }
     if (!m_bUnnamed) {
-        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
+        if (const int error = ChangeModeShown(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
             return fail(error);
     }
     if (m_bUnnamed && m_bNewFile) {

@@ -151,6 +151,9 @@ public:
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
+    // The version's descriptor while it is open (-1 otherwise): what a caller learns of the file
+    // system from, on a version it then discards.
+    int GetFd() const { return m_fd.Get(); }
     const std::string& GetTarget() const { return m_target; }
     const std::string& GetTemporaryPath() const { return m_temporary; }
     uint64_t GetBytesWritten() const { return m_written; }

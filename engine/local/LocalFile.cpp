@@ -405,14 +405,18 @@ void CLocalFile::NoteUnkept(const quillon::UnkeptMetadata& unkept) const
     // The destination as the run names it: its root, where this file has one.
     const std::string destination =
         m_pKnownFolder && !m_pKnownFolder->rootPath.empty() ? m_pKnownFolder->rootPath : m_location.GetDriveDir();
+    // A change the file system took and shows otherwise has no error to tell.
+    const auto why = [](int error) {
+        return error == quillon::kShownOtherwise ? std::string() : " (" + quillon::SystemErrorText(error) + ")";
+    };
     if (unkept.mode != 0)
         ReportStatusOncePerRun("mode\n" + destination, "Copy",
-            "Permissions not kept at " + destination + " (" + quillon::SystemErrorText(unkept.mode)
-                + "): the files there have the permissions the file system gives them");
+            "Permissions not kept at " + destination + why(unkept.mode)
+                + ": the files there have the permissions the file system gives them");
     if (unkept.time != 0)
         ReportStatusOncePerRun("time\n" + destination, "Copy",
-            "Last-write times not kept at " + destination + " (" + quillon::SystemErrorText(unkept.time)
-                + "): the files there have the times the file system gives them");
+            "Last-write times not kept at " + destination + why(unkept.time)
+                + ": the files there have the times the file system gives them");
 }
 
 bool CLocalFile::AbortedByUser(CDataFile* destination)

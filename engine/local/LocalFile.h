@@ -102,8 +102,8 @@ public:
     // code 1, the destination kept as it was.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
-    // heard first, a failure reported the same way). A target that changed since the preparing is
-    // copied the usual way.
+    // heard first, a failure reported the same way). A target that changed since the preparing,
+    // or that refused the mode or time its file system keeps, is copied the usual way.
     bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
     // Tells, once per run and destination, what a copy to this file could not give it of its
     // source's mode and times because the file system refused it (the copy itself stands).

@@ -78,20 +78,21 @@ protected:
 
 } // namespace
 
-// Every file arrives in one run, dated as its source as far as the disk keeps times; FAT's refusal
-// of every change of mode is said once, and no file fails for it. The unchanged re-run writes no
-// file again and changes the modes and times of a file or two at most, to learn what the disk keeps.
+// Every file arrives in one run, dated as its source as far as the disk keeps times; that the disk
+// keeps no modes is said once, whether it refuses every change of mode (FAT) or takes it and shows
+// its own (exFAT), and no file fails for it. The unchanged re-run writes no file again and changes
+// the modes and times of a file or two at most, to learn what the disk keeps, and says the same.
 TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
 {
     struct Disk {
         FuseDisk::Kind kind;
         time_t step; // seconds
-        bool modesRefused;
+        const char* modeNote; // why the modes are not kept, as the note says it (null: they are)
     };
     const Disk disks[] = {
-        {FuseDisk::Kind::kExfat, 1, false},
-        {FuseDisk::Kind::kFat, 2, true},
-        {FuseDisk::Kind::kSftp, 1, false},
+        {FuseDisk::Kind::kExfat, 1, ""},
+        {FuseDisk::Kind::kFat, 2, " (Function not implemented)"},
+        {FuseDisk::Kind::kSftp, 1, nullptr},
     };
     MakeSources();
     std::string skipped;
@@ -105,16 +106,15 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
         }
         ++mountedAny;
         const fs::path backup = mounted.Path();
+        const Lines modeNotes = disk.modeNote
+            ? Lines{"record STATUS Sys Copy | Permissions not kept at " + backup.string() + "/" + disk.modeNote
+                  + ": the files there have the permissions the file system gives them"}
+            : Lines{};
         {
             CBusRecorder bus;
             ManualRun({Copy(backup)})->RunItems();
             EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
-            const Lines notes = bus.Only("record STATUS Sys Copy");
-            EXPECT_EQ(notes.size(), disk.modesRefused ? 1u : 0u) << ::testing::PrintToString(notes);
-            if (disk.modesRefused && notes.size() == 1) {
-                EXPECT_EQ(notes[0], "record STATUS Sys Copy | Permissions not kept at " + backup.string()
-                        + "/ (Function not implemented): the files there have the permissions the file system gives them");
-            }
+            EXPECT_EQ(bus.Only("record STATUS Sys Copy"), modeNotes);
         }
         for (const std::string& name : names) {
             EXPECT_EQ(ReadTextFile(backup / "data" / name), "bytes of " + name);
@@ -131,6 +131,7 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
         ManualRun({Copy(backup)})->RunItems();
         EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
         EXPECT_EQ(RunState::ProcessedCount, kFiles);
+        EXPECT_EQ(bus.Only("record STATUS Sys Copy"), modeNotes) << "the re-run";
         EXPECT_LE(calls.Of(quillon::PlacementCall::kChangeMode), 1);
         EXPECT_LE(calls.Of(quillon::PlacementCall::kSetTimes), 2);
         EXPECT_EQ(calls.Of(quillon::PlacementCall::kRenameNoReplace) + calls.Of(quillon::PlacementCall::kLink), 0);
