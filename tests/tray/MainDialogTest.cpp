@@ -415,7 +415,11 @@ private slots:
         WriteTextFile(world.Source() / bad, "its copy fails");
         // A folder where that file's copy belongs.
         std::filesystem::create_directories(world.Usb() / world.Source().filename() / bad / "inside");
-        world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce, quillon::Now() - 3600);
+        // Once, at the start of today: a launch runs on its own day only, so the time must be on
+        // today's date at any hour the test runs.
+        const struct tm today = quillon::LocalTime(quillon::Now());
+        world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0));
         {
             // The executer's check, as it runs on its tick.
             std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
