@@ -84,7 +84,7 @@ test-asan: deps
 # in our code fails. Only the test programs these need are built, and of the engine's and the
 # platform's tests only those of the threads run, so it stays a matter of minutes.
 TSAN_TESTS ?= scheduler_tests tray_tests engine_tests platform_tests model_tests
-TSAN_RUN_TESTS ?= ^(PreparedCopyTest|FileCopyTest|ReRunTest|TransferStepsTest|LogRowGroupsTest|LaunchRunTest|ConcurrentRunsTest|CompressStepTest|ZipArchiveTest|CopyAheadTest|LeftoverVersionsTest|FolderWalkTest)[.]|PutAhead|^engine[.]RunsInOneProcess$$
+TSAN_RUN_TESTS ?= ^(PreparedCopyTest|FileCopyTest|ReRunTest|TransferStepsTest|LogRowGroupsTest|LaunchRunTest|ConcurrentRunsTest|CompressStepTest|ZipArchiveTest|CopyAheadTest|LeftoverVersionsTest|FolderWalkTest)[.]|PutAhead|(^|/)(TouchUpTest|CaseFoldingTest|LeftoverFilesTest|RefusedFolderTest)[.]|^engine[.]RunsInOneProcess$$
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 \
   suppressions=$(CURDIR)/tests/tsan.supp"
 test-tsan: deps

@@ -199,8 +199,9 @@ private slots:
                     const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
                     dialog->GetExecuter()->RequestRun(&once);
                 }
-                // Once the job is copying.
-                WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
+                // Once the job is copying. Its start waits for the database's writes, which take
+                // long while other programs fill the disk, so the wait is generous.
+                WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 90000);
                 copying = dialog->IsWorking();
                 switch (c.how) {
                 case kSigterm:
