@@ -590,10 +590,26 @@ Scenario JobScenario(const std::string& name, double goal, const fs::path& sourc
 }
 
 // The most a curl run of an FTP row may take; the longest takes about a second on a quiet machine.
-// curl drives the same libcurl as the engine and can stall the same way, up to a second on each
-// file (minutes for a thousand files); such a run says nothing of the row, so it is stopped and
-// the row refused.
+// curl drives the same libcurl as the engine and can stall the same way: the curl of Debian 12
+// (7.88) at times waits a whole second after a passive-mode reply before it opens the data
+// connection, and once it has, it does so on nearly every file after (minutes for a thousand
+// files); the rows of many files run it in active mode, where it has not been seen to. A run that
+// stalls all the same says nothing of the transfer: it is stopped and run once more, and only when
+// every try stalls is the row refused.
 constexpr double kCurlStallSeconds = 15;
+constexpr int kCurlTries = 3;
+
+Measured RunCurl(const std::vector<std::string>& command)
+{
+    for (int tried = 1;; ++tried) {
+        try {
+            return RunCommand(command, kCurlStallSeconds);
+        } catch (const CommandStalled&) {
+            if (tried == kCurlTries)
+                throw;
+        }
+    }
+}
 
 // Files down from and up to the FTP server, against curl and the job's manual run.
 void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root,
@@ -619,7 +635,7 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     down.ours = [downFrom, downTo] { return RunOperation(downFrom, downTo, nullptr); };
     down.peerOut = down.target / "peer.dat";
     down.peer = [command = server.Curl({"-o", down.peerOut.string()}, "pub/big.dat")] {
-        return RunCommand(command, kCurlStallSeconds);
+        return RunCurl(command);
     };
     down.peerName = "curl";
     scenarios.push_back(down);
@@ -635,7 +651,7 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     up.ours = [upFrom, upTo] { return RunOperation(upFrom, upTo, nullptr); };
     up.peerOut = up.target / "peer.dat";
     up.peer = [command = server.Curl({"-T", file.string()}, "up-out/peer.dat")] {
-        return RunCommand(command, kCurlStallSeconds);
+        return RunCurl(command);
     };
     up.peerName = "curl";
     scenarios.push_back(up);
@@ -657,17 +673,19 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     const CTansPoint manyDownTo = Point(CTansPoint::kFolder, (manyDown.target / "ours").string() + "/");
     manyDown.ours = [manyDownFrom, manyDownTo] { return RunOperation(manyDownFrom, manyDownTo, nullptr); };
     manyDown.peerOut = manyDown.target / "peer";
-    manyDown.peer = [command = server.Curl({"--ftp-method", "nocwd", "--create-dirs", "-o",
+    // Many files go in active mode (see kCurlStallSeconds): curl's passive-mode waits would make
+    // the peer minutes slow. The one large file keeps curl's default.
+    manyDown.peer = [command = server.Curl({"--ftp-port", "127.0.0.1", "--ftp-method", "nocwd", "--create-dirs", "-o",
                                                (manyDown.peerOut / "f#1").string()},
-                         "many/" + range)] { return RunCommand(command, kCurlStallSeconds); };
+                         "many/" + range)] { return RunCurl(command); };
     manyDown.peerName = "curl";
     scenarios.push_back(manyDown);
 
     // Uploads of the local set; curl writes into the round's fresh folder (without CWD it makes none).
     const auto curlUp = [&server, localFiles, range](const std::string& folder) {
-        return [command = server.Curl({"--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
+        return [command = server.Curl({"--ftp-port", "127.0.0.1", "--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
                                           (localFiles / range).string()},
-                    folder + "/")] { return RunCommand(command, kCurlStallSeconds); };
+                    folder + "/")] { return RunCurl(command); };
     };
     Scenario manyUp;
     manyUp.name = many + ", FTP upload";

@@ -185,7 +185,7 @@ void Spawn(const std::vector<std::string>& command, int outputFd, bool withError
     if (stalled) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g", limitSeconds);
-        throw std::runtime_error(command[0] + " stalled: it had not ended after " + limit + " s and was stopped");
+        throw CommandStalled(command[0] + " stalled: it had not ended after " + limit + " s and was stopped");
     }
     if (measured) {
         measured->seconds = std::chrono::duration<double>(end - start).count();
@@ -221,8 +221,12 @@ std::string Capture(const std::vector<std::string>& command, bool withErrors,
             output.append(buffer, static_cast<size_t>(got));
     });
     std::string failure;
+    bool stalled = false;
     try {
         Spawn(command, pipeFds[1], withErrors, environment, measured, limitSeconds);
+    } catch (const CommandStalled& error) {
+        failure = error.what();
+        stalled = true;
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -231,7 +235,10 @@ std::string Capture(const std::vector<std::string>& command, bool withErrors,
     ::close(pipeFds[0]);
     if (!failure.empty()) {
         const std::string last = LastLine(output);
-        throw std::runtime_error(last.empty() ? failure : failure + ": " + last);
+        const std::string what = last.empty() ? failure : failure + ": " + last;
+        if (stalled)
+            throw CommandStalled(what);
+        throw std::runtime_error(what);
     }
     return output;
 }

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,13 @@ double UntimedCpuSeconds(const Measured& measured);
 void Spawn(const std::vector<std::string>& command, int outputFd, bool withErrors,
     const std::vector<std::string>& environment, Measured* measured, double limitSeconds = 0);
 
+// What a command that outlived its limit throws.
+struct CommandStalled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // The wall-clock and processor seconds of one run of the command; throws when it fails or, with a
-// limit, stalls.
+// limit, stalls (CommandStalled).
 Measured RunCommand(const std::vector<std::string>& command, double limitSeconds = 0);
 
 // What the command writes to its standard output (with its errors when asked); throws when it
