@@ -443,4 +443,57 @@ TEST_F(LogRowGroupsTest, TheOtherProgramReadsAndWritesTheFileWhileARunGoesOn)
         std::to_string(m_files / 100));
 }
 
+// The other program holds the file's write lock while a group of rows becomes due, until the run
+// has put its last file: the run goes on putting its files meanwhile (its rows wait for the lock,
+// not the run), and once the lock is free every row lands, in order, and the run ends Processed.
+TEST_F(LogRowGroupsTest, TheRunGoesOnWhileTheOtherProgramHoldsTheFileAsAGroupBecomesDue)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // On the run's own thread, as each file is reported: the lock is taken a little before the
+    // first group is full and given back at the last file. A run that waited for the lock itself
+    // would never get to its last file while the lock is held.
+    struct Holder : CBusRecorder {
+        RawConnection* other = nullptr;
+        int files = 0;
+        int takeAt = 0;
+        int giveBackAt = 0;
+        std::vector<std::string> results;
+        void OnMsg(CMsg* msg) override
+        {
+            CBusRecorder::OnMsg(msg);
+            if (lines.back().rfind("record OK", 0) != 0)
+                return;
+            ++files;
+            if (files == takeAt)
+                results.push_back("take: " + other->Exec("BEGIN IMMEDIATE"));
+            if (files == giveBackAt)
+                results.push_back("give back: " + other->Exec("COMMIT"));
+        }
+    };
+    RawConnection other(m_path);
+    // The writer of the rows may hold the lock for a moment when the lock is taken.
+    ASSERT_EQ(other.Exec("PRAGMA busy_timeout = 20000"), "");
+    Holder holder;
+    holder.other = &other;
+    holder.takeAt = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) - 100;
+    holder.giveBackAt = m_files;
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+    EXPECT_EQ(holder.results, (std::vector<std::string>{"take: ", "give back: "}));
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "3 Processed");
+    EXPECT_EQ(Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM TransOrder"), "3 Processed");
+    const Lines copied = CopiedInOrder(holder);
+    ASSERT_EQ(copied.size(), static_cast<size_t>(m_files));
+    const std::vector<std::string> rows = LogRows();
+    ASSERT_EQ(rows.size(), copied.size() + 4u);
+    for (size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(rows[2 + i].rfind("1 1 | " + copied[i] + " |", 0), 0u) << rows[2 + i];
+    const std::vector<int> ids = LogIDs();
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1);
+}
+
 } // namespace
