@@ -39,11 +39,31 @@ run-korvath: build
 # that starts Korvath at login (in ~/.config/autostart for a prefix in the home folder, else in
 # /etc/xdg/autostart; AUTOSTART_DIR=... names another folder). A system prefix needs root:
 # make build && sudo make install PREFIX=/usr/local
-install: build
-	@QUILLON_AUTOSTART_DIR="$(AUTOSTART_DIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# DESTDIR=<stage> stages the install there; its manifest lists the staged paths.
+#
+# Root in a checkout that belongs to someone else (sudo make install) builds nothing: files made
+# as root in the user's build folder would stay in the way of the user's next build. It installs
+# what is built, or says to build first, and gives what the install wrote in the build folder
+# (the manifest, the desktop entries) back to that folder's owner.
+ROOT_IN_OTHERS_CHECKOUT := $(shell [ "$$(id -u)" -eq 0 ] && [ "$$(stat -c %u .)" -ne 0 ] && echo yes)
+INSTALLED_PROGRAMS = app/parvelle tray/korvath setup/parvelle-setup
+
+install: $(if $(ROOT_IN_OTHERS_CHECKOUT),,build)
+	@if [ -n "$(ROOT_IN_OTHERS_CHECKOUT)" ]; then \
+	  for built in cmake_install.cmake $(INSTALLED_PROGRAMS); do \
+	    [ -e "$(BUILD)/$$built" ] || { echo "make install: $(BUILD)/$$built is not built; build as" \
+	      "yourself first (make build), then run sudo make install again" >&2; exit 1; }; \
+	  done; \
+	fi
+	@QUILLON_AUTOSTART_DIR="$(AUTOSTART_DIR)" $(if $(DESTDIR),DESTDIR="$(abspath $(DESTDIR))") \
+	  cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@if [ -n "$(ROOT_IN_OTHERS_CHECKOUT)" ]; then \
+	  find "$(BUILD)" -user 0 -exec chown -h --reference="$(BUILD)" {} +; \
+	fi
 	@echo "make install: Parvelle and Korvath are in the desktop's menu; Korvath starts at the next login"
 
-# Removes exactly what the last `make install` from this build put in place.
+# Removes exactly what the last `make install` from this build put in place, and the folders it
+# made once they are empty.
 uninstall:
 	@scripts/uninstall.sh $(BUILD)/install_manifest.txt
 

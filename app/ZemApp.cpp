@@ -20,6 +20,7 @@
 #include "model/app/CheckInstance.h"
 #include "model/bus/MsgBox.h"
 #include "model/log/LogFile.h"
+#include "platform/EndSignals.h"
 #include "platform/UiService.h"
 #include "ui/app/QtUiService.h"
 #include "ui/commands/CommandIds.h"
@@ -59,6 +60,7 @@ std::string SignalName(int signal)
     switch (signal) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
     default: return "signal " + std::to_string(signal);
     }
 }
@@ -149,11 +151,7 @@ CZemApp::~CZemApp()
     if (!m_bExited && m_pTemplate)
         ExitInstance();
     if (m_signalEnds[1] >= 0) {
-        struct sigaction action = {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
+        quillon::ReleaseEndSignals();
         g_signalWriteEnd = -1;
         // The notifier goes before the descriptor it watches.
         delete m_pSignalNotifier;
@@ -345,12 +343,7 @@ void CZemApp::InstallSignalHandlers()
         if (signal != 0)
             EndWithoutAsking(SignalName(signal));
     });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminateSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    quillon::CatchEndSignals(OnTerminateSignal);
 }
 
 void CZemApp::EndWithoutAsking(const std::string& reason)

@@ -50,7 +50,8 @@ public:
     CZemDoc* GetDocument() const;
     CMainFrame* GetMainFrame() const;
 
-    // SIGTERM and SIGINT end the program without asking anyone (EndWithoutAsking).
+    // SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed; unless started with
+    // nohup) end the program without asking anyone (EndWithoutAsking).
     void InstallSignalHandlers();
     // Ends the program with no one there to answer: from now on no box is shown (each is written
     // to the log and answered Cancel, else No, else OK), the dialogs and menus open now are

@@ -589,6 +589,12 @@ Scenario JobScenario(const std::string& name, double goal, const fs::path& sourc
     return s;
 }
 
+// The most a curl run of an FTP row may take; the longest takes about a second on a quiet machine.
+// curl drives the same libcurl as the engine and can stall the same way, up to a second on each
+// file (minutes for a thousand files); such a run says nothing of the row, so it is stopped and
+// the row refused.
+constexpr double kCurlStallSeconds = 15;
+
 // Files down from and up to the FTP server, against curl and the job's manual run.
 void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& server, const fs::path& root,
     bool quick)
@@ -612,7 +618,9 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     const CTansPoint downTo = Point(CTansPoint::kFolder, (down.target / "ours").string() + "/");
     down.ours = [downFrom, downTo] { return RunOperation(downFrom, downTo, nullptr); };
     down.peerOut = down.target / "peer.dat";
-    down.peer = [command = server.Curl({"-o", down.peerOut.string()}, "pub/big.dat")] { return RunCommand(command); };
+    down.peer = [command = server.Curl({"-o", down.peerOut.string()}, "pub/big.dat")] {
+        return RunCommand(command, kCurlStallSeconds);
+    };
     down.peerName = "curl";
     scenarios.push_back(down);
 
@@ -626,7 +634,9 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     const CTansPoint upTo = server.Site("/up-out/ours/");
     up.ours = [upFrom, upTo] { return RunOperation(upFrom, upTo, nullptr); };
     up.peerOut = up.target / "peer.dat";
-    up.peer = [command = server.Curl({"-T", file.string()}, "up-out/peer.dat")] { return RunCommand(command); };
+    up.peer = [command = server.Curl({"-T", file.string()}, "up-out/peer.dat")] {
+        return RunCommand(command, kCurlStallSeconds);
+    };
     up.peerName = "curl";
     scenarios.push_back(up);
 
@@ -649,7 +659,7 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     manyDown.peerOut = manyDown.target / "peer";
     manyDown.peer = [command = server.Curl({"--ftp-method", "nocwd", "--create-dirs", "-o",
                                                (manyDown.peerOut / "f#1").string()},
-                         "many/" + range)] { return RunCommand(command); };
+                         "many/" + range)] { return RunCommand(command, kCurlStallSeconds); };
     manyDown.peerName = "curl";
     scenarios.push_back(manyDown);
 
@@ -657,7 +667,7 @@ void AddFtpScenarios(std::vector<Scenario>& scenarios, const BenchFtpServer& ser
     const auto curlUp = [&server, localFiles, range](const std::string& folder) {
         return [command = server.Curl({"--ftp-method", "nocwd", "--ftp-create-dirs", "-T",
                                           (localFiles / range).string()},
-                    folder + "/")] { return RunCommand(command); };
+                    folder + "/")] { return RunCommand(command, kCurlStallSeconds); };
     };
     Scenario manyUp;
     manyUp.name = many + ", FTP upload";

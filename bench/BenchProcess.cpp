@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -121,7 +123,7 @@ Measured InChild(const std::function<Measured()>& work)
 }
 
 void Spawn(const std::vector<std::string>& command, int outputFd, bool withErrors,
-    const std::vector<std::string>& environment, Measured* measured)
+    const std::vector<std::string>& environment, Measured* measured, double limitSeconds)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -146,12 +148,47 @@ void Spawn(const std::vector<std::string>& command, int outputFd, bool withError
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(spawned));
+    // The wait for its end stays the one that times it; a watch beside it kills a command that
+    // outlives its limit.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool stalled = false;
+    std::thread watch;
+    if (limitSeconds > 0)
+        watch = std::thread([&] {
+            std::unique_lock<std::mutex> held(lock);
+            if (!ended.wait_for(held, std::chrono::duration<double>(limitSeconds), [&] { return done; })) {
+                stalled = true;
+                ::kill(child, SIGKILL);
+            }
+        });
+    // The child is left unreaped until the watch is over, so its kill can reach no other process.
+    siginfo_t info {};
+    int waitedFor;
+    do
+        waitedFor = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    while (waitedFor != 0 && errno == EINTR);
+    const auto end = std::chrono::steady_clock::now();
+    if (watch.joinable()) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            done = true;
+        }
+        ended.notify_one();
+        watch.join();
+    }
     int status = 0;
     rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child)
+    if (waitedFor != 0 || ::wait4(child, &status, 0, &usage) != child)
         throw std::runtime_error("lost " + command[0]);
+    if (stalled) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", limitSeconds);
+        throw std::runtime_error(command[0] + " stalled: it had not ended after " + limit + " s and was stopped");
+    }
     if (measured) {
-        measured->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        measured->seconds = std::chrono::duration<double>(end - start).count();
         measured->cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
         measured->peakKiB = usage.ru_maxrss;
     }
@@ -161,16 +198,16 @@ void Spawn(const std::vector<std::string>& command, int outputFd, bool withError
         throw std::runtime_error(command[0] + " failed with status " + std::to_string(WEXITSTATUS(status)));
 }
 
-Measured RunCommand(const std::vector<std::string>& command)
+Measured RunCommand(const std::vector<std::string>& command, double limitSeconds)
 {
     // Its errors come back in the refusal, not on the bench's console.
     Measured measured;
-    Capture(command, true, {}, &measured);
+    Capture(command, true, {}, &measured, limitSeconds);
     return measured;
 }
 
 std::string Capture(const std::vector<std::string>& command, bool withErrors,
-    const std::vector<std::string>& environment, Measured* measured)
+    const std::vector<std::string>& environment, Measured* measured, double limitSeconds)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -185,7 +222,7 @@ std::string Capture(const std::vector<std::string>& command, bool withErrors,
     });
     std::string failure;
     try {
-        Spawn(command, pipeFds[1], withErrors, environment, measured);
+        Spawn(command, pipeFds[1], withErrors, environment, measured, limitSeconds);
     } catch (const std::exception& error) {
         failure = error.what();
     }

@@ -42,17 +42,20 @@ double UntimedCpuSeconds(const Measured& measured);
 
 // Runs the command to its end with the environment given (the process's own when empty); its
 // standard output (and error, when both) goes to outputFd when one is given. Throws when it cannot
-// start, or ends with a failure.
+// start, or ends with a failure. With a limit, a command still running after limitSeconds has
+// stalled: it is killed, and that is its failure.
 void Spawn(const std::vector<std::string>& command, int outputFd, bool withErrors,
-    const std::vector<std::string>& environment, Measured* measured);
+    const std::vector<std::string>& environment, Measured* measured, double limitSeconds = 0);
 
-// The wall-clock and processor seconds of one run of the command; throws when it fails.
-Measured RunCommand(const std::vector<std::string>& command);
+// The wall-clock and processor seconds of one run of the command; throws when it fails or, with a
+// limit, stalls.
+Measured RunCommand(const std::vector<std::string>& command, double limitSeconds = 0);
 
 // What the command writes to its standard output (with its errors when asked); throws when it
 // fails, with the last line it wrote.
 std::string Capture(const std::vector<std::string>& command, bool withErrors = false,
-    const std::vector<std::string>& environment = {}, Measured* measured = nullptr);
+    const std::vector<std::string>& environment = {}, Measured* measured = nullptr,
+    double limitSeconds = 0);
 
 // The variables that put a program's home, settings, data and runtime folders below home,
 // emptied first, as a user of its own would have them.

@@ -16,6 +16,10 @@ const std::string& PrivateHome();
 // hour that repeats and the hour that is skipped.
 void UseDaylightSavingZone();
 
+// Writes the bytes to the file at path (its folders made), replacing what it held; a failure ends
+// the run as a finding would.
+void WriteFile(const std::string& path, const std::string& bytes);
+
 // The input as a text, bytes unchanged.
 inline std::string AsText(const uint8_t* data, size_t size)
 {

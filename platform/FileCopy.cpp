@@ -123,10 +123,10 @@ namespace {
 
 bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, const timespec& lastAccess, bool sparse,
     const std::string& target, std::string& reason, bool targetIsNew, int folderFd, UnkeptMetadata* unkept,
-    const std::atomic<bool>* cancel)
+    ICopyWatch* watch)
 {
     CReplacementFile out;
-    out.SetCancelFlag(cancel);
+    out.SetWatch(watch);
     if (!(targetIsNew ? out.OpenForNewFile(target, reason, folderFd) : out.Open(target, reason, folderFd)))
         return false;
     out.SetPermissions(mode & 0777);
@@ -143,7 +143,7 @@ bool CopyFromOpenFile(int sourceFd, mode_t mode, const timespec& lastWrite, cons
 } // namespace
 
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd, UnkeptMetadata* unkept, const std::atomic<bool>* cancel)
+    int folderFd, UnkeptMetadata* unkept, ICopyWatch* watch)
 {
     struct stat info {};
     CUniqueFd in(OpenRegular(source, info, reason));
@@ -151,7 +151,7 @@ bool CopyRegularFile(const std::string& source, const std::string& target, std::
         return false;
     return CopyFromOpenFile(in.Get(), info.st_mode, info.st_mtim, info.st_atim,
         SparseFile(uint64_t(info.st_size), uint64_t(info.st_blocks)), target, reason, targetIsNew, folderFd, unkept,
-        cancel);
+        watch);
 }
 
 bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile& file, FileInfo& info, int folderFd)
@@ -180,7 +180,7 @@ bool OpenPlainFile(const std::string& path, const std::string& name, OpenedFile&
 }
 
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd, UnkeptMetadata* unkept, const std::atomic<bool>* cancel)
+    int folderFd, UnkeptMetadata* unkept, ICopyWatch* watch)
 {
     const CUniqueFd in(source.fd.Release());
     if (!in.IsOpen()) {
@@ -193,7 +193,7 @@ bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& 
         return false;
     }
     return CopyFromOpenFile(in.Get(), source.mode, source.lastWrite, source.lastAccess, source.sparse, target, reason,
-        targetIsNew, folderFd, unkept, cancel);
+        targetIsNew, folderFd, unkept, watch);
 }
 
 } // namespace quillon

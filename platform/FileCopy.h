@@ -3,11 +3,11 @@
 // socket or device is never opened for its data (opening a FIFO for reading waits for a writer
 // that may never come).
 
+#include "platform/CopyWatch.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
 #include "platform/KeptMetadata.h"
 
-#include <atomic>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -36,12 +36,11 @@ int OpenRegularFileForReading(const std::string& path, std::string& reason);
 // system's reason otherwise. With targetIsNew the caller knows there is no target (see
 // CReplacementFile::OpenForNewFile): it is not looked for, and one that appears is left alone.
 // What the target's file system refused of the mode and times goes to unkept, when given (see
-// CReplacementFile::Commit). cancel (owned by the caller, null: none) is looked at between pieces
-// of the copy: once it is set the copy ends unfinished, FALSE with the reason ECANCELED gives, the
-// target as it was.
+// CReplacementFile::Commit). watch (owned by the caller, null: none) is told between pieces of the
+// copy how far it got: once it answers FALSE the copy ends unfinished, FALSE with the reason
+// ECANCELED gives, the target as it was.
 bool CopyRegularFile(const std::string& source, const std::string& target, std::string& reason,
-    bool targetIsNew = false, int folderFd = -1, UnkeptMetadata* unkept = nullptr,
-    const std::atomic<bool>* cancel = nullptr);
+    bool targetIsNew = false, int folderFd = -1, UnkeptMetadata* unkept = nullptr, ICopyWatch* watch = nullptr);
 
 // A regular file open for reading (not blocking: its reads never wait), with what the system said
 // of it once open.
@@ -64,9 +63,9 @@ bool OpenPlainFile(
 
 // CopyRegularFile from a file OpenPlainFile opened, which this closes. With a folderFd (-1: none)
 // the caller holds the target's folder open, and the target is looked up, and the temporary file
-// and the rename are made, in it (see CReplacementFile::Open). cancel as for CopyRegularFile.
+// and the rename are made, in it (see CReplacementFile::Open). watch as for CopyRegularFile.
 bool CopyOpenedFile(OpenedFile& source, const std::string& target, std::string& reason, bool targetIsNew,
-    int folderFd = -1, UnkeptMetadata* unkept = nullptr, const std::atomic<bool>* cancel = nullptr);
+    int folderFd = -1, UnkeptMetadata* unkept = nullptr, ICopyWatch* watch = nullptr);
 
 // For tests: called with the path before a file is opened for reading; a non-zero answer fails
 // the open with that error number, as a file the system will not let us read would. An empty

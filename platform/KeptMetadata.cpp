@@ -1,7 +1,10 @@
 #include "platform/KeptMetadata.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace quillon {
 namespace {
@@ -21,7 +24,15 @@ bool Equal(const timespec& a, const timespec& b)
 
 bool RefusedByFileSystem(int error)
 {
-    return error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+    return error == ENOSYS || error == EOPNOTSUPP || error == EPERM || error == kShownOtherwise;
+}
+
+int ChangeModeShown(int fd, mode_t mode)
+{
+    if (const int error = ChangeModeOf(fd, mode))
+        return error;
+    struct stat shown {};
+    return ::fstat(fd, &shown) == 0 && (shown.st_mode & 07777) != (mode & 07777) ? kShownOtherwise : 0;
 }
 
 timespec CutToStep(const timespec& time, long long step)
@@ -80,38 +91,54 @@ bool CKeptMetadata::SameTime(dev_t device, const timespec& stored, const timespe
 {
     if (Equal(stored, wanted))
         return true;
-    const long long step = Find(device).step;
-    return step > 1 && Equal(stored, CutToStep(wanted, step));
+    const Device known = Find(device);
+    return !known.times || (known.step > 1 && Equal(stored, CutToStep(wanted, known.step)));
 }
 
-void CKeptMetadata::LearnMode(dev_t device, mode_t given, mode_t stored)
+bool CKeptMetadata::ModesLearned(dev_t device) const
 {
-    if ((stored & 07777) == (given & 07777))
+    return Find(device).modesLearned;
+}
+
+bool CKeptMetadata::TimesLearned(dev_t device) const
+{
+    return Find(device).timesLearned;
+}
+
+void CKeptMetadata::LearnMode(dev_t device, int change)
+{
+    if (change != 0 && !RefusedByFileSystem(change))
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    Entry(device).modes = false;
+    Device& entry = Entry(device);
+    entry.modesLearned = true;
+    entry.modes = entry.modes && change == 0;
 }
 
-void CKeptMetadata::ModesRefused(dev_t device)
+void CKeptMetadata::TimesRefused(dev_t device)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Entry(device).modes = false;
+    Device& entry = Entry(device);
+    entry.timesLearned = true;
+    entry.times = false;
 }
 
 void CKeptMetadata::LearnTime(dev_t device, const timespec& given, const timespec& stored)
 {
-    if (Equal(stored, given))
-        return;
-    // A time the file system stores otherwise than cut to a step (one outside the range it
-    // keeps) teaches nothing: that file alone keeps being given its time.
-    for (const long long step : kSteps) {
-        if (Equal(stored, CutToStep(given, step))) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            Device& entry = Entry(device);
-            entry.step = std::max(entry.step, step);
+    long long kept = 1;
+    if (!Equal(stored, given)) {
+        const auto found = std::find_if(std::begin(kSteps), std::end(kSteps),
+            [&](long long step) { return Equal(stored, CutToStep(given, step)); });
+        // A time the file system stores otherwise than cut to a step (one outside the range it
+        // keeps) teaches nothing: the next file's time may.
+        if (found == std::end(kSteps))
             return;
-        }
+        kept = *found;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Device& entry = Entry(device);
+    entry.timesLearned = true;
+    entry.step = std::max(entry.step, kept);
 }
 
 } // namespace quillon

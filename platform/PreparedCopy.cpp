@@ -136,14 +136,16 @@ void CPreparedCopy::PrepareIn(const std::string& source, const std::string& name
             m_device = opened.st_dev;
             m_storedMode = opened.st_mode;
             m_storedTime = opened.st_mtim;
-            m_owner = opened.st_uid;
             const bool touchUp = !m_pKept->SameMode(m_device, m_storedMode, mode)
                 || !m_pKept->SameTime(m_device, m_storedTime, in.lastWrite);
             // A change in place would show through another link (a file outside the destination):
             // that target gets a new version as any other.
             if (!touchUp || opened.st_nlink == 1) {
-                if (touchUp)
+                if (touchUp) {
                     m_target = std::move(old);
+                    m_targetPath = target;
+                    m_folderFd = folderFd;
+                }
                 m_outcome = Outcome::kSame;
                 m_sourceInfo = info;
                 return;
@@ -202,7 +204,11 @@ bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
         reason = SystemErrorText(EBADF);
         return false;
     case Outcome::kSame:
-        TouchUp();
+        if (const int error = TouchUp()) {
+            reason = SystemErrorText(error);
+            retry = true;
+            return false;
+        }
         return true;
     case Outcome::kNewFile:
         if (m_version.Place(reason, folderFd)) {
@@ -223,35 +229,62 @@ bool CPreparedCopy::Commit(int folderFd, std::string& reason, bool& retry)
     return false;
 }
 
-void CPreparedCopy::TouchUp()
+int CPreparedCopy::TouchUp()
 {
     const CUniqueFd target(m_target.Release());
     if (!target.IsOpen())
-        return;
+        return 0;
     // The copies committed since this one was prepared may have taught what the file system keeps:
     // a change it would not keep is not made.
     CKeptMetadata& kept = *m_pKept;
-    const bool setMode = !kept.SameMode(m_device, m_storedMode, m_mode);
-    const bool setTime = !kept.SameTime(m_device, m_storedTime, m_lastWrite);
+    bool setMode = !kept.SameMode(m_device, m_storedMode, m_mode);
+    bool setTime = !kept.SameTime(m_device, m_storedTime, m_lastWrite);
+    // The target cannot teach it: it may refuse a change for what it is, not for its disk.
+    const bool learnMode = setMode && !kept.ModesLearned(m_device);
+    const bool learnTime = setTime && !kept.TimesLearned(m_device);
+    if (learnMode || learnTime) {
+        LearnFromOwnFile(learnMode, learnTime);
+        // What the file system refused a file of our own it would refuse the target too.
+        setMode = m_unkept.mode == 0 && !kept.SameMode(m_device, m_storedMode, m_mode);
+        setTime = m_unkept.time == 0 && !kept.SameTime(m_device, m_storedTime, m_lastWrite);
+    }
     if (setMode) {
-        m_unkept.mode = ChangeModeOf(target.Get(), m_mode);
-        // Refused for a file of our own: the file system has no modes to give. Another user's file
-        // may be refused for being theirs.
-        if (RefusedByFileSystem(m_unkept.mode) && (m_unkept.mode != EPERM || m_owner == ::geteuid()))
-            kept.ModesRefused(m_device);
+        if (const int error = ChangeModeOf(target.Get(), m_mode))
+            return error;
     }
     if (setTime) {
         const timespec times[2] = {m_lastAccess, m_lastWrite};
-        m_unkept.time = SetTimesOf(target.Get(), times);
+        if (const int error = SetTimesOf(target.Get(), times))
+            return error;
     }
-    // What the file system made of the change tells what it keeps.
-    struct stat after {};
-    if ((setMode || setTime) && ::fstat(target.Get(), &after) == 0) {
-        if (setMode && m_unkept.mode == 0)
-            kept.LearnMode(m_device, m_mode, after.st_mode);
-        if (setTime && m_unkept.time == 0)
-            kept.LearnTime(m_device, m_lastWrite, after.st_mtim);
+    return 0;
+}
+
+void CPreparedCopy::LearnFromOwnFile(bool mode, bool time)
+{
+    CReplacementFile own;
+    std::string reason;
+    struct stat made {};
+    if (!own.Open(m_targetPath, reason, m_folderFd) || ::fstat(own.GetFd(), &made) != 0 || made.st_dev != m_device)
+        return;
+    CKeptMetadata& kept = *m_pKept;
+    if (mode) {
+        m_unkept.mode = ChangeModeShown(own.GetFd(), m_mode);
+        kept.LearnMode(m_device, m_unkept.mode);
     }
+    if (time) {
+        // Odd seconds and nanoseconds that no step of the file system keeps as they are: what it
+        // stores shows its step.
+        const timespec given {static_cast<time_t>(m_lastWrite.tv_sec | 1), 999'999'999};
+        const timespec times[2] = {given, given};
+        struct stat after {};
+        m_unkept.time = SetTimesOf(own.GetFd(), times);
+        if (m_unkept.time == 0 && ::fstat(own.GetFd(), &after) == 0)
+            kept.LearnTime(m_device, given, after.st_mtim);
+        else if (RefusedByFileSystem(m_unkept.time))
+            kept.TimesRefused(m_device);
+    }
+    own.Discard();
 }
 
 bool CPreparedCopy::RanShort() const
@@ -265,6 +298,8 @@ void CPreparedCopy::Discard()
     m_outcome = Outcome::kNotPrepared;
     m_version.Discard();
     m_target.Close();
+    m_targetPath.clear();
+    m_folderFd = -1;
     m_unkept = UnkeptMetadata();
 }
 

@@ -7,8 +7,11 @@
 // A target that already holds the same bytes is not written again: the commit only gives it the
 // source's permission bits and times where its stored ones differ from the source's as far as its
 // file system keeps them (CKeptMetadata), in place, when no other link shows the change (one that
-// does is replaced as any other target). A touch-up that fails leaves the target as it is: its
-// bytes are the source's. Any other target that is a
+// does is replaced as any other target). What the file system keeps is learned from a file of the
+// copy's own made beside the target, never from the target: a change the file system does not keep
+// is not made (its bytes are the source's), while one it keeps that the target refuses (an
+// immutable file, another account's) leaves the target to the usual copy, which replaces it. Any
+// other target that is a
 // regular file gets a complete new version with no name, flushed to the disk before the commit
 // names it beside the target and renames it into place, so a crash leaves the old file or the new
 // one, whole. A missing target is made as a file with no name and linked into place by the
@@ -71,8 +74,9 @@ public:
     CPreparedCopy& operator=(const CPreparedCopy&) = delete;
 
     // Prepares the copy of source (opened as OpenPlainFile opens it; name is its own name) to
-    // target. folderFd is the target's folder (-1: it was not there), where the target is looked
-    // up without following a link and a replacement's version is made; stagingFd a folder on the
+    // target. folderFd is the target's folder (-1: it was not there, else open until the commit),
+    // where the target is looked up without following a link and a replacement's version is made,
+    // and what the file system keeps is learned; stagingFd a folder on the
     // target's file system where a missing target's version is made. Anything out of the ordinary is left to the caller's usual copy, where it is
     // reported: a source that is no longer a plain regular file or cannot be read, a target that
     // is not a regular file (a folder, a link, a FIFO), a failed read or write, a file system
@@ -90,6 +94,8 @@ public:
         m_pCancel = cancel;
         m_version.SetCancelFlag(cancel);
     }
+    // Told how far the copy's version got, between the same pieces (see CReplacementFile::SetWatch).
+    void SetWatch(ICopyWatch* watch) { m_version.SetWatch(watch); }
     Outcome GetOutcome() const { return m_outcome; }
     // TRUE when Prepare left the copy unprepared for want of descriptors or disk room (EMFILE,
     // ENFILE, ENOSPC, EDQUOT): copies made ahead of it may hold what the usual copy needs.
@@ -101,7 +107,8 @@ public:
 
     // Makes the prepared result the target's. FALSE with the system's reason when that fails, the
     // target left as it was; retry then says that the target changed since Prepare looked at it (a
-    // file appeared in a missing target's place), and the usual copy should be made instead.
+    // file appeared in a missing target's place) or refused a change of mode or times that its
+    // file system keeps, and the usual copy should be made instead.
     // folderFd is the target's folder as the caller holds it now (-1: the target's path is used):
     // the names are made there.
     bool Commit(int folderFd, std::string& reason, bool& retry);
@@ -116,9 +123,14 @@ private:
     // traits are asked for this copy alone).
     void PrepareIn(const std::string& source, const std::string& name, const std::string& target, int sourceFolderFd,
         int folderFd, int stagingFd, const CCopyFolder* folder, const CCopyFolder* staging);
-    // Gives a target that holds the source's bytes the mode and times it lacks; what it refuses is
-    // noted, and the target stays as it is.
-    void TouchUp();
+    // Gives a target that holds the source's bytes the mode and times it lacks, as far as its file
+    // system keeps them; what the file system does not keep is noted. 0, or the error number with
+    // which the target refused a change its file system keeps.
+    int TouchUp();
+    // Learns what the target's file system keeps of the mode (mode TRUE) and the last-write time
+    // (time TRUE) the target lacks from a version of the copy's own made beside it and given them,
+    // then discarded; what the file system refused it or showed otherwise is noted.
+    void LearnFromOwnFile(bool mode, bool time);
     // The target's bytes compared with the source's from its start; TRUE when they are the same.
     bool SameBytes(int sourceFd, int targetFd, uint64_t size);
 
@@ -127,12 +139,14 @@ private:
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
     FileInfo m_sourceInfo;
     CReplacementFile m_version;
-    // kSame: the target, kept open only when its mode or time are to change, with what it stored.
+    // kSame: the target, kept open only when its mode or time are to change, with what it stored,
+    // its path and its folder (not owned).
     CUniqueFd m_target;
     dev_t m_device = 0;
     mode_t m_storedMode = 0;
     timespec m_storedTime {};
-    uid_t m_owner = 0;
+    std::string m_targetPath;
+    int m_folderFd = -1;
     mode_t m_mode = 0;
     timespec m_lastWrite {};
     timespec m_lastAccess {};

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RandomPool.h"
 #include "platform/StrUtil.h"
+#include "platform/VersionJournal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,12 +24,16 @@
 namespace quillon {
 namespace {
 
+// A durable version larger than this is written out to the disk in pieces of this size.
+constexpr uint64_t kFlushPieceBytes = 2 * kCancellableCopyChunkBytes;
+
 std::mutex g_hookMutex;
 std::function<int(uint64_t, size_t)> g_writeFault;
 std::function<bool(const std::string&, const std::string&)> g_beforeRename;
 std::atomic<bool> g_kernelCopy{true};
 std::atomic<bool> g_linkByDescriptor{true};
 std::atomic<bool> g_unnamedFiles{true};
+std::atomic<bool> g_versionMarks{true};
 
 // A file with no name in the folder (O_TMPFILE), or -1 with errno.
 int OpenUnnamedIn(int at, const char* folder, mode_t mode)
@@ -130,15 +135,22 @@ bool IsVersionName(const char* name)
     return true;
 }
 
+// A lock on the whole of the file fd is open on, held as long as its open file description lives
+// (type: F_WRLCK or F_RDLCK); FALSE where it could not be taken.
+bool LockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 // Holds a version for as long as its open file description lives: a version found unheld
 // belongs to no live run. FALSE where the lock could not be taken (a file system without such
 // locks, or a clean-up that looked at a just-made named version at that very moment).
 bool HoldVersion(int fd)
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return LockWholeFile(fd, F_WRLCK);
 }
 
 // The proof that a file is a version this program made: an extended attribute of its own whose
@@ -153,16 +165,35 @@ std::string VersionMarkValue(const struct stat& file)
     return std::to_string(static_cast<unsigned long long>(file.st_ino));
 }
 
-// Marks the version fd is open on; only a held one, or its holder's lock might fail after the
-// mark is on and another run take it for a leftover. FALSE where the file system stores no such
-// attribute: that version is never removed by a clean-up.
-bool MarkVersion(int fd)
+// Marks the version fd is open on (file: what fstat says of it); only a held one, or its
+// holder's lock might fail after the mark is on and another run take it for a leftover. FALSE
+// where the file system stores no such attribute: the version's record is then its proof.
+bool MarkVersion(int fd, const struct stat& file)
 {
-    struct stat file {};
-    if (::fstat(fd, &file) != 0)
+    if (!g_versionMarks.load(std::memory_order_relaxed)) {
+        errno = EOPNOTSUPP;
         return false;
+    }
     const std::string value = VersionMarkValue(file);
     return ::fsetxattr(fd, kVersionMarkAttribute, value.data(), value.size(), 0) == 0;
+}
+
+// Holds and marks a version just made (fd open on it). Where no mark can be stored the record
+// (0: none) is its proof and learns what the version is; where the mark is on, the record goes.
+// TRUE when marked.
+bool HoldAndMarkVersion(int fd, uint64_t& record)
+{
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
+    const bool held = HoldVersion(fd);
+    if (held && known && MarkVersion(fd, made)) {
+        ProcessVersionJournal().Close(record);
+        record = 0;
+        return true;
+    }
+    if (known)
+        ProcessVersionJournal().Identify(record, made);
+    return false;
 }
 
 // Whether the file fd is open on carries the mark of a version made as it is.
@@ -198,18 +229,27 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
 
 // Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
 // empty), which at is (names are looked up there from nameAt on), held and marked (marked tells
-// whether the mark could be stored) from before it has it. 0 with temporary set, or the error
-// number.
+// whether the mark could be stored) from before it has it; unmarked, it is recorded (record) from
+// before it has it. 0 with temporary set, or the error number.
 int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
-    std::string& temporary, bool& marked)
+    std::string& temporary, bool& marked, uint64_t& record)
 {
-    marked = HoldVersion(fd) && MarkVersion(fd);
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
+    marked = HoldVersion(fd) && known && MarkVersion(fd, made);
     int linked = EEXIST;
     for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
         std::string candidate = folder + VersionName(name);
+        const uint64_t recorded = marked ? 0 : ProcessVersionJournal().Record(candidate);
         linked = LinkOpenFile(fd, at, candidate.c_str() + nameAt);
-        if (linked == 0)
-            temporary = std::move(candidate);
+        if (linked != 0) {
+            ProcessVersionJournal().Close(recorded);
+            continue;
+        }
+        temporary = std::move(candidate);
+        record = recorded;
+        if (known)
+            ProcessVersionJournal().Identify(record, made);
     }
     return linked;
 }
@@ -325,6 +365,7 @@ void CReplacementFile::Forget(const std::string& target, bool newFile)
     m_bSyncFolder = true;
     m_bUnnamed = false;
     m_bMarked = false;
+    m_record = 0;
     m_bComplete = false;
     m_bCloseLater = false;
     m_mode.reset();
@@ -366,16 +407,22 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     m_bUnnamed = m_fd.IsOpen();
     for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
         std::string temporary = folder + VersionName(name);
+        // Recorded before it is made: a run killed at any point after leaves a record of it.
+        uint64_t record = ProcessVersionJournal().Record(temporary);
         const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return Fail(errno, reason);
-        if (fd >= 0) {
-            m_fd.Reset(fd);
-            m_temporary = std::move(temporary);
-            // Marked only once it is held and before anything is written to it: a run killed
-            // before the mark is on leaves an empty file that no clean-up takes.
-            m_bMarked = HoldVersion(fd) && MarkVersion(fd);
+        if (fd < 0) {
+            const int error = errno;
+            ProcessVersionJournal().Close(record);
+            if (error != EEXIST)
+                return Fail(error, reason);
+            continue;
         }
+        m_fd.Reset(fd);
+        m_temporary = std::move(temporary);
+        // Marked only once it is held and before anything is written to it: a run killed
+        // before the mark is on leaves an empty file that only its record may prove its own.
+        m_bMarked = HoldAndMarkVersion(fd, record);
+        m_record = record;
     }
     if (!m_fd.IsOpen())
         return Fail(EEXIST, reason);
@@ -507,10 +554,10 @@ bool CReplacementFile::CopyInKernel(int sourceFd, uint64_t limit, bool& unsuppor
 {
     const uint64_t start = m_written;
     // One call moves a whole file of any usual size; each call costs the kernel a set-up of its
-    // own. A test's write fault needs calls small enough to land between them, and so does a
-    // cancel flag.
+    // own. A test's write fault needs calls small enough to land between them, and so do a cancel
+    // flag and a watch.
     const size_t chunk = WriteFaultInstalled() ? kCopyChunkBytes
-        : m_pCancel                            ? kCancellableCopyChunkBytes
+        : m_pCancel || m_pWatch                ? kCancellableCopyChunkBytes
                                                : kKernelCopyChunkBytes;
     for (;;) {
         const uint64_t left = limit - (m_written - start);
@@ -579,9 +626,24 @@ bool CReplacementFile::Complete(std::string& reason)
         }
     }
     if (m_bUnnamed && m_createdMode != FinalMode()) {
-        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
+        if (const int error = ChangeModeShown(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode)) {
             Discard();
             return Fail(error, reason);
+        }
+    }
+    if (m_bDurable && (m_pCancel || m_pWatch) && m_written > kFlushPieceBytes) {
+        // On a slow disk a large version takes far longer to reach it than to be copied: it is
+        // written out a piece at a time first, the flag and the watch looked at between pieces, so
+        // that a stop is heard meanwhile. The fsync below then has little left to do.
+        for (uint64_t at = 0; at < m_written; at += kFlushPieceBytes) {
+            if (::sync_file_range(m_fd.Get(), off_t(at), off_t(kFlushPieceBytes),
+                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0)
+                break; // not offered here: the fsync does it all
+            if (Cancelled()) {
+                Discard();
+                return Fail(ECANCELED, reason);
+            }
         }
     }
     if (m_bDurable && ::fsync(m_fd.Get()) != 0) {
@@ -624,7 +686,7 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         m_nameAt = slash == std::string::npos ? 0 : slash + 1;
     }
     if (!m_bUnnamed) {
-        if (const int error = ChangeModeOf(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
+        if (const int error = ChangeModeShown(m_fd.Get(), FinalMode()); error != 0 && !Unkept(error, m_unkept.mode))
             return fail(error);
     }
     if (m_bUnnamed && m_bNewFile) {
@@ -648,7 +710,7 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         const size_t slash = m_target.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
         if (const int error = LinkToVersionName(m_fd.Get(), FolderFd(), folder, m_target.substr(folder.size()),
-                m_folderFd >= 0 ? m_nameAt : 0, m_temporary, m_bMarked))
+                m_folderFd >= 0 ? m_nameAt : 0, m_temporary, m_bMarked, m_record))
             return fail(error);
     }
     // Some file systems report a failed write only at a close; the version stays held (by a
@@ -668,6 +730,8 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         return fail(errno);
     }
     m_temporary.clear();
+    ProcessVersionJournal().Close(m_record);
+    m_record = 0;
     // FAT through FUSE dates a file renamed while it is open anew: its time is given once more,
     // where what it stores now is not the one given.
     struct stat placed {};
@@ -684,16 +748,110 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
 
 void CReplacementFile::Discard()
 {
-    // Removed while still held, so that no other run takes it for a leftover meanwhile.
+    // Removed while still held, so that no other run takes it for a leftover meanwhile. Where
+    // that fails (the disk gone), its record stays for a later run; a file that is not found may
+    // be on a disk no longer mounted there, and is no proof that the version is gone.
     if (!m_temporary.empty()) {
-        ::unlinkat(FolderFd(), TemporaryName(), 0);
+        if (::unlinkat(FolderFd(), TemporaryName(), 0) == 0)
+            ProcessVersionJournal().Close(m_record);
+        else
+            ProcessVersionJournal().Leave(m_record);
+        m_record = 0;
         m_temporary.clear();
     }
     m_fd.Close();
 }
 
-void RemoveLeftoverVersions(int folderFd)
+namespace {
+
+// The entry of a version's name in the folder, opened as a clean-up looks at it (no link followed,
+// no wait on a FIFO); not open (errno set) otherwise.
+CUniqueFd OpenVersion(int folderFd, const char* name, struct stat& opened)
 {
+    CUniqueFd version(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (version.IsOpen() && ::fstat(version.Get(), &opened) != 0)
+        version.Reset(-1);
+    return version;
+}
+
+// Holds a version found for removal (a lock that a live writer's hold refuses); FALSE when a live
+// run holds it.
+bool HeldByNobody(int fd)
+{
+    return LockWholeFile(fd, F_RDLCK);
+}
+
+// Removes the name when it still names the file opened (held by the caller); TRUE when it went.
+bool RemoveIfStillNamed(int folderFd, const char* name, const struct stat& opened)
+{
+    struct stat named {};
+    return ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino
+        && named.st_dev == opened.st_dev && ::unlinkat(folderFd, name, 0) == 0;
+}
+
+// Whether the file system keeps the numbers of its files as it stores them, the same after a
+// remount. Those served through FUSE (exFAT, FAT, SFTP shares) number files as they are looked
+// up, and FAT and exFAT in the kernel as they are read: there a number tells nothing of a file.
+bool KeepsFileNumbers(int folderFd)
+{
+    struct statfs system {};
+    if (::fstatfs(folderFd, &system) != 0)
+        return false;
+    switch (system.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case NFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the clean-up makes of one recorded leftover in the folder (device: the folder's): TRUE
+// when the version is removed, or proved gone, so that its record goes.
+bool RemoveRecordedVersion(int folderFd, dev_t device, bool numbered, const CVersionJournal::Leftover& leftover)
+{
+    // A record makes nothing but a version's name removable.
+    if (!IsVersionName(leftover.name.c_str()))
+        return true;
+    struct stat opened {};
+    const CUniqueFd version = OpenVersion(folderFd, leftover.name.c_str(), opened);
+    const int error = version.IsOpen() ? 0 : errno;
+    // Not there, or something else in its place: proof that the version is gone only on the
+    // disk it was made on (a disk not mounted shows the folder beneath its mount point instead).
+    if ((!version.IsOpen() && (error == ENOENT || error == ELOOP)) || (version.IsOpen() && !S_ISREG(opened.st_mode)))
+        return leftover.identified && leftover.device == device;
+    if (!version.IsOpen() || !HeldByNobody(version.Get()))
+        return false;
+    // Another file at the name, where the file system's numbers tell files apart: it stays.
+    if (numbered && leftover.identified && opened.st_ino != leftover.inode)
+        return leftover.device == device;
+    return RemoveIfStillNamed(folderFd, leftover.name.c_str(), opened);
+}
+
+// Removes the versions recorded in the process's journal as left in the folder (its path, as the
+// runs name it) that are still there and held by nobody.
+void RemoveRecordedVersions(int folderFd, const std::string& folderPath)
+{
+    CVersionJournal& journal = ProcessVersionJournal();
+    const std::vector<CVersionJournal::Leftover> leftovers = journal.TakeLeftovers(folderPath);
+    if (leftovers.empty())
+        return;
+    struct stat folder {};
+    const dev_t device = ::fstat(folderFd, &folder) == 0 ? folder.st_dev : dev_t(-1);
+    const bool numbered = KeepsFileNumbers(folderFd);
+    for (const CVersionJournal::Leftover& leftover : leftovers)
+        journal.Settle(leftover.record, RemoveRecordedVersion(folderFd, device, numbered, leftover));
+}
+
+} // namespace
+
+void RemoveLeftoverVersions(int folderFd, const std::string& folderPath)
+{
+    RemoveRecordedVersions(folderFd, folderPath);
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
         return;
@@ -705,23 +863,16 @@ void RemoveLeftoverVersions(int folderFd)
     while (const dirent* entry = ::readdir(folder)) {
         if ((entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) || !IsVersionName(entry->d_name))
             continue;
-        const CUniqueFd version(
-            ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         struct stat opened {};
-        if (!version.IsOpen() || ::fstat(version.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        const CUniqueFd version = OpenVersion(folderFd, entry->d_name, opened);
+        if (!version.IsOpen() || !S_ISREG(opened.st_mode))
             continue;
         // Only a version this program made (it carries the mark, which a version gets only while
         // its run holds it and loses before it is put in place) that no live run holds is a
-        // leftover. Held here, the name is checked to be still this file before it goes. A file
-        // system that stores no mark keeps every such file.
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        struct stat named {};
-        if (::fcntl(version.Get(), F_OFD_SETLK, &lock) == 0 && IsMarkedVersion(version.Get(), opened)
-            && ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-            ::unlinkat(folderFd, entry->d_name, 0);
+        // leftover. Held here, the name is checked to be still this file before it goes. On a file
+        // system that stores no mark only the recorded ones went (above).
+        if (HeldByNobody(version.Get()) && IsMarkedVersion(version.Get(), opened))
+            RemoveIfStillNamed(folderFd, entry->d_name, opened);
     }
     ::closedir(folder);
 }
@@ -740,6 +891,11 @@ void SetKernelCopyForTesting(bool enabled)
 void SetUnnamedFilesForTesting(bool enabled)
 {
     g_unnamedFiles.store(enabled);
+}
+
+void SetVersionMarksForTesting(bool enabled)
+{
+    g_versionMarks.store(enabled);
 }
 
 void SetBeforeRenameHookForTesting(

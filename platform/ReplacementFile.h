@@ -3,6 +3,7 @@
 // such files, under a temporary name) and put in its place only when it is complete. Until then the old file (if any) stays as it was; a version that is given up, or
 // whose commit fails, is removed, so no half file and no temporary file is left behind.
 
+#include "platform/CopyWatch.h"
 #include "platform/FileDescriptor.h"
 #include "platform/KeptMetadata.h"
 
@@ -65,7 +66,10 @@ public:
     // version of this program (an extended attribute of its own, where the file system stores
     // one) from before it has its name, or, made with it, from right after it is made, until it
     // is put in place, where the mark comes off before the version takes the target's name, or
-    // removed. One found marked and unheld is a leftover of a run that was killed, which
+    // removed. Where the mark cannot be stored, the version is recorded in the process's journal
+    // (see CVersionJournal) before it has its name, with what it is once made, until it is put in
+    // place or removed; a removal that fails leaves the record for a later run. One found marked,
+    // or recorded, and unheld is a leftover of a run that was killed or lost its disk, which
     // RemoveLeftoverVersions removes.
     bool Open(const std::string& target, std::string& reason, int folderFd = -1);
     // The same when the caller knows the target is not there (it made the target's folder itself
@@ -99,10 +103,13 @@ public:
     // With a size (the source's when it was opened) the copy ends there, without asking the
     // source for more.
     bool CopyFrom(int sourceFd, std::string& reason, Holes holes = Holes::kAsk, uint64_t size = UINT64_MAX);
-    // A flag (owned by the caller, null: none) that the copies look at between pieces of a few MiB:
-    // once it is set, a copy fails with ECANCELED and the version can only be discarded. Kept
-    // across Open.
+    // A flag (owned by the caller, null: none) that the copies look at between pieces of a few MiB,
+    // and so does the flush of a large durable version at its completion: once it is set, the copy
+    // (or Complete) fails with ECANCELED and the version can only be discarded. Kept across Open.
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+    // A watch (owned by the caller, null: none) told between the same pieces how far the copy got;
+    // its FALSE ends the copy as the flag does. Kept across Open.
+    void SetWatch(ICopyWatch* watch) { m_pWatch = watch; }
 
     // What the committed file gets (set after Open, which forgets earlier settings). Without a mode it keeps the replaced file's permission bits, or
     // a new file's default; without a time it is written now. The last-access time is set with
@@ -144,6 +151,9 @@ public:
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
+    // The version's descriptor while it is open (-1 otherwise): what a caller learns of the file
+    // system from, on a version it then discards.
+    int GetFd() const { return m_fd.Get(); }
     const std::string& GetTarget() const { return m_target; }
     const std::string& GetTemporaryPath() const { return m_temporary; }
     uint64_t GetBytesWritten() const { return m_written; }
@@ -172,7 +182,10 @@ private:
     bool CopySparse(int sourceFd, bool& unsupported, std::string& reason);
     bool CopyInKernel(int sourceFd, uint64_t limit, bool& unsupported, std::string& reason);
     bool CopyThroughBuffer(int sourceFd, uint64_t limit, std::string& reason);
-    bool Cancelled() const { return m_pCancel && m_pCancel->load(std::memory_order_relaxed); }
+    bool Cancelled() const
+    {
+        return (m_pCancel && m_pCancel->load(std::memory_order_relaxed)) || (m_pWatch && !m_pWatch->GoOn(m_written));
+    }
 
     CUniqueFd m_fd;
     std::string m_target;
@@ -186,6 +199,7 @@ private:
     bool m_bNewFile = false;
     bool m_bUnnamed = false; // an O_TMPFILE version: open until it is linked in place
     bool m_bMarked = false;  // carries the mark of a version (see Open)
+    uint64_t m_record = 0;   // the record of a named version that carries no mark (see Open)
     bool m_bComplete = false;
     bool m_bCloseLater = false; // see LeaveCloseAfterPlace
     uint64_t m_written = 0;
@@ -196,13 +210,19 @@ private:
     timespec m_lastAccess {};
     UnkeptMetadata m_unkept;
     const std::atomic<bool>* m_pCancel = nullptr; // not owned
+    ICopyWatch* m_pWatch = nullptr;               // not owned
 };
 
 // Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and
-// six letters or digits) that carry the mark of a version of this program and that no live writer
-// holds: what a killed or crashed run left behind. A file without the mark is never removed,
-// whatever its name; on a file system that stores no mark nothing is.
-void RemoveLeftoverVersions(int folderFd);
+// six letters or digits) that no live writer holds and that carry the mark of a version of this
+// program, or that the process's journal records there (folderPath: the folder's path as the runs
+// name it; empty: none) and that are still what the record says: what a killed or crashed run, or
+// one whose disk went away, left behind. A file with neither proof is never removed, whatever its
+// name. On a file system that keeps the numbers of its files, a recorded version must still have
+// its number; those that number files anew at each mount (exFAT and FAT through FUSE, SFTP shares)
+// keep nothing of a file across a remount but its name, and there the recorded path is the proof:
+// a name with six random letters or digits that the run made itself with an exclusive create.
+void RemoveLeftoverVersions(int folderFd, const std::string& folderPath = std::string());
 
 // Whether a file of this size and allocation (in 512-byte blocks, as stat gives them) has holes.
 inline bool SparseFile(uint64_t size, uint64_t blocks)
@@ -222,6 +242,9 @@ void SetKernelCopyForTesting(bool enabled);
 // For tests: FALSE makes every version a named one, as on a file system without files that have no
 // name (exFAT, FAT and NTFS through FUSE, SFTP shares).
 void SetUnnamedFilesForTesting(bool enabled);
+// For tests: FALSE makes every mark of a version fail, as on a file system that stores no user
+// extended attributes (exFAT and FAT through FUSE, SFTP shares).
+void SetVersionMarksForTesting(bool enabled);
 // For tests: called after a version is complete and before it is renamed into place, with the
 // target and the temporary path. Returning FALSE fails the commit there, as a crash would; the hook
 // may also end the process itself. An empty function removes the hook.

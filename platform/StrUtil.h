@@ -55,4 +55,18 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // buffers of the programs' older forms held that many bytes.
 std::string CutUtf8(std::string_view text, size_t maxBytes);
 
+// A name as people read it where it is written as text (a log line, a row's text, a window): its
+// control characters shown as escapes, so that no name starts a line of its own or steers the
+// terminal that shows the log. LF, CR and tab read "\n", "\r" and "\t", the other C0 controls and
+// DEL "\x1b" (two lower-case hex digits), the C1 controls U+0080 to U+009F where they are UTF-8,
+// and the line and paragraph separators U+2028 and U+2029 that text widgets break lines at,
+// "\u0085". Everything else stays byte for byte, bytes that are no UTF-8 included. A backslash
+// stays too: share paths are written with them ("\\server\share"), and doubling them would make
+// every such path hard to read; so "\n" in a shown name may also be its own backslash and "n" (the
+// name itself is never changed, only shown). As nothing it writes is escaped again, showing a
+// shown text changes nothing, and the layers that write and show a text may both do so.
+std::string EscapeControls(std::string_view text);
+// The same, appended to out.
+void AppendEscapedControls(std::string& out, std::string_view text);
+
 } // namespace quillon

@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev
   # libarchive-dev: the fuzz target of the archive writer reads its archives back with it
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
+  # Unicode case folding of names, for destinations that ignore case
+  libutf8proc-dev
   qt6-base-dev
   # the keyboard's lock states for the status bar on X11 (Xlib's keyboard extension)
   libx11-dev
@@ -19,6 +21,8 @@ packages=(
   # locale sources: a test builds de_DE.UTF-8 with localedef to run under a locale other than C
   locales
   xvfb xauth trayer fonts-dejavu-core
+  # libfaketime: CI runs the schedule, engine and Korvath tests once more with the clock at night
+  faketime
   # the tools the benchmark sets the engine against
   coreutils zip curl rsync
   # the disks and shares users back up to, mounted through FUSE by the tests when run as root:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Removes what an install put in place, file by file as CMake's install manifest lists it, then
-# the installation folder (lib/parvelle) when nothing else is left in it. Folders the install
-# shares with other programs (bin, share/applications, the autostart folder, ...) stay.
+# Removes what an install put in place, as its manifest lists it: the files and links it wrote,
+# then the folders it made (the lines that end in "/"), deepest first, each only once it is empty.
+# A folder that was there before the install stays, empty or not.
 #   scripts/uninstall.sh <install_manifest.txt>
 set -euo pipefail
 
@@ -12,19 +12,29 @@ if [[ ! -f "$manifest" ]]; then
 fi
 
 folders=()
+listed=0
 while IFS= read -r path || [[ -n "$path" ]]; do
   [[ -n "$path" ]] || continue
-  # Files and links only: a folder in the list is never removed with what it holds.
-  if [[ -L "$path" || -f "$path" ]]; then
+  listed=$((listed + 1))
+  if [[ "$path" == */ ]]; then
+    folders+=("${path%/}")
+  # Files and links only: a folder is never removed with what it holds.
+  elif [[ -L "$path" || -f "$path" ]]; then
     rm -f -- "$path"
     echo "removed $path"
   fi
-  folder=$(dirname -- "$path")
-  [[ "$(basename -- "$folder")" == parvelle ]] && folders+=("$folder")
 done < "$manifest"
 
-for folder in "${folders[@]+"${folders[@]}"}"; do
-  if [[ -d "$folder" ]] && rmdir -- "$folder" 2>/dev/null; then
-    echo "removed $folder/"
-  fi
-done
+if [[ $listed -eq 0 ]]; then
+  echo "uninstall: $manifest lists nothing to remove."
+  exit 0
+fi
+
+# In reverse order of their names, a folder comes before the folder that holds it.
+if [[ ${#folders[@]} -gt 0 ]]; then
+  while IFS= read -r folder; do
+    if [[ -d "$folder" && ! -L "$folder" ]] && rmdir -- "$folder" 2>/dev/null; then
+      echo "removed $folder/"
+    fi
+  done < <(printf '%s\n' "${folders[@]}" | LC_ALL=C sort -r -u)
+fi

@@ -8,9 +8,16 @@
 #   <prefix>/bin/                  links to the three programs
 #   <prefix>/share/applications/   parvelle.desktop, korvath.desktop
 #   <prefix>/share/icons/hicolor/  parvelle.svg, korvath.png
-#   <autostart folder>/            korvath.desktop (see desktop/InstallEntries.cmake)
+#   <autostart folder>/            korvath.desktop (see desktop/InstallFolders.cmake)
+#
+# The manifest lists the paths as this install wrote them (below DESTDIR for a staged install),
+# then the folders it made, so that `make uninstall` removes exactly those (see
+# desktop/InstallFolders.cmake and desktop/InstallEntries.cmake).
 
 set(QUILLON_HOME_DIR lib/parvelle)
+set(QUILLON_MENU_DIR share/applications)
+set(QUILLON_SVG_ICON_DIR share/icons/hicolor/scalable/apps)
+set(QUILLON_PNG_ICON_DIR share/icons/hicolor/32x32/apps)
 set(QUILLON_PROGRAMS parvelle korvath parvelle-setup)
 
 foreach(program IN LISTS QUILLON_PROGRAMS)
@@ -18,6 +25,19 @@ foreach(program IN LISTS QUILLON_PROGRAMS)
     message(FATAL_ERROR "install: the program ${program} is not part of this build")
   endif()
 endforeach()
+
+# What every piece of install code below is told: where things go, and where this build's
+# manifest is.
+set(install_places "set(QUILLON_HOME_DIR \"${QUILLON_HOME_DIR}\")
+set(QUILLON_MENU_DIR \"${QUILLON_MENU_DIR}\")
+set(QUILLON_SVG_ICON_DIR \"${QUILLON_SVG_ICON_DIR}\")
+set(QUILLON_PNG_ICON_DIR \"${QUILLON_PNG_ICON_DIR}\")
+set(QUILLON_MANIFEST_FOLDER \"${CMAKE_BINARY_DIR}\")")
+
+# First of all, before anything is written: the folders that are not there yet.
+install(CODE "${install_places}
+include(\"${CMAKE_CURRENT_SOURCE_DIR}/desktop/InstallFolders.cmake\")" COMPONENT Parvelle)
+
 install(TARGETS ${QUILLON_PROGRAMS} RUNTIME DESTINATION ${QUILLON_HOME_DIR} COMPONENT Parvelle)
 install(FILES ${CMAKE_SOURCE_DIR}/app/resources/FINDCOMP.gif RENAME FINDCOMP.AVI
         DESTINATION ${QUILLON_HOME_DIR} COMPONENT Parvelle)
@@ -32,13 +52,15 @@ foreach(program IN LISTS QUILLON_PROGRAMS)
 endforeach()
 
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/desktop/parvelle.svg
-        DESTINATION share/icons/hicolor/scalable/apps COMPONENT Parvelle)
+        DESTINATION ${QUILLON_SVG_ICON_DIR} COMPONENT Parvelle)
 install(FILES ${CMAKE_SOURCE_DIR}/ui/resources/141.png RENAME korvath.png
-        DESTINATION share/icons/hicolor/32x32/apps COMPONENT Parvelle)
+        DESTINATION ${QUILLON_PNG_ICON_DIR} COMPONENT Parvelle)
 
 # The entries name the installed files by the prefix of the install itself (cmake --install
-# --prefix may differ from the configured one), so they are written at install time.
-install(CODE "set(QUILLON_DESKTOP_SOURCE \"${CMAKE_CURRENT_SOURCE_DIR}/desktop\")
+# --prefix may differ from the configured one), so they are written at install time. Last of all,
+# as it writes the manifest's list: no install rule of the build may follow it (setup/ holds all
+# of them).
+install(CODE "${install_places}
+set(QUILLON_DESKTOP_SOURCE \"${CMAKE_CURRENT_SOURCE_DIR}/desktop\")
 set(QUILLON_DESKTOP_WORK \"${CMAKE_CURRENT_BINARY_DIR}/desktop\")
-set(QUILLON_HOME_DIR \"${QUILLON_HOME_DIR}\")
 include(\"${CMAKE_CURRENT_SOURCE_DIR}/desktop/InstallEntries.cmake\")" COMPONENT Parvelle)

@@ -2,6 +2,7 @@
 
 #include "database/setup/DatabaseSetup.h"
 #include "model/app/CheckInstance.h"
+#include "platform/EndSignals.h"
 #include "platform/KnownFolders.h"
 #include "platform/SettingsStore.h"
 #include "platform/UiService.h"
@@ -142,12 +143,7 @@ void CKorvathApp::WatchSignals()
         }
         OnAppExit();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    quillon::CatchEndSignals(OnSignal);
 }
 
 void CKorvathApp::OnAppOpen()

@@ -1,8 +1,8 @@
 #pragma once
 // The Korvath program: prepares the user's data, makes sure only one Korvath runs, puts its icon
 // into the notification area, records its thread and its remote end in Korvath.ini and runs the
-// dialog "Scheduled Tasks" until it ends. Exit, the remote "exit", SIGTERM and SIGINT all end it
-// the same way: the dialog stops a running job and waits for the executer.
+// dialog "Scheduled Tasks" until it ends. Exit, the remote "exit", SIGTERM, SIGINT and SIGHUP all
+// end it the same way: the dialog stops a running job and waits for the executer.
 
 #include "tray/TrayHost.h"
 #include "ui/commands/CommandTarget.h"

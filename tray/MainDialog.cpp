@@ -670,7 +670,9 @@ void CMainDialog::ProcessMsg(CMsg& msg)
                     const std::string tail = record->GetHasFile() == 1
                         ? record->GetFile().GetFileName(true)
                         : record->GetMessageText();
-                    SetStatusText(record->GetStatusName() + ": " + record->GetDetail() + " " + tail);
+                    // One line, whatever the file's name holds.
+                    SetStatusText(
+                        quillon::EscapeControls(record->GetStatusName() + ": " + record->GetDetail() + " " + tail));
                 }
                 break;
             default:

@@ -13,6 +13,7 @@
 #include "model/log/LogStatus.h"
 #include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
+#include "platform/StrUtil.h"
 #include "platform/TextViewer.h"
 #include "platform/UiService.h"
 #include "ui/app/DisplayPacer.h"
@@ -271,7 +272,7 @@ bool CZemDoc::LoadSolutionFile(std::unique_ptr<CZemNode>& root, bool& missing)
         missing = error == ENOENT;
         // A new project has no file yet: it starts as the sample, silently.
         if (error != ENOENT && error != ENOTDIR)
-            ErrorBox("Cannot read the solution file " + path + "\n" + std::strerror(error));
+            ErrorBox("Cannot read the solution file " + quillon::EscapeControls(path) + "\n" + std::strerror(error));
         return false;
     }
     const size_t zero = text.find('\0');
@@ -280,7 +281,7 @@ bool CZemDoc::LoadSolutionFile(std::unique_ptr<CZemNode>& root, bool& missing)
     CZemNode holder;
     root.reset(dynamic_cast<CZemNode*>(holder.LoadTreeFromText(text)));
     if (!root) {
-        ErrorBox("Cannot read the solution file " + path);
+        ErrorBox("Cannot read the solution file " + quillon::EscapeControls(path));
         return false;
     }
     return true;

@@ -8,10 +8,12 @@
 #include "app/doc/ZemDoc.h"
 #include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
+#include "engine/run/TransferReporting.h"
 #include "model/app/AppSettings.h"
 #include "model/app/CheckInstance.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
+#include "platform/StrUtil.h"
 #include "platform/UiService.h"
 #include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
@@ -277,11 +279,14 @@ void CZemDoc::RunItems()
         } catch (const std::exception& error) {
             // A file that failed in the middle leaves the run; it counts as the run's error.
             failed = true;
-            AppendRunText(std::string(error.what()) + "\r\n");
+            AppendRunText(quillon::EscapeControls(error.what()) + "\r\n");
         }
     }
     if (failed || RunState::ErrorCount != 0) {
-        ErrorBox(nullptr, "Found error while backing up files. Please see log information");
+        // A run that the program's end cut off says so, as its log line does.
+        const std::string what =
+            RunEndedByProgram() ? std::string(kRunInterrupted) : std::string("Found error while backing up files");
+        ErrorBox(nullptr, what + ". Please see log information");
         // A program ended with no one there opens no viewer; the log holds the run's lines.
         if (!IsEndingWithoutAsking())
             ShowTextInNotepad(m_strT5);

@@ -289,7 +289,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             return;
         if (document->IsBusy()) {
             m_bCloseWhenRunEnds = true;
-            CMsgSend stop(MSG_STOP, 1);
+            // The program ends: the run says so instead of "Aborted by user", which only Stop is.
+            CMsgSend stop(MSG_STOP, 1, 1);
         } else {
             // The run ended while the question was open.
             QTimer::singleShot(0, this, [this] { close(); });
@@ -433,7 +434,9 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
             if (m_nBusy) {
                 const std::string what = status->GetHasFile() ? status->GetFile().GetFileName()
                                                                : status->GetMessageText();
-                std::string line = status->GetStatusName() + ": " + status->GetDetail() + " " + what;
+                // One line, whatever the file's name holds.
+                std::string line =
+                    quillon::EscapeControls(status->GetStatusName() + ": " + status->GetDetail() + " " + what);
                 if (quillon::CDisplayPacer::Instance().IsPacing()) {
                     m_strKeptPane = std::move(line);
                     m_bPaneKept = true;

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/StrUtil.h"
+#include "platform/VersionJournal.h"
 
 #include <sqlite3.h>
 
@@ -120,5 +121,8 @@ bool PrepareUserData(std::string& error)
 {
     if (!PrepareUserFolders(error))
         return false;
+    // Both programs record their runs' versions in the one journal beside the database, manual
+    // runs (which write no rows) as well as scheduled ones.
+    quillon::UseVersionJournal(CAppSettings::GetVersionJournalFile());
     return CreateDatabaseFile(CAppSettings::GetDatabaseFile(), error);
 }

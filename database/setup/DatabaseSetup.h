@@ -11,6 +11,7 @@
 // is never replaced. FALSE with the cause in error.
 bool CreateDatabaseFile(const std::string& path, std::string& error);
 
-// The start-up step of both programs and of parvelle-setup: the user's folders, then the
-// database file in the database folder. FALSE with the cause in error.
+// The start-up step of both programs and of parvelle-setup: the user's folders, the journal the
+// process's runs record their versions in (CAppSettings::GetVersionJournalFile, made at its first
+// record), then the database file in the database folder. FALSE with the cause in error.
 bool PrepareUserData(std::string& error);

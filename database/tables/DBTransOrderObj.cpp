@@ -1,5 +1,7 @@
 #include "database/tables/DBTransOrderObj.h"
 
+#include "platform/StrUtil.h"
+
 CDBTransOrderObj::CDBTransOrderObj()
 {
     Reset();
@@ -101,10 +103,11 @@ std::string CDBTransOrderObj::GetTransformText() const
 
 std::string CDBTransOrderObj::GetDescription() const
 {
+    // The folders are kept as they are, for the run that reads them back; shown, one item a line.
     return "\r\n//  Operation....." + GetTransformText() + "  //\r\n" +
-           "Status:......." + m_strStatusDescription + "\r\n" +
-           "Source:......." + m_strFromURL + "\r\n" +
-           "Destination:.." + m_strToURL + "\r\n";
+           "Status:......." + quillon::EscapeControls(m_strStatusDescription) + "\r\n" +
+           "Source:......." + quillon::EscapeControls(m_strFromURL) + "\r\n" +
+           "Destination:.." + quillon::EscapeControls(m_strToURL) + "\r\n";
 }
 
 std::span<const CDBColumn<CDBTransOrderObj>> CDBTransOrderObj::Columns()

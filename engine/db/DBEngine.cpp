@@ -737,11 +737,13 @@ bool CDBEngine::WriteLogStatus(int status, const std::string& source,
     m_curLogStatus.m_nPhase = 0;
     m_curLogStatus.m_strService.clear();
     m_curLogStatus.m_nAction = action;
-    m_curLogStatus.m_strFromURL = WithSlashes(source);
-    m_curLogStatus.m_strToURL = WithSlashes(destination);
+    // The rows are read by people (the Details, the database's own tools) and never again as paths:
+    // the names in them are shown with their control characters escaped, as in the log.
+    m_curLogStatus.m_strFromURL = quillon::EscapeControls(WithSlashes(source));
+    m_curLogStatus.m_strToURL = quillon::EscapeControls(WithSlashes(destination));
     m_curLogStatus.SetStatus(status);
     if (!text.empty())
-        m_curLogStatus.m_strStatusDescription += text + ": ";
+        m_curLogStatus.m_strStatusDescription += quillon::EscapeControls(text) + ": ";
     // A failure reported without a text (an exception's closing row) must not hide the error
     // reported just before it.
     if (status == kRowFail && !text.empty()) {

@@ -1,5 +1,6 @@
 #include "engine/ftp/FtpFile.h"
 
+#include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
@@ -16,6 +17,14 @@ using quillon::FtpFileMode;
 
 namespace {
 
+// ".<kind>-<token>-<n>": marks a name as the program's, unique to this process and name.
+std::string UniqueEnding(const char* kind)
+{
+    static const unsigned processToken = std::random_device()();
+    static std::atomic<unsigned> counter{0};
+    return quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
+}
+
 // A name beside the target that no user file is likely to hold: hidden, marked as a part, and
 // unique to this process and upload. The target's name is cut to its first 200 bytes, never inside
 // a UTF-8 sequence, as for the local versions: the whole name then stays below the 255 bytes most
@@ -23,15 +32,34 @@ namespace {
 std::string NameBeside(const std::string& folder, const std::string& name, const char* kind)
 {
     constexpr size_t kKeep = 200;
-    static const unsigned processToken = std::random_device()();
-    static std::atomic<unsigned> counter{0};
-    return folder + "." + quillon::CutUtf8(name, kKeep)
-        + quillon::StrFormat(".%s-%08x-%u", kind, processToken, counter.fetch_add(1) + 1);
+    return folder + "." + quillon::CutUtf8(name, kKeep) + UniqueEnding(kind);
+}
+
+// The shortest of the names beside a target: the mark alone, whatever the target's name.
+std::string ShortestNameBeside(const std::string& folder, const char* kind)
+{
+    return folder + UniqueEnding(kind);
 }
 
 std::string WithReason(const std::string& text, const std::string& reason)
 {
     return reason.empty() ? text : text + " (" + reason + ")";
+}
+
+// The last failing request was refused by the server for good (a reply of 5xx to it), not lost with
+// the connection: another name may be taken where this one was not.
+bool RefusedForGood(const CFtpTransport& connection)
+{
+    const std::string reason = connection.GetErrorText();
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return reason.size() >= 3 && reason[0] == '5' && digit(reason[1]) && digit(reason[2]);
+}
+
+// A note of the log told once a run, with the server's reply that taught it.
+void NoteOncePerRun(const char* key, const std::string& text, const std::string& reply)
+{
+    if (RunState::NotesGiven.insert(key).second)
+        ReportStatus(CLogStatus::kStatus, "Ftp", "Upload", WithReason(text, quillon::TrimAscii(reply)), 2);
 }
 
 } // namespace
@@ -251,28 +279,32 @@ bool CFtpFile::Open(int mode)
         m_pSide->TakeConnection(this);
         m_strUploadPath = path;
         m_bReplacesFile = false;
+        bool isNew = false;
         if (writing) {
             bool exists = true;
             const std::string folder = GetRemoteFolder();
             const std::string name = m_location.GetFileName(true);
             const bool known = m_pSide->HoldsName(folder, name, exists);
             m_bReplacesFile = known && exists;
+            isNew = known && !exists;
             LearnRenames(folder, name);
             if (m_pSide->GetRenames() != CSide::Renames::Refused)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
         bool opened = m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read);
         if (!opened && writing && m_strUploadPath != path)
-            opened = OpenStraightForLength(path);
+            opened = OpenAfterRefusal(path, isNew);
         if (opened) {
             m_bOpen = true;
             m_bWriting = writing;
             return true;
         }
         const std::string reason = m_pConnection->GetErrorText();
+        // A name the server refuses is that file's error, and the run goes on with the others; a
+        // connection that fails is the destination's.
         if (writing)
-            ReportErrorWithPaths(WithReason("Fail to open Ftp file for write: " + path, reason), kErrWriteAccess,
-                "", path);
+            ReportErrorWithPaths(WithReason("Fail to open Ftp file for write: " + path, reason),
+                RefusedForGood(*m_pConnection) ? kErrCopyFile : kErrWriteAccess, "", path);
         else
             ReportErrorWithPaths(WithReason("Fail to open Ftp file for read: " + path, reason), kErrReadAccess, path,
                 "");
@@ -284,22 +316,31 @@ bool CFtpFile::Open(int mode)
     }
 }
 
-bool CFtpFile::OpenStraightForLength(const std::string& path)
+bool CFtpFile::OpenAfterRefusal(const std::string& path, bool isNew)
 {
-    // Only a refusal can be for the name's length, and only where the temporary name is the longer.
-    const std::string reply = m_pConnection->GetLastResponse();
-    const size_t temporary = m_strUploadPath.size() - GetRemoteFolder().size();
-    if (reply.empty() || reply[0] != '5' || temporary <= m_location.GetFileName(true).size())
+    // A connection that failed fails the file; only the server's refusal may be about the name.
+    if (!RefusedForGood(*m_pConnection))
         return false;
-    if (!m_pConnection->OpenFile(path, FtpFileMode::Write))
+    const std::string refusal = m_pConnection->GetErrorText();
+    const std::string shortest = ShortestNameBeside(GetRemoteFolder(), "part");
+    if (m_pConnection->OpenFile(shortest, FtpFileMode::Write)) {
+        m_strUploadPath = shortest;
+        NoteOncePerRun("ftp: shortest temporary names",
+            "The server refuses temporary names longer than the files' own: those go through the shortest "
+            "temporary name instead (the first: " + path + ")",
+            refusal);
+        return true;
+    }
+    // Refused again, so not for the length. A file on the server is only ever replaced by a whole
+    // upload renamed over it: it stays as it is. A file not there yet loses nothing to an upload
+    // straight to its name, whose cut-off part is removed again.
+    if (!isNew || !RefusedForGood(*m_pConnection) || !m_pConnection->OpenFile(path, FtpFileMode::Write))
         return false;
     m_strUploadPath = path;
-    if (m_pSide->FirstStraightForLength())
-        ReportStatus(CLogStatus::kStatus, "Ftp", "Upload",
-            WithReason("The server refuses temporary names longer than the files' own: those go straight to their "
-                       "names (the first: " + path + "), and one cut off leaves a part of its file there",
-                quillon::TrimAscii(reply)),
-            2);
+    NoteOncePerRun("ftp: straight to new names",
+        "The server refuses the temporary names of uploads: new files go straight to their names (the first: " + path
+            + "), one cut off is removed again, and a file already there is not written over",
+        refusal);
     return true;
 }
 

@@ -12,7 +12,10 @@
 // that refuses gets every upload straight to its name, which the log says once, and a failed upload
 // is then removed again while the connection still works. A server whose file system allows
 // shorter names than most may refuse the temporary name (longer than the target's) of a name it
-// takes: that file goes straight to its name too, which the log also says once.
+// takes: that file goes through the shortest temporary name instead, which the log says once a
+// run. Where that is refused too, the refusal is not about the name's length: a file the server
+// holds is then that file's error and stays as it was; only a file the folder's listing showed
+// not to be there goes straight to its name (said once a run), a cut-off part of it removed again.
 
 #include "engine/ftp/FtpTransport.h"
 #include "engine/run/DataFile.h"
@@ -20,7 +23,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 
 class CFtpFile : public CDataFile {
 public:
@@ -44,13 +46,9 @@ public:
         enum class Renames { Unknown, Work, Refused };
         Renames GetRenames() const { return m_renames; }
         void SetRenames(Renames renames) { m_renames = renames; }
-        // TRUE the first time only: an upload went straight to its name because the server
-        // refused its longer temporary name.
-        bool FirstStraightForLength() { return !std::exchange(m_bStraightForLength, true); }
 
     private:
         Renames m_renames = Renames::Unknown;
-        bool m_bStraightForLength = false;
         std::set<std::string> m_folders;
         std::map<std::string, std::set<std::string>> m_names;
         CFtpFile* m_pHolder = nullptr; // not owned
@@ -72,8 +70,9 @@ public:
     // Enters the file's folder, or enters or creates each level from the top. Failures as for
     // CheckSource.
     bool CheckDestination() override;
-    // Opens the remote file for reading or writing; a refused open is reported with code 8
-    // (reading) or 9 (writing).
+    // Opens the remote file for reading or writing; a failed open is reported with code 8
+    // (reading) or 9 (writing), and an upload whose every name the server refused for good with
+    // code 4, as that file's error only.
     bool Open(int mode) override;
     // FALSE, reported with code 8, when the server did not send the whole file.
     bool Read(CByteBuffer& block) override;
@@ -96,9 +95,10 @@ private:
     // Asks the server, in the file's folder, whether it renames files, when the side does not
     // know yet: a server that refuses is noted on the side and in the log.
     void LearnRenames(const std::string& folder, const std::string& name);
-    // After the server refused the upload's temporary name: when that name is the longer and the
-    // refusal permanent, opens the target's own name for writing instead. TRUE when it did.
-    bool OpenStraightForLength(const std::string& path);
+    // After the server refused the upload's temporary name for good: opens the shortest temporary
+    // name for writing instead, or, where that is refused too, the target's own name when isNew
+    // (the target is known not to be there). TRUE when one of them opened.
+    bool OpenAfterRefusal(const std::string& path, bool isNew);
     // Gets rid of an upload's remote part; a failure leaves only a stray temporary file.
     void RemovePartial();
     void EndTransfer();

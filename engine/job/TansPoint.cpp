@@ -177,9 +177,9 @@ std::string CTansPoint::GetDescription() const
     switch (m_nType) {
     case kNone: return "None";
     case kEmail: return "Email";
-    case kFolder: return "Folder\r\n - " + GetLocation();
-    case kFile: return "File\r\n - " + GetLocation();
-    case kNetwork: return "Network\r\n - " + GetLocation();
+    case kFolder: return "Folder\r\n - " + quillon::EscapeControls(GetLocation());
+    case kFile: return "File\r\n - " + quillon::EscapeControls(GetLocation());
+    case kNetwork: return "Network\r\n - " + quillon::EscapeControls(GetLocation());
     case kFtpSite: return "FTP Site:\r\n" + m_login.GetInfoText();
     default: return std::string();
     }

@@ -14,6 +14,7 @@ CLocalCopyTask::CLocalCopyTask(size_t index, uint64_t bytes, std::string sourceP
 bool CLocalCopyTask::Run(const std::atomic<bool>& cancel)
 {
     m_copy.SetCancelFlag(&cancel);
+    m_copy.SetWatch(this);
     m_copy.Prepare(m_sourcePath, m_name, m_targetPath, m_sourceFolder.get(), m_targetFolder.get(), m_staging);
     // The source is read by now: its folder stays open only for the tasks still to run.
     m_sourceFolder.reset();
@@ -24,5 +25,11 @@ bool CLocalCopyTask::Close()
 {
     m_copy.Discard();
     m_targetFolder.reset();
+    return true;
+}
+
+bool CLocalCopyTask::GoOn(uint64_t copied)
+{
+    m_copied.store(copied, std::memory_order_relaxed);
     return true;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-class CLocalCopyTask : public CPutAhead::CTask {
+class CLocalCopyTask : public CPutAhead::CTask, private quillon::ICopyWatch {
 public:
     // The paths are system paths, name the source's own name; sourceFolder the source's folder
     // (none: the source is opened by its path) and targetFolder the target's folder as the end
@@ -30,8 +30,13 @@ public:
     const std::string& GetSourcePath() const { return m_sourcePath; }
     const std::string& GetTargetPath() const { return m_targetPath; }
     quillon::CPreparedCopy& GetCopy() { return m_copy; }
+    // The bytes the copy has written so far; asked by the run's thread while the task runs.
+    uint64_t GetBytesCopied() const { return m_copied.load(std::memory_order_relaxed); }
 
 private:
+    // The worker's copy tells how far it got.
+    bool GoOn(uint64_t copied) override;
+
     std::string m_sourcePath;
     std::string m_name;
     std::string m_targetPath;
@@ -39,4 +44,5 @@ private:
     std::shared_ptr<const quillon::CCopyFolder> m_targetFolder;
     const quillon::CCopyFolder& m_staging;
     quillon::CPreparedCopy m_copy;
+    std::atomic<uint64_t> m_copied{0};
 };

@@ -29,6 +29,47 @@ bool SystemPathOf(const CFtpPath& location, std::string& systemPath, std::string
     return false;
 }
 
+// The system path of a folder given relative to the held root.
+std::string BelowRoot(const CLocalFile::KnownFolder& known, const std::string& relative)
+{
+    std::string path = known.rootPath;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    return path + relative;
+}
+
+// TRUE when relative is one of the refused folders or below one.
+bool IsRefused(const CLocalFile::KnownFolder& known, const std::string& relative)
+{
+    for (const std::string& refused : known.refused) {
+        if (relative.compare(0, refused.size(), refused) == 0
+            && (relative.size() == refused.size() || relative[refused.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+// The destination itself failed, not one folder below it: its root is no longer the folder the
+// run holds (removed, unmounted, the stick pulled), or its file system fails as a whole.
+bool IsDestinationGone(const CLocalFile::KnownFolder& known, const quillon::FolderBeneath& opened)
+{
+    switch (opened.error) {
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ENOTCONN:
+    case ESTALE:
+    case EROFS:
+        return true;
+    default:
+        break;
+    }
+    struct stat held {};
+    struct stat named {};
+    return opened.failedAt.empty() || ::fstat(known.rootFd, &held) != 0
+        || ::stat(known.rootPath.c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+}
+
 } // namespace
 
 CLocalFile::CLocalFile() = default;
@@ -140,8 +181,11 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
     std::string systemFolder;
     std::string relative;
     quillon::FolderBeneath opened;
-    if (ToSystemPath(folder, systemFolder) && quillon::RelativeBelow(known.rootPath, systemFolder, relative)
-        && quillon::OpenFolderBeneath(known.rootFd, relative, true, opened)) {
+    const bool below = ToSystemPath(folder, systemFolder) && quillon::RelativeBelow(known.rootPath, systemFolder, relative);
+    // Its folder's error was told: the file is not put, without another line.
+    if (below && IsRefused(known, relative))
+        return false;
+    if (below && quillon::OpenFolderBeneath(known.rootFd, relative, true, opened)) {
         // What an earlier run that was killed left in a folder this run writes into goes first,
         // at the first entry only: a folder the run made holds nothing of an earlier one, and one
         // it comes back to holds what it put there itself.
@@ -149,7 +193,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
         const bool first = ::fstat(opened.fd.Get(), &folderInfo) != 0
             || known.entered.emplace(folderInfo.st_dev, folderInfo.st_ino).second;
         if (first && !opened.made)
-            quillon::RemoveLeftoverVersions(opened.fd.Get());
+            quillon::RemoveLeftoverVersions(opened.fd.Get(), systemFolder);
         known.path = folder;
         known.made = opened.made;
         known.fd = std::move(opened.fd);
@@ -157,15 +201,22 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
         return true;
     }
     if (opened.error == ELOOP) {
-        std::string link = known.rootPath;
-        if (link.empty() || link.back() != '/')
-            link += '/';
         // As a copy that cannot be written there: the run goes on with the files elsewhere.
-        ReportErrorWithPaths(quillon::kLinkInFolderPlaceText + link + opened.failedAt, kErrCopyFile, "",
+        ReportErrorWithPaths(quillon::kLinkInFolderPlaceText + BelowRoot(known, opened.failedAt), kErrCopyFile, "",
             m_location.GetPath());
         return false;
     }
-    ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
+    if (!below || IsDestinationGone(known, opened)) {
+        ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
+        return false;
+    }
+    // One folder the destination will not have (a name its file system refuses, a folder that
+    // takes nothing new): the files elsewhere still go there.
+    known.refused.push_back(opened.failedAt);
+    const std::string refused = BelowRoot(known, opened.failedAt);
+    ReportErrorWithPaths("Dest folder cannot be made: " + refused + " (" + quillon::SystemErrorText(opened.error)
+            + "); its files are not put",
+        kErrCopyFile, "", refused);
     return false;
 }
 
@@ -302,13 +353,13 @@ bool CLocalFile::CopyTo(CDataFile* destination, bool)
     const bool targetIsNew = local && local->IsNewInItsFolder();
     if (SystemPathOf(m_location, from, reason) && SystemPathOf(destination->GetLocation(), to, reason)) {
         const int folderFd = local ? local->GetFolderFd(to) : -1;
-        // A stop is heard between pieces of the copy, not only before the next file: a large file
-        // is not copied to its end first.
-        const std::atomic<bool>* stop = &RunState::StopRequested;
+        // Between the pieces of the copy a large file shows how far it got, the window's events
+        // are let through and the stop is heard: a large file is not copied to its end first.
+        CFileProgress progress(GetSize());
         quillon::UnkeptMetadata unkept;
         const bool copied = m_opened.fd.IsOpen()
-            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept, stop)
-            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept, stop);
+            ? quillon::CopyOpenedFile(m_opened, to, reason, targetIsNew, folderFd, &unkept, &progress)
+            : quillon::CopyRegularFile(from, to, reason, targetIsNew, folderFd, &unkept, &progress);
         if (copied) {
             if (local)
                 local->NoteUnkept(unkept);
@@ -354,14 +405,18 @@ void CLocalFile::NoteUnkept(const quillon::UnkeptMetadata& unkept) const
     // The destination as the run names it: its root, where this file has one.
     const std::string destination =
         m_pKnownFolder && !m_pKnownFolder->rootPath.empty() ? m_pKnownFolder->rootPath : m_location.GetDriveDir();
+    // A change the file system took and shows otherwise has no error to tell.
+    const auto why = [](int error) {
+        return error == quillon::kShownOtherwise ? std::string() : " (" + quillon::SystemErrorText(error) + ")";
+    };
     if (unkept.mode != 0)
         ReportStatusOncePerRun("mode\n" + destination, "Copy",
-            "Permissions not kept at " + destination + " (" + quillon::SystemErrorText(unkept.mode)
-                + "): the files there have the permissions the file system gives them");
+            "Permissions not kept at " + destination + why(unkept.mode)
+                + ": the files there have the permissions the file system gives them");
     if (unkept.time != 0)
         ReportStatusOncePerRun("time\n" + destination, "Copy",
-            "Last-write times not kept at " + destination + " (" + quillon::SystemErrorText(unkept.time)
-                + "): the files there have the times the file system gives them");
+            "Last-write times not kept at " + destination + why(unkept.time)
+                + ": the files there have the times the file system gives them");
 }
 
 bool CLocalFile::AbortedByUser(CDataFile* destination)

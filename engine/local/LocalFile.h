@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace quillon {
 class CPreparedCopy;
@@ -37,7 +38,9 @@ public:
     // Takes the file information; a missing file is reported (code 11). An entry that cannot be
     // read as a file's bytes (a FIFO, socket or device, a link to a folder) is counted as skipped.
     bool CheckSource() override;
-    // Creates the missing folders of the file's folder; reported (code 11) when that fails.
+    // Creates the missing folders of the file's folder. Below a held root, a folder that cannot be
+    // made is that folder's error (code 4), told once: the files below it fail without another
+    // line, and the run goes on. A destination that is gone itself is reported with code 11.
     bool CheckDestination() override;
     // The folder a destination end made sure of last, shared by its files: a file in the same
     // folder needs no query of it, and in a folder the end made itself no file of its name is
@@ -59,6 +62,8 @@ public:
         // in one is looked for once, before the first file is put there, never among files the
         // end has put itself.
         std::set<std::pair<dev_t, ino_t>> entered;
+        // The folders below the root (relative paths) that could not be made, each reported once.
+        std::vector<std::string> refused;
     };
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
@@ -97,8 +102,8 @@ public:
     // code 1, the destination kept as it was.
     bool CopyTo(CDataFile* destination, bool withLogLines) override;
     // The same copy, prepared ahead: it is committed here, as CopyTo would copy (the stop request
-    // heard first, a failure reported the same way). A target that changed since the preparing is
-    // copied the usual way.
+    // heard first, a failure reported the same way). A target that changed since the preparing,
+    // or that refused the mode or time its file system keeps, is copied the usual way.
     bool CommitPreparedCopy(CDataFile* destination, quillon::CPreparedCopy& copy);
     // Tells, once per run and destination, what a copy to this file could not give it of its
     // source's mode and times because the file system refused it (the copy itself stands).

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,74 @@ constexpr size_t kFewestDescriptorsPerThread = 8;
 // A listing this short is copied on the run's thread alone.
 constexpr size_t kFewestFilesAhead = 2;
 
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// TRUE when the file system shows the file at path under one number whatever the case it is
+// looked up in: asked with a letter of its name in the other ASCII case, which every file system
+// that ignores case reads as the same name.
+bool NumbersFilesForGood(const std::string& path, const struct stat& info)
+{
+    std::string other = path;
+    const size_t nameAt = other.rfind('/') + 1;
+    for (size_t at = other.size(); at > nameAt; --at) {
+        char& c = other[at - 1];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            c = char(c ^ 0x20);
+            struct stat otherInfo {};
+            return ::lstat(other.c_str(), &otherInfo) == 0 && SameFile(info, otherInfo);
+        }
+    }
+    return false;
+}
+
+// TRUE when the file system reads target as the file put under other, a name that folds alike.
+bool ReadsAsOneFile(const std::string& target, const std::string& other)
+{
+    struct stat info {};
+    struct stat otherInfo {};
+    if (::lstat(target.c_str(), &info) != 0 || ::lstat(other.c_str(), &otherInfo) != 0)
+        return false;
+    if (SameFile(info, otherInfo))
+        return true;
+    // Two numbers are two files, unless the file system numbers a file by the name it was looked
+    // up by (FUSE drivers of names, as exfat-fuse). There two files stand in their folder's listing
+    // under both names as they are, at a piece where the two paths differ; where that cannot be
+    // seen (a name not listed as it is: a driver that lists names in lower case, or the first
+    // file's entry kept under an older spelling), they are taken as one: the second file is
+    // refused rather than put over the first.
+    if (NumbersFilesForGood(other, otherInfo))
+        return false;
+    // Both are absolute, with as many pieces: "/" folds only as itself.
+    size_t at = 0;
+    size_t targetAt = 0;
+    for (;;) {
+        const size_t end = other.find('/', at);
+        const size_t targetEnd = target.find('/', targetAt);
+        const std::string_view piece = std::string_view(other).substr(at, end == std::string::npos ? end : end - at);
+        const std::string_view targetPiece =
+            std::string_view(target).substr(targetAt, targetEnd == std::string::npos ? targetEnd : targetEnd - targetAt);
+        if (piece != targetPiece) {
+            std::vector<quillon::FolderEntry> entries;
+            if (!quillon::ListFolder(at > 1 ? other.substr(0, at - 1) : std::string("/"), entries))
+                return true;
+            const auto listed = [&entries](std::string_view name) {
+                return std::any_of(entries.begin(), entries.end(),
+                    [name](const quillon::FolderEntry& entry) { return entry.name == name; });
+            };
+            if (listed(piece) && listed(targetPiece))
+                return false;
+        }
+        if (end == std::string::npos || targetEnd == std::string::npos)
+            break;
+        at = end + 1;
+        targetAt = targetEnd + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 CLocalSource::CLocalSource(const CZemItem& item) : CSource(item) {}
@@ -54,7 +123,7 @@ bool CLocalSource::Enumerate()
     if (!m_sourceRoot.Exists() && m_sourceRoot.IsUncPath() && !ConnectNetworkShare(m_sourceRoot, *this))
         return false;
     if (!m_sourceRoot.Exists()) {
-        ReportError(kErrConnect, "Source does not exists");
+        ReportError(kErrConnect, "Source does not exists: " + m_sourceRoot.GetPath());
         return false;
     }
     auto* root = new CMFCObjNode("ROOT", 0);
@@ -111,8 +180,7 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 void CLocalSource::Close()
 {
     EndPutAhead();
-    m_put.clear();
-    m_putFolders.clear();
+    m_put.Clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     m_listed.clear();
@@ -122,8 +190,7 @@ void CLocalSource::Close()
 
 bool CLocalSource::OpenDestination()
 {
-    m_put.clear();
-    m_putFolders.clear();
+    m_put.Clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
     if (m_destinationRoot.FolderExists())
@@ -134,7 +201,7 @@ bool CLocalSource::OpenDestination()
         if (m_destinationRoot.FolderExists())
             return HoldRoot();
     }
-    ReportError(kErrConnect, "Destination does not exists");
+    ReportError(kErrConnect, "Destination does not exists: " + m_destinationRoot.GetPath());
     return false;
 }
 
@@ -145,7 +212,7 @@ bool CLocalSource::HoldRoot()
     if (ToSystemPath(m_destinationRoot.GetDriveDir(), folder))
         m_root.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_root.IsOpen()) {
-        ReportError(kErrConnect, "Destination does not exists");
+        ReportError(kErrConnect, "Destination does not exists: " + m_destinationRoot.GetPath());
         return false;
     }
     m_knownFolder.rootFd = m_root.Get();
@@ -189,6 +256,8 @@ void CLocalSource::StartPutAhead(CSource& from)
     }
     m_pAheadFrom = local;
     m_aheadNext = 0;
+    // Every listed file may be put.
+    m_put.Reserve(local->m_listed.size());
     m_aheadFolder = AheadFolder();
     m_bReplacedAhead = false;
     m_pAhead = std::make_unique<CPutAhead>(threads, filesAhead, kBytesAhead, &RunState::StopRequested);
@@ -265,8 +334,18 @@ std::unique_ptr<CLocalCopyTask> CLocalSource::TakePreparedCopy(const CDataFile* 
     const size_t index = local->GetListIndex();
     if (!FeedPutAhead())
         return nullptr;
-    // Tasks of files that were not put (none in the run's loop) are undone on the way.
-    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->Take(index);
+    // Tasks of files that were not put (none in the run's loop) are undone on the way. While the
+    // run waits for a copy, the window hears how far it got and handles its events.
+    std::optional<CFileProgress> waited;
+    size_t waitedFor = SIZE_MAX;
+    std::unique_ptr<CPutAhead::CTask> task = m_pAhead->Take(index, [&](const CPutAhead::CTask& oldest) {
+        const auto& copy = static_cast<const CLocalCopyTask&>(oldest);
+        if (waitedFor != copy.GetIndex()) {
+            waitedFor = copy.GetIndex();
+            waited.emplace(copy.GetBytes());
+        }
+        waited->GoOn(copy.GetBytesCopied());
+    });
     if (m_pAhead->IsHalted()) {
         // A worker ran short of descriptors or disk room: what the later files' copies hold is
         // given back before this one is put (the usual way, unless its copy was made whole), and
@@ -304,11 +383,9 @@ bool CLocalSource::PutFile(CDataFile* file)
     const bool put = PutFileWith(file, [&](CDataFile& destination) {
         // Two names of one folder that differ only by case are one file where the destination
         // ignores case: the second is refused, the first stays.
-        std::string target;
         std::string putAlready;
-        const bool known = ToSystemPath(destination.GetLocation().GetPath(), target);
-        const std::string folded = known ? quillon::ToLowerAscii(target) : std::string();
-        if (known && IsPutUnderOtherCase(target, folded, putAlready)) {
+        const bool known = ToSystemPath(destination.GetLocation().GetPath(), m_target);
+        if (known && IsPutUnderOtherCase(m_target, putAlready)) {
             ReportFileError(kErrCopyFile,
                 "Copy file " + file->GetLocation().GetFileName(true) + " to " + destination.GetLocationText()
                     + " (a file of the same name in other case was put already: " + putAlready + ")",
@@ -328,7 +405,7 @@ bool CLocalSource::PutFile(CDataFile* file)
             m_bReplacedAhead = m_bReplacedAhead || (copied && replaces);
         }
         if (copied && known)
-            RememberPut(target, folded);
+            m_put.Remember(m_target);
         return copied;
     });
     // What the copy still holds is closed by a worker.
@@ -338,51 +415,16 @@ bool CLocalSource::PutFile(CDataFile* file)
     return put;
 }
 
-bool CLocalSource::IsPutUnderOtherCase(
-    const std::string& target, const std::string& folded, std::string& putAlready) const
+bool CLocalSource::IsPutUnderOtherCase(const std::string& target, std::string& putAlready)
 {
-    const auto found = m_put.find(std::hash<std::string>{}(folded));
-    if (found == m_put.end())
-        return false;
-    putAlready = m_putFolders[found->second.folder] + found->second.name;
-    if (putAlready == target)
-        return false;
-    // One file under both names where the file system numbers files for good (casefold folders,
-    // NTFS); where it numbers them by the name looked up (FUSE file systems of names, as exFAT's),
-    // the first piece where the two differ is no entry of its folder, though the target is found.
-    struct stat info {};
-    struct stat other {};
-    if (::lstat(target.c_str(), &info) != 0)
-        return false;
-    if (::lstat(putAlready.c_str(), &other) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino)
-        return true;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = target.find('/', start);
-        const size_t stop = end == std::string::npos ? target.size() : end;
-        if (target.compare(start, stop - start, putAlready, start, stop - start) != 0)
-            break;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
+    m_put.LookUp(target, m_putEarlier);
+    for (const std::string& earlier : m_putEarlier) {
+        if (earlier != target && ReadsAsOneFile(target, earlier)) {
+            putAlready = earlier;
+            return true;
+        }
     }
-    const size_t end = target.find('/', start);
-    const std::string piece = target.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::vector<quillon::FolderEntry> entries;
-    if (!quillon::ListFolder(start > 1 ? target.substr(0, start - 1) : std::string("/"), entries))
-        return false;
-    return std::none_of(entries.begin(), entries.end(),
-        [&piece](const quillon::FolderEntry& entry) { return entry.name == piece; });
-}
-
-void CLocalSource::RememberPut(const std::string& target, const std::string& folded)
-{
-    const size_t slash = target.rfind('/');
-    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    if (m_putFolders.empty() || m_putFolders.back().compare(0, std::string::npos, target, 0, nameAt) != 0)
-        m_putFolders.emplace_back(target, 0, nameAt);
-    m_put.emplace(std::hash<std::string>{}(folded),
-        PutTarget {static_cast<uint32_t>(m_putFolders.size() - 1), target.substr(nameAt)});
+    return false;
 }
 
 bool CLocalSource::ShouldSkip(CDataFile* file)

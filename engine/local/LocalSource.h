@@ -5,6 +5,7 @@
 // with the system's copy.
 
 #include "engine/local/LocalFile.h"
+#include "engine/local/PutTargets.h"
 #include "engine/run/Source.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileInfo.h"
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CLocalCopyTask;
@@ -73,13 +73,10 @@ private:
     std::unique_ptr<CLocalCopyTask> TakePreparedCopy(const CDataFile* file);
     // Ends the copies ahead: those not taken are undone; the replacements placed are flushed.
     void EndPutAhead();
-    // TRUE, with the target put already, when this run put a file under a name that differs from
-    // target (a system path; folded: it in lower case) only by case, and the file system reads
-    // target as that file: a destination that ignores case holds one of the two. Asked of the
-    // file system only then.
-    bool IsPutUnderOtherCase(const std::string& target, const std::string& folded, std::string& putAlready) const;
-    // Remembers the target (a system path; folded: it in lower case) as put by this run.
-    void RememberPut(const std::string& target, const std::string& folded);
+    // TRUE, with the target put already, when this run put a file under a name that folds as
+    // target's (a system path) and the file system reads target as that file: a destination that
+    // ignores case holds one of the two. Asked of the file system only then.
+    bool IsPutUnderOtherCase(const std::string& target, std::string& putAlready);
 
     std::vector<ListedEntry> m_listed;
     // The destination root's folder, and the destination folder made sure of last (see
@@ -102,16 +99,10 @@ private:
     };
     AheadFolder m_aheadFolder;
     CPlaces m_places;
-    // The targets this run put, by the hash of their paths in lower case: the path as put, kept as
-    // its folder (an index into m_putFolders, which the files of one folder share) and its name.
-    // Hashes keep the memory per file small; a hash that meets another path's only leads to the
-    // file system's answer, which tells two files apart.
-    struct PutTarget {
-        uint32_t folder = 0;
-        std::string name;
-    };
-    std::unordered_map<size_t, PutTarget> m_put;
-    std::vector<std::string> m_putFolders;
+    // The targets this run put; the look-up's candidates; the target of the file being put.
+    CPutTargets m_put;
+    std::vector<std::string> m_putEarlier;
+    std::string m_target;
     std::unique_ptr<CLocalCopyTask> m_pPrepared;
     std::unique_ptr<CPutAhead> m_pAhead;
 };

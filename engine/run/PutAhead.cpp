@@ -109,7 +109,7 @@ bool CPutAhead::Go()
     return true;
 }
 
-void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
+void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock, const WhileWaiting& whileWaiting)
 {
     const CTask& oldest = *m_tasks.front();
     const auto ready = [&] {
@@ -120,21 +120,27 @@ void CPutAhead::WaitForOldestLocked(std::unique_lock<std::mutex>& lock)
     // Published before the task is looked at again, as a worker marks a task done before it looks
     // whether it is waited for: one of the two sees the other's.
     m_waitFor.store(oldest.m_number);
-    if (!m_pStop) {
+    if (!m_pStop && !whileWaiting) {
         m_doneCv.wait(lock, ready);
     } else {
         // The task may be a long copy, which hears the pool's flag between its pieces, not the
         // stop: the stop is handed on to it. A task cut short is still done, and wakes this thread.
         while (!ready()) {
-            if (m_pStop->load(std::memory_order_relaxed) && !m_cancel.load(std::memory_order_relaxed))
+            if (m_pStop && m_pStop->load(std::memory_order_relaxed) && !m_cancel.load(std::memory_order_relaxed))
                 m_cancel.store(true);
-            m_doneCv.wait_for(lock, kStopLookedAtEvery);
+            if (m_doneCv.wait_for(lock, kStopLookedAtEvery, ready) || !whileWaiting)
+                continue;
+            // Without the lock: the workers go on meanwhile. Only this thread takes tasks away, so
+            // the oldest stays where it is.
+            lock.unlock();
+            whileWaiting(oldest);
+            lock.lock();
         }
     }
     m_waitFor.store(0);
 }
 
-std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
+std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index, const WhileWaiting& whileWaiting)
 {
     // Destroyed once the lock is let go: tasks of places passed, and retired ones closed.
     std::vector<std::unique_ptr<CTask>> passed;
@@ -162,7 +168,7 @@ std::unique_ptr<CPutAhead::CTask> CPutAhead::Take(size_t index)
             wake = Wake::kNone;
         }
         while (!task && !m_tasks.empty() && m_tasks.front()->m_index <= index) {
-            WaitForOldestLocked(lock);
+            WaitForOldestLocked(lock, whileWaiting);
             std::unique_ptr<CTask> oldest = std::move(m_tasks.front());
             m_tasks.pop_front();
             m_claimed -= m_claimed > 0 ? 1 : 0;

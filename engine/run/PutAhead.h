@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,8 @@ public:
         // on another has both wait on the allocator's lock). FALSE: the worker destroys it.
         virtual bool Close() { return false; }
         size_t GetIndex() const { return m_index; }
+        // What the task costs the look-ahead: the bytes of its file.
+        uint64_t GetBytes() const { return m_bytes; }
 
     private:
         friend class CPutAhead;
@@ -85,11 +88,16 @@ public:
     // could be started (the system gives the process no more threads): the tasks are never run
     // then. Workers that could not be started are not asked for again; those that were do it all.
     bool Go();
+    // Called on the run's thread while it sleeps on a task that has not run yet, each time it
+    // looks at the stop (see above), without the pool's lock: the task goes on meanwhile, and may
+    // be asked how far it got. What the call lets happen on this thread (the window's events, a
+    // Stop pressed there) is heard at once.
+    using WhileWaiting = std::function<void(const CTask& task)>;
     // The task of list place index once it has run (or once the look-ahead has halted before it
     // was begun: it then never runs). Those of earlier places are destroyed on the way: their
     // files were not put. Null when the oldest task left is of a later place, or there is none.
     // The tasks right behind it that have run come along under the same lock, for the next takes.
-    std::unique_ptr<CTask> Take(size_t index);
+    std::unique_ptr<CTask> Take(size_t index, const WhileWaiting& whileWaiting = {});
     // The oldest task as Take gives it; null when there is none.
     std::unique_ptr<CTask> TakeOldest();
     // TRUE once a task ran short of descriptors or disk room (see above).
@@ -110,7 +118,7 @@ private:
     Wake HandOverLocked(std::vector<std::unique_ptr<CTask>>& closed);
     // Under the lock: waits until the oldest task may be taken; with a stop, cancels the tasks
     // first.
-    void WaitForOldestLocked(std::unique_lock<std::mutex>& lock);
+    void WaitForOldestLocked(std::unique_lock<std::mutex>& lock, const WhileWaiting& whileWaiting);
     // After a worker ran the task at place done of its turn (numbers and bytes: the turn's
     // tasks'): wakes the run's thread if it sleeps on a task of the turn up to there and has
     // waited long enough (see kTasksPerWakeUp).

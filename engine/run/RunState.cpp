@@ -3,6 +3,7 @@
 void RunState::ResetForRun()
 {
     StopRequested.store(false);
+    StopEndsProgram.store(false);
     // A process runs many jobs: the opening rows of this one carry no action of the one before.
     CurrentAction = kActionNone;
     LastErrorCode = 0;

@@ -5,8 +5,8 @@
 // indentation of log lines belongs here too; it lives in the model (GetLogDepth), where the log
 // lines are made.
 //
-// Everything but the stop request is touched only by the thread of the run. The stop request is
-// written by whichever thread broadcasts the stop message and read by the run between blocks.
+// Everything but the stop request and its reason is touched only by the thread of the run. They
+// are written by whichever thread broadcasts the stop message and read by the run between blocks.
 
 #include <atomic>
 #include <set>
@@ -27,6 +27,9 @@ struct RunState {
     // Set by a statistics object made with an engine; cleared by that engine when it ends.
     static inline IRunEngine* BoundEngine = nullptr;
     static inline std::atomic<bool> StopRequested{false};
+    // The stop request was made by the program's end (its window closed, or it was ended by a
+    // signal, during the run), not by the user's Stop; set and cleared with the request.
+    static inline std::atomic<bool> StopEndsProgram{false};
     static inline int CurrentAction = kActionNone;
     static inline int LastErrorCode = 0;
     static inline int ErrorCount = 0;

@@ -28,8 +28,12 @@ CListener& StopDelegate()
 
 void ApplyStopMessage(const CMsg& msg)
 {
-    if (msg.GetId() == MSG_STOP)
-        RunState::StopRequested.store(msg.GetA().IsInt() && msg.GetA().GetInt() == 1);
+    if (msg.GetId() != MSG_STOP)
+        return;
+    const bool stop = msg.GetA().IsInt() && msg.GetA().GetInt() == 1;
+    // The reason first: a run that finds the request finds whose it is.
+    RunState::StopEndsProgram.store(stop && msg.GetB().IsInt() && msg.GetB().GetInt() == 1);
+    RunState::StopRequested.store(stop);
 }
 
 CStatistic::CStatistic(IRunEngine* engine)

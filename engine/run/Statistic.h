@@ -37,5 +37,6 @@ private:
     std::string m_strNumber;
 };
 
-// The stop rule that every statistics object applies to a message.
+// The stop rule that every statistics object applies to a message: message 15 with a = 1 asks the
+// run to stop, and with b = 1 as well says that the program's end asks it.
 void ApplyStopMessage(const CMsg& msg);

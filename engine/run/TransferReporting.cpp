@@ -8,11 +8,20 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgProgress.h"
 #include "model/bus/MsgSend.h"
+#include "model/bus/ProgressMessages.h"
 #include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
 #include "platform/StrUtil.h"
+#include "platform/UiService.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace {
+
+// The smallest work whose progress shows on bar 0: a few pieces of a copy. Quicker work only lets
+// the window's events through when it takes long.
+constexpr uint64_t kFileProgressFromBytes = uint64_t(16) << 20;
 
 void AppendToLog(const CLogStatus& record)
 {
@@ -33,6 +42,15 @@ std::string LocationText(const CDataFile* file)
     return file ? file->GetLocationText() : std::string();
 }
 
+// Broadcasts and logs a record whose texts are written as they are.
+void SendRecord(int code, const std::string& category, const std::string& detail, const std::string& text,
+    int hasFile)
+{
+    auto record = std::make_unique<CLogStatus>();
+    record->Compose(code, category, detail, text, hasFile);
+    SendAndLog(std::move(record));
+}
+
 } // namespace
 
 std::string ExceptionMessageText(const std::exception& error)
@@ -43,9 +61,9 @@ std::string ExceptionMessageText(const std::exception& error)
 void ReportStatus(int code, const std::string& category, const std::string& detail, const std::string& text,
     int hasFile)
 {
-    auto record = std::make_unique<CLogStatus>();
-    record->Compose(code, category, detail, text, hasFile);
-    SendAndLog(std::move(record));
+    // The texts name files and folders, whose names may hold control characters: escaped, so that
+    // the log and the windows get one line for the record, whatever the names.
+    SendRecord(code, category, quillon::EscapeControls(detail), quillon::EscapeControls(text), hasFile);
 }
 
 void ReportStatusOncePerRun(const std::string& key, const std::string& detail, const std::string& text)
@@ -98,17 +116,25 @@ void ReportFileError(int code, const std::string& detail, const CDataFile* sourc
 void ReportRunStopped(const CDataFile* source, const CDataFile* destination)
 {
     // The program's end stops an engine's run only after it told the engine that it is ending, so
-    // a stop found while the engine is ending is the end's. Only a bound engine's run is a launch.
+    // a stop found while the engine is ending is the end's, and its launch runs again. Another
+    // run's stop is the end's when the stop message said so.
     const IRunEngine* engine = RunState::BoundEngine;
-    if (!engine || !engine->IsEnding()) {
+    const bool launchRunsAgain = engine && engine->IsEnding();
+    if (!launchRunsAgain && !RunState::StopEndsProgram.load()) {
         ReportFileError(kErrAbortedByUser, "Aborted by user", source, destination);
         return;
     }
     // Counted as the user's stop is, so the run ends at once and does not end Processed.
     RunState::LastErrorCode = kErrAbortedByUser;
     ++RunState::ErrorCount;
-    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", kRunEndedByProgram);
-    ReportFileEvent(kRowFail, source, destination, kRunEndedByProgram);
+    const char* const text = launchRunsAgain ? kRunEndedByProgram : kRunInterrupted;
+    ReportStatus(CLogStatus::kError, "Sys", "ERROR:", text);
+    ReportFileEvent(kRowFail, source, destination, text);
+}
+
+bool RunEndedByProgram()
+{
+    return RunState::LastErrorCode == kErrAbortedByUser && RunState::StopEndsProgram.load();
 }
 
 void ReportTransferException(const std::exception& error, const CStatistic* reporter)
@@ -148,7 +174,8 @@ void WriteRunStatistics()
     const std::string line = quillon::StrFormat("Errors: %d, Skipped: %d, Processed: %d, Total: %d",
         RunState::ErrorCount, RunState::SkippedCount, RunState::ProcessedCount,
         RunState::ErrorCount + RunState::SkippedCount + RunState::ProcessedCount);
-    ReportStatus(CLogStatus::kStatus, "TR:", "", line + "\r\n");
+    // Numbers only, and a line end of its own that ends the run's block of lines.
+    SendRecord(CLogStatus::kStatus, "TR:", "", line + "\r\n", 0);
 }
 
 bool CanContinueRun()
@@ -171,4 +198,36 @@ void HideRunProgress()
 void SetRunProgress(int position, const std::string& text)
 {
     CMsgProgress{PROGRESS_BAR_RUN, position, text};
+}
+
+CFileProgress::~CFileProgress()
+{
+    if (m_bShown)
+        CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_HIDE, 0};
+}
+
+bool CFileProgress::GoOn(uint64_t done)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_due = now + kFileProgressEvery;
+    } else if (now >= m_due) {
+        if (m_size >= kFileProgressFromBytes) {
+            if (!m_bShown) {
+                m_bShown = true;
+                // Bar values are ints: a file of 2 GiB or more is counted in larger units.
+                while ((m_size >> m_shift) > uint64_t(INT_MAX))
+                    ++m_shift;
+                CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_RANGE, static_cast<int>(m_size >> m_shift)};
+                ShowFileProgress();
+            }
+            SetFileProgress(static_cast<int>(std::min(done, m_size) >> m_shift), "");
+        }
+        // The windows that show the bar let their events through as it moves; a run shown by none
+        // still has them handled here.
+        quillon::Ui().PumpMessages();
+        m_due = std::chrono::steady_clock::now() + kFileProgressEvery;
+    }
+    return !RunState::StopRequested.load();
 }

@@ -51,7 +51,7 @@ void CZipArchive::Create(const std::string& path)
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     m_folder.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (m_folder.IsOpen())
-        quillon::RemoveLeftoverVersions(m_folder.Get());
+        quillon::RemoveLeftoverVersions(m_folder.Get(), folder);
     if (!m_file.Open(path, reason, m_folder.Get()))
         throw CZipException("Cannot create the archive " + path + ": " + reason);
     m_bOpen = true;

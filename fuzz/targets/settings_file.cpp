@@ -18,6 +18,7 @@
 using quillon::CSettingsStore;
 using quillon::EqualsNoCaseAscii;
 using quillon::fuzz::Printable;
+using quillon::fuzz::WriteFile;
 
 namespace {
 
@@ -25,15 +26,6 @@ std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    FUZZ_CHECK(out.good(), "cannot write the settings file " + path);
 }
 
 } // namespace

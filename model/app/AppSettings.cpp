@@ -244,6 +244,11 @@ std::string CAppSettings::GetDatabaseFile()
     return GetDatabaseFolder() + "Parvelle.db";
 }
 
+std::string CAppSettings::GetVersionJournalFile()
+{
+    return GetDatabaseFolder() + "Versions.journal";
+}
+
 std::string CAppSettings::GetLogFileName()
 {
     const struct tm now = quillon::LocalTime(quillon::Now());

@@ -58,6 +58,9 @@ public:
     static std::string GetZipFolder();
     static std::string GetDatabaseFolder();
     static std::string GetDatabaseFile();
+    // The record of the versions runs make where a disk stores no mark on them (see
+    // quillon::CVersionJournal), beside the database.
+    static std::string GetVersionJournalFile();
     // "Parvelle_YYYY_MM.log" for the current local month.
     static std::string GetLogFileName();
     static std::string GetLogFilePath();

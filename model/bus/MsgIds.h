@@ -6,7 +6,7 @@ constexpr int MSG_RUN_START = 9;                // a = 0
 constexpr int MSG_RUN_END = 10;                 // a = 0
 constexpr int MSG_WAIT = 11;                    // a = 1 show, 0 hide; b = the text, "" on hide
 constexpr int MSG_STATUS = 13;                  // payload = a copy of the CLogStatus record
-constexpr int MSG_STOP = 15;                    // a = 1
+constexpr int MSG_STOP = 15;                    // a = 1; b = 1 when the program ends
 constexpr int MSG_PROGRESS = 16;                // code = command, c = bar
 constexpr int MSG_FTP_TEMPLATE_SELECTED = 18;   // a = the template node or NULL
 constexpr int MSG_FTP_NODE_CHOSEN = 19;         // a = the FTP tree node or NULL

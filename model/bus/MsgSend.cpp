@@ -9,6 +9,11 @@ CMsgSend::CMsgSend(int id, int a) : CMsg(id, a, 0)
     Send();
 }
 
+CMsgSend::CMsgSend(int id, int a, int b) : CMsg(id, a, b)
+{
+    Send();
+}
+
 CMsgSend::CMsgSend(int id, CObj* a) : CMsg(id, 0, 0)
 {
     m_a = a;

@@ -8,6 +8,8 @@ class CMsgSend : public CMsg {
 public:
     // Message id with a as an integer and b = 0.
     CMsgSend(int id, int a);
+    // Message id with a and b as integers.
+    CMsgSend(int id, int a, int b);
     // Message id with an object (a tree node) as a and b = 0.
     CMsgSend(int id, CObj* a);
     // Message 11 (MSG_WAIT) with a text as b.

@@ -83,8 +83,9 @@ bool WriteBannerLocked(LogState& state, const std::string& tag, const std::strin
     bool withTime)
 {
     const std::string stamp = withTime ? CLogFile::GetTimeStamp() : std::string();
+    // A banner is one line, whatever the text names (a solution's path, a box's text).
     return FlushLocked(state, quillon::StrFormat("%-10s : %s  %-50s%s", tag.c_str(), stamp.c_str(),
-        text.c_str(), "\r\n"));
+        quillon::EscapeControls(text).c_str(), "\r\n"));
 }
 
 bool LogOSVersionLocked(LogState& state)

@@ -162,13 +162,25 @@ void AppendPadded(std::string& line, const std::string& text, size_t width)
         line.append(width - length, ' ');
 }
 
+// The file's name or path as "%-<width>s" prints it, its control characters shown escaped: a name
+// may hold any byte but "/", and one with a line break would otherwise write a line of its own.
+void AppendNamePadded(std::string& line, const std::string& name, size_t width)
+{
+    const size_t start = line.size();
+    quillon::AppendEscapedControls(line, name);
+    const size_t length = line.size() - start;
+    if (length < width)
+        line.append(width - length, ' ');
+}
+
 } // namespace
 
 void CLogStatus::FormatLine()
 {
     // "<time> <category, 6 wide> <indent> <status, 16 wide> <detail> <tail> ", the tail being
     // "<name, 24 wide>  <path>" for a file and the message otherwise. Built by hand: a line is
-    // written for every file of a run.
+    // written for every file of a run. A run's reports escape the names in their texts
+    // themselves; the file of a record stays as it is for the listeners and is escaped here.
     const int depth = GetLogDepth();
     std::string line;
     line.reserve(128 + m_strTimeText.size() + m_strDetail.size() + m_file.GetPath().size() + m_strMessage.size());
@@ -183,9 +195,9 @@ void CLogStatus::FormatLine()
     AppendPadded(line, m_strDetail, 0);
     line += ' ';
     if (m_nHasFile == 1) {
-        AppendPadded(line, m_file.GetFileName(true), 24);
+        AppendNamePadded(line, m_file.GetFileName(true), 24);
         line += "  ";
-        AppendPadded(line, m_file.GetPath(), 0);
+        AppendNamePadded(line, m_file.GetPath(), 0);
     } else {
         AppendPadded(line, m_strMessage, 0);
     }

@@ -99,7 +99,11 @@ void MainWindowShots(const ShotTaker& shots)
     CZemDoc* doc = window.Doc();
     doc->SelectNode(static_cast<CZemNode*>(doc->GetRoot()->FindByName("FromMy SourceFiles")));
     shots.save("parvelle-SampleProject - Parvelle.png", frame);
+    // A first start writes its sample at once, so the question comes only for a change made since;
+    // the box is cancelled and the change dropped, so no later picture asks it again.
+    doc->SetModifiedFlag(true);
     shots.grabBox("parvelle-Save data.png", [doc] { doc->SaveModified(); });
+    doc->SetModifiedFlag(false);
 
     // A wait notice: the wait window under the cursor and the dots in pane 0.
     frame->GetWaitDlg()->SetAnimationPath(QUILLON_SOURCE_DIR "/app/resources/FINDCOMP.gif");

@@ -1,9 +1,7 @@
-# Run by the install: writes the desktop entries of both programs and Korvath's autostart entry
-# for the prefix being installed to, and installs them (so they land in the install manifest).
-#
-# The autostart folder: $QUILLON_AUTOSTART_DIR when set; else, for a prefix inside the user's
-# home, the user's own ($XDG_CONFIG_HOME/autostart, or ~/.config/autostart), and for any other
-# prefix the system's (/etc/xdg/autostart), which starts Korvath at every user's login.
+# Run by the install, last: writes the desktop entries of both programs and Korvath's autostart
+# entry for the prefix being installed to and installs them, then sets the list the manifest is
+# written from (desktop/InstallFolders.cmake ran first and found the autostart folder, the stage
+# and the folders this install made).
 
 set(prefix "${CMAKE_INSTALL_PREFIX}")
 set(home "${prefix}/${QUILLON_HOME_DIR}")
@@ -15,25 +13,8 @@ if(home MATCHES "[\"`$\\\\]")
 endif()
 set(QUILLON_EXEC_PARVELLE "\"${home}/parvelle\"")
 set(QUILLON_EXEC_KORVATH "\"${home}/korvath\"")
-set(QUILLON_ICON_PARVELLE "${prefix}/share/icons/hicolor/scalable/apps/parvelle.svg")
-set(QUILLON_ICON_KORVATH "${prefix}/share/icons/hicolor/32x32/apps/korvath.png")
-
-set(autostart "$ENV{QUILLON_AUTOSTART_DIR}")
-if(autostart STREQUAL "")
-  set(user_home "$ENV{HOME}")
-  string(REGEX REPLACE "/+$" "" user_home "${user_home}")
-  string(LENGTH "${user_home}/" length)
-  string(SUBSTRING "${prefix}/" 0 ${length} start)
-  if(NOT user_home STREQUAL "" AND start STREQUAL "${user_home}/")
-    set(config "$ENV{XDG_CONFIG_HOME}")
-    if(NOT config MATCHES "^/")
-      set(config "${user_home}/.config")
-    endif()
-    set(autostart "${config}/autostart")
-  else()
-    set(autostart "/etc/xdg/autostart")
-  endif()
-endif()
+set(QUILLON_ICON_PARVELLE "${prefix}/${QUILLON_SVG_ICON_DIR}/parvelle.svg")
+set(QUILLON_ICON_KORVATH "${prefix}/${QUILLON_PNG_ICON_DIR}/korvath.png")
 
 set(work "${QUILLON_DESKTOP_WORK}")
 file(MAKE_DIRECTORY "${work}/applications" "${work}/autostart")
@@ -43,6 +24,28 @@ configure_file("${QUILLON_DESKTOP_SOURCE}/korvath.desktop.in" "${work}/applicati
                @ONLY)
 configure_file("${QUILLON_DESKTOP_SOURCE}/korvath-autostart.desktop.in"
                "${work}/autostart/korvath.desktop" @ONLY)
-file(INSTALL DESTINATION "${prefix}/share/applications" TYPE FILE
+file(INSTALL DESTINATION "${prefix}/${QUILLON_MENU_DIR}" TYPE FILE
      FILES "${work}/applications/parvelle.desktop" "${work}/applications/korvath.desktop")
-file(INSTALL DESTINATION "${autostart}" TYPE FILE FILES "${work}/autostart/korvath.desktop")
+file(INSTALL DESTINATION "${QUILLON_AUTOSTART_FOLDER}" TYPE FILE
+     FILES "${work}/autostart/korvath.desktop")
+
+# The manifest names what this install wrote, where it wrote it: CMake lists the paths without
+# the stage of a staged install, and uninstall would take them for files of the system. The
+# folders it made follow, each with a trailing "/", deepest first. A stage that names no place
+# (relative) leaves the list empty, so no uninstall removes anything by it.
+if(QUILLON_STAGE_LISTED)
+  set(listed "")
+  foreach(path IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    string(REGEX REPLACE "/+" "/" path "${QUILLON_STAGE}/${path}")
+    list(APPEND listed "${path}")
+  endforeach()
+  list(SORT QUILLON_MADE_FOLDERS ORDER DESCENDING)
+  foreach(folder IN LISTS QUILLON_MADE_FOLDERS)
+    list(APPEND listed "${folder}/")
+  endforeach()
+  set(CMAKE_INSTALL_MANIFEST_FILES "${listed}")
+else()
+  message(STATUS "install: DESTDIR=$ENV{DESTDIR} is no absolute path; the manifest lists nothing "
+                 "to remove, so uninstall leaves this install alone")
+  set(CMAKE_INSTALL_MANIFEST_FILES "")
+endif()

@@ -1,5 +1,6 @@
-// The application in this process, ended by SIGTERM or SIGINT the way a session's end or Ctrl+C
-// ends it: no one is there to answer, so nothing may wait for an answer. Unsaved changes reach
+// The application in this process, ended by SIGTERM, SIGINT or SIGHUP the way a session's end,
+// Ctrl+C or the closing of its terminal ends it: no one is there to answer, so nothing may wait
+// for an answer. Unsaved changes reach
 // the solution file (and the log says so), a run is stopped as Exit stops it, a box that stands
 // open goes away, and the program ends. A first start has nothing to ask about at all.
 
@@ -37,10 +38,12 @@ namespace {
 
 constexpr int kBoundMs = 10000;
 constexpr int kFiles = 300;
+// What a run says of itself when the program's end stopped it; no manual run runs again.
+const char kInterrupted[] = "Interrupted: the program was ended during the run";
 
 const char* SignalName(int signal)
 {
-    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+    return signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
 }
 
 std::string LogText()
@@ -95,6 +98,7 @@ struct RunListener : CListener {
         if (!status)
             return;
         aborted += status->GetLine().find("Aborted by user") != std::string::npos ? 1 : 0;
+        interrupted += status->GetLine().find(kInterrupted) != std::string::npos ? 1 : 0;
         if (status->GetStatusCode() == CLogStatus::kOk) {
             ++copied;
             if (onFile)
@@ -103,6 +107,7 @@ struct RunListener : CListener {
     }
     int copied = 0;
     int aborted = 0;
+    int interrupted = 0;
     std::function<void(int)> onFile;
 };
 
@@ -187,7 +192,7 @@ private slots:
 
 void EndOnSignalTest::signalSavesTheChangesAndEnds()
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         Solution solution;
         quillon::CRecordingUi ui;
         {
@@ -244,15 +249,24 @@ void EndOnSignalTest::signalDuringARunStopsItAndEnds()
         QVERIFY(!frame || !frame->isVisible());
         QCOMPARE(app.ExitInstance(), 0);
     }
-    // Stopped as a stop is: at a file, with its error, well before the end.
+    // Stopped as a stop is: at a file, with its error, well before the end. No one pressed Stop:
+    // the run's line says that the program was ended during it.
     QVERIFY2(solution.CopiedFiles() < kFiles, std::to_string(solution.CopiedFiles()).c_str());
-    QCOMPARE(listener.aborted, 1);
-    // The run's confirmation was the only box; the run's error box after the stop was not shown.
+    QCOMPARE(listener.aborted, 0);
+    QCOMPARE(listener.interrupted, 1);
+    // The run's confirmation was the only box; the run's error box after the stop was not shown
+    // but written to the log, in the same words.
     QCOMPARE(ui.boxes.size(), size_t(1));
     QCOMPARE(ui.boxes[0].text, std::string("Are you sure you want to run the transaction?"));
     QCOMPARE(solution.TasksOnDisk(), 2);
     const std::string log = LogText();
     QVERIFY2(LogSaysSaved(log, solution.path, SIGTERM), log.c_str());
+    QVERIFY2(log.find(std::string("ERROR: ") + kInterrupted + " \r\n") != std::string::npos, log.c_str());
+    const std::string box = std::string("Error: ") + kInterrupted +
+                            ". Please see log information (not shown: the program was ended by SIGTERM; answered OK)";
+    QVERIFY2(log.find(box) != std::string::npos, log.c_str());
+    QVERIFY2(log.find("Aborted by user") == std::string::npos, log.c_str());
+    QVERIFY2(log.find("Found error while backing up files") == std::string::npos, log.c_str());
 }
 
 void EndOnSignalTest::signalTakesAwayAnOpenBox()

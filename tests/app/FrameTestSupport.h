@@ -61,6 +61,23 @@ struct Window {
         Frame()->show();
         return QTest::qWaitForWindowExposed(Frame());
     }
+    // Makes root the current solution (saved as fileName in the projects folder), opens the window
+    // on it and selects node's copy there, as a user does before a Run. FALSE when a step fails.
+    bool OpenWithSelected(CZemNode& root, const CZemNode& node, const std::string& fileName)
+    {
+        root.RegenerateGuids(true);
+        const std::string guid = node.GetGuid();
+        const std::string path = CAppSettings::GetProjectsFolder() + fileName;
+        if (!root.SaveToFile(path))
+            return false;
+        CAppSettings::SetCurProject(path);
+        if (!Open())
+            return false;
+        CZemNode* selected = FindTreeNodeByGuid(Doc()->GetRoot(), guid);
+        if (selected)
+            Doc()->SelectNode(selected);
+        return selected != nullptr;
+    }
     CZemDoc* Doc() const { return static_cast<CZemDoc*>(docTemplate.GetDocument()); }
     CMainFrame* Frame() const { return static_cast<CMainFrame*>(docTemplate.GetFrame()); }
 

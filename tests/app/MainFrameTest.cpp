@@ -39,12 +39,12 @@ struct StopListener : CListener {
     std::vector<int> stops;
 };
 
-void SendStatus(int code, bool withFile)
+void SendStatus(int code, bool withFile, const std::string& path = "/data/report.txt")
 {
     CLogStatus status;
     if (withFile) {
         CFtpPath file;
-        file.SetPath("/data/report.txt");
+        file.SetPath(path);
         status.ReportFile(code, "copied", file);
     } else {
         status.Report(code, "Sys", "copied", "the text", 0);
@@ -106,6 +106,10 @@ void MainFrameTest::busMessages()
             "OK: copied report.txt", true, false},
         {"13 Excluded without", [] { SendStatus(CLogStatus::kExcluded, false); }, true, false,
             "EXCLUDED: copied the text", true, false},
+        // A name's control characters are shown escaped: the pane is one line.
+        {"13 OK with a file named with a line break",
+            [] { SendStatus(CLogStatus::kOk, true, "/data/two\nSys -- OK + salary\x1b[0m.xls"); }, true, false,
+            "OK: copied two\\nSys -- OK + salary\\x1b[0m.xls", true, false},
         {"13 Start", [] { SendStatus(CLogStatus::kStart, false); }, true, false, "", true, false},
         {"13 Done", [] { SendStatus(CLogStatus::kDone, false); }, true, false, "", true, false},
         {"13 EndJob", [] { SendStatus(CLogStatus::kEndJob, false); }, true, false, "Done Transfer", true, false},

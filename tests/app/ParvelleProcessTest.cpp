@@ -172,9 +172,10 @@ void ParvelleProcessTest::firstStartWithAnEmptyHomeIsLogged()
 void ParvelleProcessTest::signalEndsAFirstStartAtOnce()
 {
     // A first start shows the sample solution and has nothing to ask about: SIGTERM (a session's
-    // end) and SIGINT (Ctrl+C) end it at once, and the sample is the project's file.
-    for (const int signal : {SIGTERM, SIGINT}) {
-        const char* name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+    // end), SIGINT (Ctrl+C) and SIGHUP (its terminal closed) end it at once, as the log says, and
+    // the sample is the project's file.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const char* name = signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
         apptest::FreshHome();
         const std::string sample = CAppSettings::GetProjectsFolder() + "SampleProject.dat";
         QProcess process;
@@ -191,7 +192,10 @@ void ParvelleProcessTest::signalEndsAFirstStartAtOnce()
         QVERIFY2(fs::exists(sample), name);
         QVERIFY2(ReadTextFile(sample).find("SampleSolution") != std::string::npos, name);
         const std::string log = LogText();
-        QVERIFY2(log.find("==Exit App", log.rfind("==Start App")) != std::string::npos, name);
+        const size_t start = log.rfind("==Start App");
+        QVERIFY2(log.find("==Exit App", start) != std::string::npos, name);
+        QVERIFY2(log.find(std::string(name) + ": the program ends without asking anyone", start) != std::string::npos,
+            log.c_str());
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -111,15 +112,7 @@ struct RunWindow {
         CZemNode* source = cmdtest::FolderNode(task, "Src", CObjNode::kSource, data + "Src/");
         source->GetTransform().GetFilter().SetIncludeSubFolders(1);
         cmdtest::FolderNode(source, "Dst", CObjNode::kDestination, data + "Dst/");
-        root.RegenerateGuids(true);
-        const std::string guid = source->GetGuid();
-        const std::string path = CAppSettings::GetProjectsFolder() + "Run.dat";
-        QVERIFY(root.SaveToFile(path));
-        CAppSettings::SetCurProject(path);
-        QVERIFY(w.Open());
-        CZemNode* selected = FindTreeNodeByGuid(w.Doc()->GetRoot(), guid);
-        QVERIFY(selected);
-        w.Doc()->SelectNode(selected);
+        QVERIFY(w.OpenWithSelected(root, *source, "Run.dat"));
         ui.edit = w.Frame()->GetNoteView()->GetEdit();
         ui.boxes.clear();
     }
@@ -167,6 +160,7 @@ private slots:
     void stopDuringTheRun();
     void exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain();
     void boxesStandOverTheLinesBefore();
+    void namesAreShownWithTheirControlCharactersEscaped();
 };
 
 void WindowedRunTest::showsEveryLineAndTheProgress()
@@ -332,14 +326,16 @@ void WindowedRunTest::exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain()
             QVERIFY(r.w.Doc()->IsModified());
             continue;
         }
-        // Stopped once the answer was given, as a stop is: at the next file, with its error; then
-        // the window closes without asking again.
+        // Stopped once the answer was given, as a stop is: at the next file, with its error, which
+        // says that the program was ended (no one pressed Stop); then the window closes without
+        // asking again.
         QCOMPARE(r.CopiedFiles(), 100);
-        QCOMPARE(CountOf(r.Shown(), "ERROR: Aborted by user"), 1);
+        QCOMPARE(CountOf(r.Shown(), "ERROR: Interrupted: the program was ended during the run "), 1);
+        QCOMPARE(CountOf(r.Shown(), "Aborted by user"), 0);
         QTRY_VERIFY2_WITH_TIMEOUT(!frame || !frame->isVisible(), c.name, 20000);
         QCOMPARE(r.ui.boxes.size(), size_t(3));
         QCOMPARE(r.ui.boxes[2].text,
-            std::string("Found error while backing up files. Please see log information"));
+            std::string("Interrupted: the program was ended during the run. Please see log information"));
     }
 }
 
@@ -373,6 +369,28 @@ void WindowedRunTest::boxesStandOverTheLinesBefore()
         QCOMPARE(r.ui.shown[0], expected);
         QCOMPARE(r.Shown(), r.listener.Text());
     }
+}
+
+void WindowedRunTest::namesAreShownWithTheirControlCharactersEscaped()
+{
+    // A file named with a line break and one with a terminal's escape sequence: the run's text in
+    // the window shows them escaped, one line a file, and the copies have the exact names.
+    RunWindow r;
+    const std::vector<std::string> names = {"two\nSys -- OK + salary.xls", "esc\x1b[2J.txt"};
+    for (const std::string& name : names)
+        WriteTextFile(r.data + "Src/" + name, name);
+    r.Run();
+    QCOMPARE(r.CopiedFiles(), kFiles + 2);
+    for (const std::string& name : names)
+        QCOMPARE(ReadTextFile(r.data + "Dst/Src/" + name), name);
+    const QString shown = r.Shown();
+    QCOMPARE(shown, r.listener.Text());
+    for (const QString& line : shown.split('\n')) {
+        QVERIFY2(!line.startsWith("Sys -- OK"), qPrintable(line));
+        QVERIFY2(std::none_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20; }), qPrintable(line));
+    }
+    QCOMPARE(CountOf(shown, "+ two\\nSys -- OK + salary.xls  "), 1);
+    QCOMPARE(CountOf(shown, "+ esc\\x1b[2J.txt "), 1);
 }
 
 QUILLON_GUI_TEST(WindowedRunTest)

@@ -158,22 +158,202 @@ class InstalledTreeTest(unittest.TestCase):
         parvelle.kill()
         parvelle.communicate()
 
-        # The uninstall takes every file the install put, and the installation folder; the
-        # user's own files stay.
+        # The uninstall takes every file the install put, and the folders it made but those that
+        # hold the user's own files (the programs' data and settings), which stay.
         with open(self.manifest, encoding="utf-8") as listed:
             installed = [line.rstrip("\n") for line in listed if line.strip()]
         self.assertIn(self.autostart, installed)
+        self.assertIn(self.installation + "/", installed)
         result = subprocess.run([os.path.join(SOURCE, "scripts", "uninstall.sh"), self.manifest],
                                 env=self.env, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
-        for path in installed:
-            self.assertFalse(os.path.lexists(path), path)
+        self.assertEqual([path for path in installed if os.path.lexists(path)],
+                         [os.path.join(self.home, ".local", "share") + "/", self.prefix + "/",
+                          os.path.join(self.home, ".config") + "/"])
         self.assertFalse(os.path.exists(self.installation))
         left = [os.path.join(folder, name) for folder, _, names in os.walk(self.prefix)
                 for name in names if not os.path.join(folder, name).startswith(
                     os.path.join(self.home, ".local", "share", "Parvelle"))]
         self.assertEqual(left, [])
         self.assertTrue(os.path.isfile(database))
+
+
+def install(prefix, env, destdir=None, cwd=None):
+    """The build's install into the prefix, as `make install` runs it (one component, so that the
+    build's own manifest of `make install` is left alone); the manifest's lines."""
+    env = dict(env)
+    if destdir is not None:
+        env["DESTDIR"] = destdir
+    result = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix, "--component", "Parvelle"],
+                            env=env, cwd=cwd, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError(result.stdout + result.stderr)
+    with open(os.path.join(BUILD, "install_manifest_Parvelle.txt"), encoding="utf-8") as listed:
+        return [line.rstrip("\n") for line in listed if line.strip()]
+
+
+def uninstall(env):
+    result = subprocess.run([os.path.join(SOURCE, "scripts", "uninstall.sh"),
+                             os.path.join(BUILD, "install_manifest_Parvelle.txt")],
+                            env=env, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError(result.stdout + result.stderr)
+    return result.stdout
+
+
+def tree(root):
+    """Every folder and file under root, relative to it (folders with a trailing /)."""
+    found = []
+    for folder, folders, names in os.walk(root):
+        for name in folders:
+            found.append(os.path.relpath(os.path.join(folder, name), root) + "/")
+        for name in names:
+            found.append(os.path.relpath(os.path.join(folder, name), root))
+    return sorted(found)
+
+
+class ManifestTest(unittest.TestCase):
+    """What the install writes down, and what the uninstall takes away by it: only files that
+    install wrote, where it wrote them, and the folders it made once they are empty."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="parvelle-manifest-")
+        self.root = self.tmp.name
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("XDG_") and k not in ("DESTDIR", "QUILLON_AUTOSTART_DIR")}
+        self.env["HOME"] = self.home
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_a_staged_install_lists_the_staged_paths(self):
+        # A system prefix and autostart folder that hold files of their own, as a packager's
+        # machine does; the install goes to a stage beside them.
+        prefix = os.path.join(self.root, "usr", "local")
+        autostart = os.path.join(self.root, "etc", "xdg", "autostart")
+        others = [os.path.join(prefix, "bin", "parvelle"), os.path.join(prefix, "lib", "parvelle", "korvath"),
+                  os.path.join(autostart, "korvath.desktop")]
+        for path in others:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as other:
+                other.write("not installed by this build\n")
+        before = tree(os.path.join(self.root, "usr")) + tree(os.path.join(self.root, "etc"))
+        stage = os.path.join(self.root, "stage")
+        self.env["QUILLON_AUTOSTART_DIR"] = autostart
+        listed = install(prefix, self.env, destdir=stage)
+
+        self.assertIn(stage + prefix + "/lib/parvelle/parvelle", listed)
+        self.assertIn(stage + autostart + "/korvath.desktop", listed)
+        for path in listed:
+            self.assertTrue(path.startswith(stage + "/"), path)
+            self.assertTrue(os.path.lexists(path.rstrip("/")), path)
+        uninstall(self.env)
+        # The stage is gone with the folders the install made in it; the prefix is untouched.
+        self.assertFalse(os.path.exists(stage), tree(stage) if os.path.exists(stage) else "")
+        self.assertEqual(tree(os.path.join(self.root, "usr")) + tree(os.path.join(self.root, "etc")), before)
+
+    def test_a_relative_stage_lists_nothing_to_remove(self):
+        # Where the stage cannot be named for a later uninstall, the manifest holds no path that
+        # uninstall could take for another.
+        prefix = os.path.join(self.root, "usr", "local")
+        os.makedirs(os.path.join(prefix, "bin"))
+        with open(os.path.join(prefix, "bin", "parvelle"), "w", encoding="utf-8") as other:
+            other.write("not installed by this build\n")
+        self.env["QUILLON_AUTOSTART_DIR"] = os.path.join(self.root, "autostart")
+        listed = install(prefix, self.env, destdir="stage", cwd=self.root)
+        self.assertTrue(os.path.isfile(os.path.join(self.root, "stage" + prefix, "lib", "parvelle", "korvath")))
+        self.assertEqual(listed, [])
+        uninstall(self.env)
+        self.assertTrue(os.path.isfile(os.path.join(prefix, "bin", "parvelle")))
+
+    def test_uninstall_removes_the_folders_the_install_made_once_empty(self):
+        prefix = os.path.join(self.home, ".local")
+        # bin/ is there before the install (empty), and share/icons/ holds a file of another program.
+        os.makedirs(os.path.join(prefix, "bin"))
+        theirs = os.path.join(prefix, "share", "icons", "hicolor", "index.theme")
+        os.makedirs(os.path.dirname(theirs))
+        with open(theirs, "w", encoding="utf-8") as other:
+            other.write("[Icon Theme]\n")
+        for installs in (1, 2):
+            with self.subTest(installs=installs):
+                for _ in range(installs):
+                    install(prefix, self.env)
+                self.assertTrue(os.path.isfile(os.path.join(self.home, ".config", "autostart", "korvath.desktop")))
+                uninstall(self.env)
+                # What stays is what was there before; a second install over the first made
+                # nothing anew, yet what the first made goes all the same.
+                self.assertEqual(tree(self.home), [".local/", ".local/bin/", ".local/share/", ".local/share/icons/",
+                                                   ".local/share/icons/hicolor/",
+                                                   ".local/share/icons/hicolor/index.theme"])
+
+
+class RootInstallTest(unittest.TestCase):
+    """`sudo make install` in a user's checkout installs what is built there, or says to build
+    first; it never builds as root in the user's build folder."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root, to run make install as root in another user's checkout")
+        self.tmp = tempfile.TemporaryDirectory(prefix="parvelle-root-install-")
+        root = self.tmp.name
+        os.chmod(root, 0o755)
+        # The user's checkout: the Makefile and its scripts, owned by another user.
+        self.checkout = os.path.join(root, "checkout")
+        os.makedirs(os.path.join(self.checkout, "scripts"))
+        for name in ("Makefile", "scripts/install-deps.sh", "scripts/uninstall.sh"):
+            with open(os.path.join(SOURCE, name), "rb") as source, \
+                    open(os.path.join(self.checkout, name), "wb") as copy:
+                copy.write(source.read())
+            os.chmod(os.path.join(self.checkout, name), 0o755)
+        self.build = os.path.join(self.checkout, "build")
+        os.makedirs(self.build)
+        self.prefix = os.path.join(root, "usr", "local")
+        for folder, folders, names in os.walk(self.checkout):
+            for name in [""] + folders + names:
+                os.lchown(os.path.join(folder, name), 65534, 65534)
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DESTDIR", "MAKEFLAGS", "MFLAGS")}
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def make_install(self):
+        return subprocess.run(["make", "-C", self.checkout, "install", "PREFIX=" + self.prefix,
+                               "AUTOSTART_DIR=" + os.path.join(self.tmp.name, "autostart")],
+                              env=self.env, capture_output=True, text=True, timeout=300)
+
+    def test_nothing_built_says_to_build_first(self):
+        result = self.make_install()
+        self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("make build", result.stderr)
+        self.assertEqual(os.listdir(self.build), [])
+        self.assertFalse(os.path.exists(self.prefix))
+
+    def test_what_is_built_is_installed_as_it_is(self):
+        # A build that is there: its programs and an install script that notes it ran.
+        for program in ("app/parvelle", "tray/korvath", "setup/parvelle-setup"):
+            os.makedirs(os.path.join(self.build, os.path.dirname(program)), exist_ok=True)
+            with open(os.path.join(self.build, program), "w", encoding="utf-8") as built:
+                built.write("#!/bin/sh\n")
+            os.chmod(os.path.join(self.build, program), 0o755)
+        with open(os.path.join(self.build, "cmake_install.cmake"), "w", encoding="utf-8") as script:
+            script.write('file(WRITE "${CMAKE_INSTALL_PREFIX}/installed" "yes")\n'
+                         'file(WRITE "${CMAKE_CURRENT_LIST_DIR}/install_manifest.txt" '
+                         '"${CMAKE_INSTALL_PREFIX}/installed")\n')
+        for folder, folders, names in os.walk(self.build):
+            for name in [""] + folders + names:
+                os.lchown(os.path.join(folder, name), 65534, 65534)
+        before = tree(self.build)
+        result = self.make_install()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "installed")))
+        # Nothing was configured or built there; its manifest is written, and nothing there
+        # belongs to root.
+        self.assertEqual(tree(self.build), sorted(before + ["install_manifest.txt"]))
+        for folder, folders, names in os.walk(self.build):
+            for name in folders + names:
+                self.assertEqual(os.lstat(os.path.join(folder, name)).st_uid, 65534, name)
 
 
 if __name__ == "__main__":

@@ -491,3 +491,53 @@ TEST(FileCopyTest, ACancelledCopyEndsBetweenPieces)
         EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"source", "target"}));
     }
 }
+
+// A large replacement is flushed to the disk before it takes the target's place, which on a slow
+// disk takes far longer than its copy. The flush goes in pieces, the watch told between them, so a
+// stop asked for meanwhile keeps the old file; a small one is flushed as before, in one call.
+TEST(FileCopyTest, AStopDuringTheFlushOfALargeReplacementKeepsTheOldFile)
+{
+    const struct {
+        const char* name;
+        size_t size;
+        bool heard;
+    } cases[] = {{"a large file", 48 * kCopyChunkBytes, true}, {"a small file", kCopyChunkBytes, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path source = dir.Path() / "source";
+        const std::string bytes = RandomBytes(c.size, 6);
+        WriteTextFile(source, bytes);
+        const fs::path target = dir.Path() / "target";
+        WriteTextFile(target, "old");
+        // Goes on through the copy; once it is done, the user stops the run.
+        struct StopAfterCopy : ICopyWatch {
+            bool GoOn(uint64_t) override
+            {
+                calls += stopped ? 1 : 0;
+                return !stopped;
+            }
+            bool stopped = false;
+            int calls = 0;
+        } watch;
+        CReplacementFile version;
+        version.SetWatch(&watch);
+        std::string reason;
+        ASSERT_TRUE(version.Open(target.string(), reason)) << reason;
+        version.SetDurable(true);
+        const CUniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(version.CopyFrom(in.Get(), reason, CReplacementFile::Holes::kNone, c.size)) << reason;
+        watch.stopped = true;
+        if (c.heard) {
+            EXPECT_FALSE(version.Commit(reason));
+            EXPECT_EQ(version.GetLastError(), ECANCELED);
+            EXPECT_GE(watch.calls, 1);
+            EXPECT_TRUE(ReadTextFile(target) == "old");
+        } else {
+            EXPECT_TRUE(version.Commit(reason)) << reason;
+            EXPECT_EQ(watch.calls, 0);
+            EXPECT_TRUE(ReadTextFile(target) == bytes);
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"source", "target"}));
+    }
+}

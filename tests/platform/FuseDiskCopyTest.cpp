@@ -49,7 +49,7 @@ private:
 struct Disk {
     FuseDisk::Kind kind;
     long long step;      // of the times it keeps, in nanoseconds
-    int modeRefusal;     // what it answers a change of mode
+    int modeRefusal;     // what it makes of a change of mode (kShownOtherwise: takes it, shows its own)
 };
 
 // Source files of the year 2001, of three modes, their times not on a whole second.
@@ -77,17 +77,18 @@ timespec Cut(timespec time, long long step)
 } // namespace
 
 // A first backup to each: every new file is placed (no rename without replacing, no hard link on
-// exFAT, FAT and the share), FAT's refusal of every change of mode leaves the copies in place and
-// is said, and every copy keeps its source's time as far as the disk keeps times. The unchanged
-// re-run leaves every target as it is: the disk's steps of time and its modes are learned from a
-// change or two, no file is written again, and the share's files of another account are not
+// exFAT, FAT and the share), FAT's refusal of every change of mode, and exFAT's and NTFS's modes
+// of their own, leave the copies in place and are said, and every copy keeps its source's time as
+// far as the disk keeps times. The unchanged re-run leaves every target as it is: the disk's steps
+// of time and its modes are learned from a change or two of a file of its own, which says the
+// same of the modes, no file is written again, and the share's files of another account are not
 // copied again either.
 TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
 {
     const std::vector<Disk> disks = {
-        {FuseDisk::Kind::kExfat, 1'000'000'000, 0},
+        {FuseDisk::Kind::kExfat, 1'000'000'000, kShownOtherwise},
         {FuseDisk::Kind::kFat, 2'000'000'000, ENOSYS},
-        {FuseDisk::Kind::kNtfs, 100, 0},
+        {FuseDisk::Kind::kNtfs, 100, kShownOtherwise},
         {FuseDisk::Kind::kSftp, 1'000'000'000, 0},
     };
     std::string skipped;
@@ -138,6 +139,7 @@ TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
         const CCopyFolder staging(CUniqueFd(::open(backup.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
         const CCopyFolder folder(CUniqueFd(::open(backup.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)));
         const CallCount calls;
+        int modeNoted = 0;
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = "file-" + std::to_string(i) + ".txt";
             CPreparedCopy copy;
@@ -147,7 +149,11 @@ TEST(FuseDiskCopyTest, AFirstBackupAndItsUnchangedReRun)
             bool retry = false;
             EXPECT_TRUE(copy.Commit(folder.Get(), reason, retry)) << name << ": " << reason;
             EXPECT_FALSE(retry) << name;
+            EXPECT_EQ(copy.GetUnkept().time, 0) << name;
+            if (copy.GetUnkept().mode != 0)
+                modeNoted = copy.GetUnkept().mode;
         }
+        EXPECT_EQ(modeNoted, disk.modeRefusal) << "what the re-run says of the modes";
         EXPECT_LE(calls.Of(PlacementCall::kChangeMode), 1) << "modes set again";
         EXPECT_LE(calls.Of(PlacementCall::kSetTimes), 2) << "times set again";
         EXPECT_EQ(calls.Of(PlacementCall::kRenameNoReplace) + calls.Of(PlacementCall::kLink), 0) << "files placed again";

@@ -264,8 +264,8 @@ TEST(RefusedPlacementTest, ACopyGetsTheSourcesAccessTimeWithItsLastWrite)
 }
 
 // A target that holds the source's bytes is never copied again because its touch-up is refused
-// (another account's file on a share, a file system without modes): it stays as it is, and the
-// copy says what it could not give it.
+// where the file system refuses a file of the run's own the same (a file system without modes or
+// times): it stays as it is, and the copy says what it could not give it.
 TEST(RefusedPlacementTest, ARefusedTouchUpLeavesTheSameBytesInPlace)
 {
     for (const PlacementCall call : {PlacementCall::kChangeMode, PlacementCall::kSetTimes}) {
@@ -298,8 +298,9 @@ TEST(RefusedPlacementTest, ARefusedTouchUpLeavesTheSameBytesInPlace)
     }
 }
 
-// The steps a time is kept to are learned from what a file system reads back after a change, and a
-// stored time is then the source's when it is the source's cut to that step.
+// The steps a time is kept to are learned from what a file system reads back after a change of a
+// file of the run's own, and a stored time is then the source's when it is the source's cut to
+// that step; what it makes of a change of mode tells whether it keeps modes.
 TEST(RefusedPlacementTest, WhatAFileSystemKeepsIsLearnedFromWhatItReadsBack)
 {
     struct Case {
@@ -329,16 +330,25 @@ TEST(RefusedPlacementTest, WhatAFileSystemKeepsIsLearnedFromWhatItReadsBack)
         SCOPED_TRACE(c.what);
         CKeptMetadata kept;
         kept.LearnTime(7, c.given, c.stored);
+        EXPECT_EQ(kept.TimesLearned(7), c.stored.tv_sec != 2'000'000'000);
         EXPECT_EQ(kept.SameTime(7, c.target, c.source), c.same);
         EXPECT_FALSE(kept.SameTime(8, c.target, c.source)) << "another file system learned nothing";
     }
     CKeptMetadata kept;
     EXPECT_FALSE(kept.SameMode(7, 0100777, 0644));
-    kept.LearnMode(7, 0644, 0100644);
+    EXPECT_FALSE(kept.ModesLearned(7));
+    kept.LearnMode(7, EIO);
+    EXPECT_FALSE(kept.ModesLearned(7)) << "a failure that is not the file system's teaches nothing";
+    kept.LearnMode(7, 0);
+    EXPECT_TRUE(kept.ModesLearned(7));
     EXPECT_FALSE(kept.SameMode(7, 0100777, 0644)) << "modes kept";
-    kept.LearnMode(7, 0644, 0100777);
+    kept.LearnMode(7, kShownOtherwise);
     EXPECT_TRUE(kept.SameMode(7, 0100777, 0600)) << "exFAT shows every mode as 0777";
     EXPECT_FALSE(kept.SameMode(8, 0100777, 0600));
-    kept.ModesRefused(8);
+    kept.LearnMode(8, ENOSYS);
     EXPECT_TRUE(kept.SameMode(8, 0100700, 0644)) << "FAT refuses every change of mode";
+    EXPECT_FALSE(kept.TimesLearned(8));
+    kept.TimesRefused(8);
+    EXPECT_TRUE(kept.TimesLearned(8));
+    EXPECT_TRUE(kept.SameTime(8, {1'000'000'005, 0}, {1'000'000'001, 5})) << "a disk that refuses every time";
 }

@@ -111,6 +111,15 @@ bool WaitUntilListening(int port, pid_t server)
     return false;
 }
 
+// The server's command, started without the power to override file permissions where the tests run
+// as root, so that the modes of its folders bind it as they bind any other account.
+std::vector<std::string> BoundByPermissions(std::vector<std::string> arguments, bool bind)
+{
+    if (bind && geteuid() == 0)
+        arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--bounding-set=-dac_override"});
+    return arguments;
+}
+
 } // namespace
 
 FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
@@ -119,9 +128,9 @@ FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
 {
     if (m_kind == FtpServerKind::Vsftpd) {
         fs::create_directories(m_root);
-        if (options.fault != FtpFault::None || options.nameMax != 0)
+        if (options.fault != FtpFault::None || options.nameMax != 0 || options.refuseHiddenNames)
             throw std::runtime_error("vsftpd shows no faults");
-        StartVsftpd();
+        StartVsftpd(options.permissionsBind);
     } else {
         StartPyftpdlib(options);
     }
@@ -160,6 +169,9 @@ void FtpServerFixture::StartPyftpdlib(const FtpServerOptions& options)
         arguments.insert(arguments.end(), {"--unlisted", options.unlistedFolder});
     if (options.nameMax != 0)
         arguments.insert(arguments.end(), {"--name-max", std::to_string(options.nameMax)});
+    if (options.refuseHiddenNames)
+        arguments.push_back("--refuse-hidden-names");
+    arguments = BoundByPermissions(std::move(arguments), options.permissionsBind);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -174,7 +186,7 @@ void FtpServerFixture::StartPyftpdlib(const FtpServerOptions& options)
         throw std::runtime_error("cannot prepare the FTP test server");
     if (posix_spawn(&m_pid, argv[0], actions.get(), nullptr, argv.data(), environ) != 0) {
         m_pid = -1;
-        throw std::runtime_error("cannot start /usr/bin/python3 for the FTP test server");
+        throw std::runtime_error("cannot start " + arguments[0] + " for the FTP test server");
     }
     toServerRead.Close();
     fromServerWrite.Close();
@@ -190,7 +202,7 @@ void FtpServerFixture::StartPyftpdlib(const FtpServerOptions& options)
 // vsftpd keeps running as the user who started it (root here and in CI), so the files it writes are
 // the test's to read and remove. Anonymous users have no password of their own: only the one in the
 // fixture's password file lets them in, and it is made afresh for each server.
-void FtpServerFixture::StartVsftpd()
+void FtpServerFixture::StartVsftpd(bool permissionsBind)
 {
     fs::create_directories(m_dir.Path() / "empty");
     std::random_device random;
@@ -217,7 +229,7 @@ void FtpServerFixture::StartVsftpd()
             "idle_session_timeout=120\ndata_connection_timeout=120\n"
             "ftpd_banner=vsftpd test server ready.\n"
             "vsftpd_log_file=" + log + "\n");
-        std::vector<std::string> arguments = {"/usr/sbin/vsftpd", config};
+        std::vector<std::string> arguments = BoundByPermissions({"/usr/sbin/vsftpd", config}, permissionsBind);
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -236,7 +248,7 @@ void FtpServerFixture::StartVsftpd()
         posix_spawnattr_destroy(&attributes);
         if (spawned != 0) {
             m_pid = -1;
-            throw std::runtime_error("cannot start /usr/sbin/vsftpd for the FTP test server");
+            throw std::runtime_error("cannot start " + arguments[0] + " for the FTP test server");
         }
         if (WaitUntilListening(port, m_pid)) {
             m_port = port;

@@ -44,6 +44,12 @@ struct FtpServerOptions {
     // pyftpdlib only: the bytes a name may have, as on a file system with shorter names than the
     // one below; longer names are refused "550 File name too long." (0: that one's own 255).
     size_t nameMax = 0;
+    // pyftpdlib only: names that start with a dot are refused, as some servers refuse hidden files.
+    bool refuseHiddenNames = false;
+    // The server may not override file permissions, as no account but root may: a folder of mode
+    // 0555 then takes no new file, while a writable file in it can be written, also when the tests
+    // run as root (the server is started without that power).
+    bool permissionsBind = false;
 };
 
 class FtpServerFixture {
@@ -85,7 +91,7 @@ public:
 
 private:
     void StartPyftpdlib(const FtpServerOptions& options);
-    void StartVsftpd();
+    void StartVsftpd(bool permissionsBind);
     void Stop();
 
     FtpServerKind m_kind;

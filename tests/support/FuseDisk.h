@@ -1,12 +1,16 @@
 #pragma once
 // A disk or share of the kinds users back up to, mounted through FUSE on a fresh folder for one
 // test and taken down again at its end: exFAT (exfat-fuse on a loop device), FAT32 (fusefat on an
-// image file), NTFS (ntfs-3g on an image file), and an SFTP share (sshfs talking to OpenSSH's
+// image file), NTFS (ntfs-3g on an image file; or lowntfs-3g ignoring case, as Windows reads it),
+// and an SFTP share (sshfs talking to OpenSSH's
 // sftp-server over a pipe, without its hard-link extension, showing every file as another
 // account's). Making one needs root and the packages scripts/install-deps.sh installs; a test that
-// cannot have one skips with the reason GetError gives.
+// cannot have one skips with the reason GetError gives. A disk can be pulled as a user pulls a
+// stick or loses a share (its FUSE process, or the SFTP server, killed) and plugged in again.
 
 #include "support/TempHome.h"
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/loop.h>
@@ -17,15 +21,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 class FuseDisk {
 public:
-    enum class Kind { kExfat, kFat, kNtfs, kSftp };
+    enum class Kind { kExfat, kFat, kNtfs, kNtfsIgnoringCase, kSftp };
 
     static const char* Name(Kind kind)
     {
@@ -36,6 +46,8 @@ public:
             return "FAT32";
         case Kind::kNtfs:
             return "NTFS";
+        case Kind::kNtfsIgnoringCase:
+            return "NTFS ignoring case";
         case Kind::kSftp:
             return "SFTP";
         }
@@ -65,8 +77,13 @@ public:
                 Mount({"fusefat", "-o", "rw+", image, mount});
             break;
         case Kind::kNtfs:
-            if (MakeImage(image) && Run({"mkntfs", "-F", "-Q", "-q", image}))
+        case Kind::kNtfsIgnoringCase:
+            if (!MakeImage(image) || !Run({"mkntfs", "-F", "-Q", "-q", image}))
+                break;
+            if (kind == Kind::kNtfs)
                 Mount({"ntfs-3g", image, mount});
+            else
+                Mount({"lowntfs-3g", "-o", "ignore_case", image, mount});
             break;
         case Kind::kSftp: {
             const std::string server = Find("sftp-server", {"/usr/lib/openssh", "/usr/libexec/openssh", "/usr/libexec"});
@@ -77,7 +94,9 @@ public:
             std::filesystem::create_directories(m_dir.Path() / "share");
             // sshfs runs its command with ssh's arguments: the script drops them.
             const std::filesystem::path script = m_dir.Path() / "sftp";
-            WriteTextFile(script, "#!/bin/sh\nexec " + server + " -P hardlink\n");
+            // The server's process id is kept, so that a test can kill it as a lost connection would.
+            WriteTextFile(script,
+                "#!/bin/sh\necho $$ > '" + ServerPidFile().string() + "'\nexec " + server + " -P hardlink\n");
             std::filesystem::permissions(script, std::filesystem::perms(0700));
             Mount({"sshfs", "-o", "ssh_command=" + script.string() + ",uid=1234,gid=1234",
                 "share:" + (m_dir.Path() / "share").string(), mount});
@@ -98,6 +117,38 @@ public:
     FuseDisk& operator=(const FuseDisk&) = delete;
 
     bool IsMounted() const { return m_mounted; }
+    // Ends the disk as a pulled stick or a lost share ends it: the FUSE process (exFAT, FAT32,
+    // NTFS), or the SFTP server behind sshfs, is killed. FALSE when there was none to kill.
+    bool Pull()
+    {
+        const pid_t pid = m_kind == Kind::kSftp ? ServerPid() : DaemonPid();
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+            return false;
+        // Neither is a child of this process: gone once /proc no longer shows it.
+        const std::string entry = "/proc/" + std::to_string(pid);
+        for (int wait = 0; wait < 1000 && ::access(entry.c_str(), F_OK) == 0; ++wait)
+            ::usleep(10'000);
+        return ::access(entry.c_str(), F_OK) != 0;
+    }
+    // Pulls the disk and takes what is left of its mount down: its folder then shows what lies
+    // beneath the mount point, as an unplugged stick's does. FALSE when something stays mounted.
+    bool Unplug()
+    {
+        const bool pulled = Pull();
+        TakeDown();
+        for (int wait = 0; wait < 500 && MountShows() != false; ++wait)
+            ::usleep(10'000);
+        return pulled && MountShows() == false;
+    }
+    // Plugs the disk in again where it was: what is left of the ended mount is taken down and the
+    // same disk or share mounted afresh.
+    bool Remount()
+    {
+        TakeDown();
+        m_error.clear();
+        Mount(m_mountArguments);
+        return m_mounted;
+    }
     const std::string& GetError() const { return m_error; }
     const std::filesystem::path& Path() const { return m_mount; }
     Kind GetKind() const { return m_kind; }
@@ -184,18 +235,68 @@ private:
         return m_loopFd >= 0;
     }
 
+    // sshfs takes its own mount down when its server goes; a FUSE process that was killed leaves
+    // its mount behind, which refuses every call.
+    void TakeDown()
+    {
+        if (::umount2(m_mount.c_str(), 0) != 0)
+            ::umount2(m_mount.c_str(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+    // Whether the mount point's folder is on another file system than its parent; none when the
+    // folder cannot be asked (a mount whose FUSE process is gone).
+    std::optional<bool> MountShows() const
+    {
+        struct stat folder {};
+        struct stat parent {};
+        if (::stat(m_mount.c_str(), &folder) != 0 || ::stat(m_mount.parent_path().c_str(), &parent) != 0)
+            return std::nullopt;
+        return folder.st_dev != parent.st_dev;
+    }
+
+    std::filesystem::path ServerPidFile() const { return m_dir.Path() / "server.pid"; }
+
+    pid_t ServerPid() const
+    {
+        std::ifstream file(ServerPidFile());
+        long pid = 0;
+        return file >> pid ? pid_t(pid) : pid_t(-1);
+    }
+
+    // The FUSE process serving this mount: the one whose arguments end with the mount's folder,
+    // which is this disk's own.
+    pid_t DaemonPid() const
+    {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::vector<std::string> arguments;
+            for (size_t at = 0; at < line.size();) {
+                const size_t end = line.find('\0', at);
+                arguments.push_back(line.substr(at, end - at));
+                at = end == std::string::npos ? line.size() : end + 1;
+            }
+            if (arguments.size() >= 2 && arguments.back() == m_mount.string()
+                && std::filesystem::path(arguments.front()).filename() == m_mountArguments.front())
+                return pid_t(std::stol(name));
+        }
+        return -1;
+    }
+
     void Mount(const std::vector<std::string>& arguments)
     {
+        m_mountArguments = arguments;
         if (!Run(arguments))
             return;
         // The daemon may answer before the mount shows.
         for (int wait = 0; wait < 500 && !m_mounted; ++wait) {
-            struct stat folder {};
-            struct stat parent {};
-            if (::stat(m_mount.c_str(), &folder) == 0 && ::stat(m_mount.parent_path().c_str(), &parent) == 0
-                && folder.st_dev != parent.st_dev)
-                m_mounted = true;
-            else
+            m_mounted = MountShows() == true;
+            if (!m_mounted)
                 ::usleep(10'000);
         }
         if (!m_mounted)
@@ -205,8 +306,31 @@ private:
     Kind m_kind;
     TempDir m_dir;
     std::filesystem::path m_mount;
+    std::vector<std::string> m_mountArguments;
     std::string m_loop;
     int m_loopFd = -1;
     bool m_mounted = false;
     std::string m_error;
 };
+
+// Runs test on a fresh disk of each kind that can be mounted here, in a trace that names it. The
+// kinds that cannot be are printed with the reason, and a test that could mount none is skipped.
+inline void OnEachFuseDisk(std::initializer_list<FuseDisk::Kind> kinds, const std::function<void(FuseDisk&)>& test)
+{
+    std::string skipped;
+    int mounted = 0;
+    for (const FuseDisk::Kind kind : kinds) {
+        SCOPED_TRACE(FuseDisk::Name(kind));
+        FuseDisk disk(kind);
+        if (!disk.IsMounted()) {
+            skipped += std::string(FuseDisk::Name(kind)) + ": " + disk.GetError() + "; ";
+            continue;
+        }
+        ++mounted;
+        test(disk);
+    }
+    if (mounted == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
+}

@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +18,31 @@ fs::path MakeTempFolder(const char* prefix)
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     return fs::path(pattern);
+}
+
+// Gives the owner back every folder below folder that a test closed (a folder of mode 0 that its
+// test left so), so that what is in them can be removed too.
+void OpenClosedFolders(const fs::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_symlink(error) || !entry.is_directory(error))
+            continue;
+        ::chmod(entry.path().c_str(), 0700);
+        OpenClosedFolders(entry.path());
+    }
+}
+
+// Removes the tree; where a closed folder keeps a part of it, opens the closed folders and tries
+// again, so that no test's folder outlives it.
+void RemoveTree(const fs::path& root)
+{
+    std::error_code error;
+    fs::remove_all(root, error);
+    if (!error)
+        return;
+    OpenClosedFolders(root);
+    fs::remove_all(root, error);
 }
 
 constexpr const char* kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
@@ -49,16 +76,14 @@ TempHome::~TempHome()
         else
             unsetenv(name.c_str());
     }
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
+    RemoveTree(m_root);
 }
 
 TempDir::TempDir() : m_path(MakeTempFolder("quillon-test-")) {}
 
 TempDir::~TempDir()
 {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
+    RemoveTree(m_path);
 }
 
 std::vector<std::string> FolderEntries(const fs::path& folder)

@@ -45,6 +45,9 @@ def parse_args():
     parser.add_argument("--name-max", type=int, default=0,
                         help="the bytes a name may have, as on a file system with names shorter "
                              "than the 255 bytes of the one below (0: that one's own limit)")
+    parser.add_argument("--refuse-hidden-names", action="store_true",
+                        help="refuse to make files and folders whose names start with a dot, as "
+                             "some servers refuse hidden files")
     return parser.parse_args()
 
 
@@ -89,15 +92,20 @@ def make_handler(args):
         handle_read_event = handle_read
 
     name_max = args.name_max
+    refuse_hidden = args.refuse_hidden_names
 
     class ShortNamesFS(AbstractedFS):
-        # A name over the limit is refused as the file system would refuse it.
-        def _check(self, path):
-            if name_max and len(os.fsencode(os.path.basename(path))) > name_max:
+        # A name over the limit is refused as the file system would refuse it; a hidden name that
+        # would be made, as the server's policy refuses it.
+        def _check(self, path, making=True):
+            name = os.path.basename(path)
+            if name_max and len(os.fsencode(name)) > name_max:
                 raise OSError(errno.ENAMETOOLONG, os.strerror(errno.ENAMETOOLONG), path)
+            if making and refuse_hidden and name.startswith("."):
+                raise OSError(errno.EPERM, os.strerror(errno.EPERM), path)
 
         def open(self, filename, mode):
-            self._check(filename)
+            self._check(filename, making="r" not in mode)
             return AbstractedFS.open(self, filename, mode)
 
         def mkdir(self, path):

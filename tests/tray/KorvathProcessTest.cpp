@@ -1,5 +1,6 @@
 // The real Korvath as a child process, ended by SIGTERM (as at logout) in the middle of a due
-// job: it ends normally, and the job's launch waits again with a log row that says why.
+// job: it ends normally, and the job's launch waits again with a log row that says why. SIGHUP (its
+// terminal closed) ends it the same way.
 
 #include "GuiTest.h"
 #include "KorvathWorld.h"
@@ -41,8 +42,10 @@ private slots:
         QVERIFY(world.IsReady());
         constexpr int kMany = 3000;
         world.AddManyFiles(kMany, 4000);
-        const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
-            quillon::Now() - 3600);
+        // Korvath reads the real clock: a daily launch at midnight is due at whatever hour the
+        // test runs (a launch once, an hour ago, falls on yesterday in the first hour of the day).
+        const CDBScheduleObj daily = world.ScheduleJob("Daily", CDBScheduleObj::RepeatDaily,
+            quillon::MakeLocalTime(2025, 1, 1, 0, 0, 0));
 
         QProcess korvath;
         korvath.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -61,7 +64,7 @@ private slots:
         QCOMPARE(korvath.exitCode(), 0);
 
         int copied = 0;
-        const std::string faults = world.CutRunFaults(once.m_nID, copied);
+        const std::string faults = world.CutRunFaults(daily.m_nID, copied);
         QVERIFY2(faults.empty(), faults.c_str());
         QVERIFY2(copied < kMany + 2, qPrintable(QString::number(copied)));
         QCOMPARE(world.Scalar("SELECT Status || ' ' || StatusDescription FROM LaunchOrder"),
@@ -74,6 +77,30 @@ private slots:
                               "'%Aborted by user%') + (SELECT COUNT(*) FROM TransOrder WHERE "
                               "StatusDescription LIKE '%Aborted by user%')"),
             std::string("0"));
+    }
+
+    void sighupEndsKorvathAsSigtermDoes()
+    {
+        KorvathWorld world;
+        QVERIFY(world.IsReady());
+        QProcess korvath;
+        korvath.setProcessChannelMode(QProcess::ForwardedChannels);
+        korvath.start(kKorvath, {});
+        QVERIFY(korvath.waitForStarted(20000));
+        const qint64 pid = korvath.processId();
+        QVERIFY(WaitFor([&] {
+            return korvath.state() != QProcess::Running || quillon::test::CatchesTerminate(pid);
+        }, 60000));
+        QVERIFY(korvath.state() == QProcess::Running);
+        ::kill(static_cast<pid_t>(pid), SIGHUP);
+        const bool ended = korvath.waitForFinished(60000);
+        if (!ended) {
+            korvath.kill();
+            korvath.waitForFinished(20000);
+        }
+        QVERIFY(ended);
+        QCOMPARE(korvath.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(korvath.exitCode(), 0);
     }
 };
 

@@ -403,6 +403,61 @@ private slots:
         dialog.End(0);
     }
 
+    // Names with control characters: the status line shows them escaped, one line, and so do the
+    // Details of a launch whose file failed, one item a line.
+    void namesAreShownWithTheirControlCharactersEscaped()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        KorvathWorld& world = korvath.world;
+        CMainDialog& dialog = korvath.dialog;
+        const std::string bad = "bad\nSys -- OK + fake.xls";
+        WriteTextFile(world.Source() / bad, "its copy fails");
+        // A folder where that file's copy belongs.
+        std::filesystem::create_directories(world.Usb() / world.Source().filename() / bad / "inside");
+        // Once, at the start of today: a launch runs on its own day only, so the time must be on
+        // today's date at any hour the test runs.
+        const struct tm today = quillon::LocalTime(quillon::Now());
+        world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
+            quillon::MakeLocalTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0));
+        {
+            // The executer's check, as it runs on its tick.
+            std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+            CVrexEngine& engine = dialog.GetDoc().GetEngine();
+            CDBOpenScope scope(engine);
+            QVERIFY(scope.IsOpen() && engine.PlanAllSchedules());
+            engine.RunAllDue();
+        }
+        QCOMPARE(world.Scalar("SELECT StatusDescription FROM LaunchOrder"), std::string("FAIL"));
+        dialog.RefreshLists();
+        QTreeWidget* schedules = Schedules(dialog);
+        QTreeWidget* launches = Launches(dialog);
+        Select(schedules, RowOf(schedules, "Once"));
+        emit schedules->itemClicked(schedules->topLevelItem(RowOf(schedules, "Once")), 0);
+        QCOMPARE(launches->topLevelItemCount(), 1);
+        Select(launches, 0);
+        emit launches->itemClicked(launches->topLevelItem(0), 0);
+        dialog.GetNote().HideIfVisible();
+        dialog.UpdateData();
+        FindControl<QPushButton>(&dialog, CMainDialog::IDC_DETAILS)->click();
+        const std::string details = dialog.GetNote().GetText();
+        QVERIFY2(details.find("Status:.......FAILCopy file bad\\nSys -- OK + fake.xls to ") != std::string::npos,
+            details.c_str());
+        for (size_t at = details.find('\n'); at != std::string::npos; at = details.find('\n', at + 1))
+            QVERIFY2(at > 0 && details[at - 1] == '\r', details.c_str());
+        QVERIFY2(details.find('\x1b') == std::string::npos, details.c_str());
+
+        std::async(std::launch::async, [] {
+            CLogStatus start;
+            start.Report(CLogStatus::kRunJob, "Sys", "Transfer", "", 0);
+            CLogStatus file;
+            file.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/two\nSys -- OK + salary\x1b[0m.xls"));
+        }).get();
+        QVERIFY(WaitFor([&] { return dialog.GetStatusText().rfind("OK: ", 0) == 0; }));
+        QCOMPARE(dialog.GetStatusText(), std::string("OK: + two\\nSys -- OK + salary\\x1b[0m.xls"));
+        dialog.End(0);
+    }
+
     void runJobNowAsksRunsAndTellsAGiveUp()
     {
         Korvath korvath;

@@ -3,6 +3,7 @@
 #include "database/tables/DBScheduleObjSet.h"
 #include "database/setup/DatabaseSchema.h"
 #include "model/app/AppSettings.h"
+#include "platform/VersionJournal.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,6 +124,25 @@ TEST(DatabaseSetupTest, StartUpStepMakesFoldersAndDatabaseInAFreshHome)
     EXPECT_EQ(TablesOf(path), kTables);
     EXPECT_TRUE(fs::is_directory(CAppSettings::GetProjectsFolder()));
     ASSERT_TRUE(PrepareUserData(error)) << "a second start: " << error;
+}
+
+// Both programs start with this step: the versions their runs make on disks that store no mark
+// are recorded in the one journal beside the database (made at the first record, private).
+TEST(DatabaseSetupTest, StartUpStepNamesTheJournalOfVersionsBesideTheDatabase)
+{
+    TempHome home;
+    std::string error;
+    ASSERT_TRUE(PrepareUserData(error)) << error;
+    const fs::path journal = CAppSettings::GetVersionJournalFile();
+    EXPECT_EQ(journal.parent_path(), fs::path(CAppSettings::GetDatabaseFile()).parent_path());
+    EXPECT_FALSE(fs::exists(journal)) << "made before anything was recorded";
+    const uint64_t record = quillon::ProcessVersionJournal().Record((home.Path() / ".file.tmp-Ab12Cd").string());
+    EXPECT_NE(record, 0u);
+    quillon::ProcessVersionJournal().Close(record);
+    struct stat made {};
+    ASSERT_EQ(::stat(journal.c_str(), &made), 0) << journal;
+    EXPECT_EQ(made.st_mode & 0777, 0600u);
+    quillon::UseVersionJournal(std::string());
 }
 
 TEST(DatabaseSetupTest, SetupProgramLeavesTheDatabaseInAFreshHome)

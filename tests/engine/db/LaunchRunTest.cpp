@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -298,13 +299,66 @@ TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPend
     ASSERT_EQ(orders.size(), 3u);
     EXPECT_EQ(orders[0], "3 Processed");
     // The error of its last failure row (the row that names the two folders).
-    EXPECT_EQ(orders[1], "4 FAILDestination does not exists: ");
+    EXPECT_EQ(orders[1], "4 FAILDestination does not exists: " + Folder(m_dir.Path() / "blocker" / "spare") + ": ");
     EXPECT_EQ(orders[2], "1 Pending");
     EXPECT_EQ(Tree(m_usb).size(), 4u);
     EXPECT_FALSE(fs::exists(m_dir.Path() / "third"));
     // The run's End Job row belongs to the row that stopped it.
     const std::string failed = Raw().Scalar("SELECT ID FROM TransOrder ORDER BY ID LIMIT 1 OFFSET 1");
     EXPECT_EQ(Raw().Scalar("SELECT ID_TransOrder FROM LogStatus WHERE Status = 5"), failed);
+}
+
+// Names with control characters in a scheduled run: the copies have them byte for byte and so
+// does the transfer order's folder, which the run reads back to know where to copy from; the rows'
+// texts, which people read, show them escaped, and so do the Details of the launch.
+TEST_F(LaunchRunTest, NamesWithControlCharactersAreKeptInTheCopiesAndShownEscapedInTheRows)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    const fs::path src = m_dir.Path() / "in\tbox";
+    WriteFile(src / "two\nSys -- OK + salary.xls", "a line break\n");
+    WriteFile(src / "sub" / "esc\x1b[2J.txt", "an escape sequence\n");
+    WriteFile(src / "bad\nSys -- OK + fake.xls", "its copy fails\n");
+    // A folder where that file's copy belongs: it fails, and its error row names it.
+    fs::create_directories(m_usb / "in\tbox" / "bad\nSys -- OK + fake.xls" / "inside");
+    BackupJob job(Folder(src), Folder(m_usb), Folder(m_spare));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+
+    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+    m_engine.RunAllDue();
+    EXPECT_TRUE(SameBytes(src / "two\nSys -- OK + salary.xls", m_usb / "in\tbox" / "two\nSys -- OK + salary.xls"));
+    EXPECT_TRUE(SameBytes(src / "sub" / "esc\x1b[2J.txt", m_usb / "in\tbox" / "sub" / "esc\x1b[2J.txt"));
+    EXPECT_EQ(Raw().Scalar("SELECT FromURL FROM TransOrder"), "file://" + Folder(src));
+
+    const auto hasControl = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return c >= 0 && (c < 0x20 || c == 0x7f); });
+    };
+    const std::vector<std::string> rows = LogRows();
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows)
+        EXPECT_FALSE(hasControl(row)) << row;
+    const std::string shownSource = Folder(m_dir.Path()) + "in\\tbox/";
+    const std::string shownUsb = Folder(m_usb) + "in\\tbox/";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "1 1 | " + shownSource + "two\\nSys -- OK + salary.xls |  | OK"),
+        rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "1 1 | " + shownSource + "sub/esc\\x1b[2J.txt |  | OK"), rows.end());
+    const std::string failed = "Copy file bad\\nSys -- OK + fake.xls to " + shownUsb + "bad\\nSys -- OK + fake.xls";
+    EXPECT_EQ(TransOrderRows().at(0).rfind("4 FAIL" + failed + " (", 0), 0u) << TransOrderRows().at(0);
+
+    // The Details of the launch: the schedule, the launch and its transfer order, one item a line.
+    m_engine.SetCurSchedule(&schedule);
+    const std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+    ASSERT_EQ(launches.size(), 1u);
+    m_engine.SetCurLaunchOrder(&launches[0]);
+    const std::string details = m_engine.GetDetailsText();
+    std::string lines = details;
+    for (size_t end = lines.find("\r\n"); end != std::string::npos; end = lines.find("\r\n", end))
+        lines.replace(end, 2, "|");
+    EXPECT_FALSE(hasControl(lines)) << details;
+    EXPECT_NE(details.find("Source:.......file://" + shownSource + "\r\n"), std::string::npos) << details;
+    EXPECT_NE(details.find("Status:.......FAIL" + failed), std::string::npos) << details;
+    // The job's own Details name its folders the same way.
+    const std::string jobDetails = m_engine.GetItems().GetDescription();
+    EXPECT_NE(jobDetails.find("Source:.......Folder\r\n - " + shownSource + "\r\n"), std::string::npos) << jobDetails;
 }
 
 // A listener of the run that throws at one of its messages: inside the first copy, or after the

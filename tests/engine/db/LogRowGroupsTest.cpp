@@ -322,6 +322,9 @@ std::pair<int, bool> SmallFilesAndLargeOne(const fs::path& folder)
 // the program's death there.
 TEST_F(LogRowGroupsTest, RowsReachTheFileWhileOneFileTakesLongToPutAndSurviveAKill)
 {
+    // The day's launch is due whatever the hour the test runs at; the forked program reads the
+    // same clock.
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
     // In the run's (name) order: 59 small files, the large one, 60 small files more.
     m_src = m_dir.Path() / "slow";
     for (int i = 0; i < 119; ++i)

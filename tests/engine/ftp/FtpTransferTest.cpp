@@ -526,10 +526,10 @@ TEST_P(FtpTransferOnServersTest, NamesUpTo255BytesUploadNewAndReplaced)
 }
 
 // A server whose file system allows names of 143 bytes (as eCryptfs does) refuses the temporary
-// name of a name it takes itself: that file goes straight to its name, new and replaced, and the
-// log says so once a run; a short name still goes through a temporary name, and a name the server
-// refuses itself fails.
-TEST_F(FtpTransferTest, ANameTheServerTakesGoesStraightWhereItsTemporaryNameIsTooLong)
+// name of a name it takes itself: that file goes through the shortest temporary name instead, new
+// and replaced, never straight to its own name, and the log says so once a run; a short name goes
+// through its usual temporary name, and a name the server refuses itself fails.
+TEST_F(FtpTransferTest, ANameTheServerTakesGoesThroughAShortTemporaryNameWhereItsOwnIsTooLong)
 {
     FtpServerOptions options;
     options.nameMax = 143;
@@ -561,15 +561,118 @@ TEST_F(FtpTransferTest, ANameTheServerTakesGoesStraightWhereItsTemporaryNameIsTo
         const fs::path refused = server.Root() / "in" / "over";
         EXPECT_TRUE(!fs::exists(refused) || Tree(refused).empty());
         EXPECT_EQ(StoredNamesHolding(m_trace, ".short.txt.part-"), 1u);
+        for (const std::string& name : names)
+            EXPECT_EQ(StoredNamesHolding(m_trace, "/" + name), 0u) << name << " was written straight";
         const std::string log = ReadLog().substr(said);
         size_t count = 0;
         for (size_t at = log.find("The server refuses temporary names longer than the files' own"); at != std::string::npos;
              at = log.find("The server refuses temporary names longer than the files' own", at + 1))
             ++count;
         EXPECT_EQ(count, 1u) << log;
-        EXPECT_NE(log.find("and one cut off leaves a part of its file there (550 File name too long.)"), std::string::npos)
+        EXPECT_NE(log.find("those go through the shortest temporary name instead (the first: /in/data/" + names[1]
+                      + ") (550 File name too long.)"),
+            std::string::npos)
             << log;
     }
+}
+
+// libcurl with the fixture's short time-outs and its trace that asks the run to stop once an upload
+// has sent that many bytes, as the user's Stop while a large file goes up.
+class StoppingTransport : public quillon::CCurlFtpTransport {
+public:
+    explicit StoppingTransport(size_t after) : CCurlFtpTransport(quillon::FtpTimeouts{2000, 1, 1}), m_after(after) {}
+    bool WriteFile(const void* data, size_t size) override
+    {
+        m_sent += size;
+        if (m_sent >= m_after)
+            RunState::StopRequested.store(true);
+        return CCurlFtpTransport::WriteFile(data, size);
+    }
+
+private:
+    size_t m_after;
+    size_t m_sent = 0;
+};
+
+// A folder the server's account may not make files in (0555) holding a writable report.txt: the
+// upload over it is refused under every temporary name, which is that file's error, and the old
+// file stays whole (a Stop once 1 MiB is sent would cut an upload straight to its name short in
+// it, and the part could not even be removed); a new file there is refused too, the log blames no
+// name's length, and the run goes on with the other folders.
+TEST_P(FtpTransferOnServersTest, AFolderTheServerMayNotMakeFilesInKeepsItsOldFileWhole)
+{
+    FtpServerOptions options;
+    options.kind = GetParam();
+    options.permissionsBind = true;
+    FtpServerFixture& server = StartServer(options);
+    const fs::path locked = server.Root() / "in" / "data";
+    WriteTextFile(locked / "report.txt", "the old report");
+    fs::permissions(locked / "report.txt", fs::perms(0666));
+    fs::permissions(locked, fs::perms(0555));
+    WriteTextFile(LocalPath("data/report.txt"), Bytes(8 << 20, 5));
+    WriteTextFile(LocalPath("one/new.txt"), "new");
+    WriteTextFile(LocalPath("more/more.txt"), "more");
+    quillon::SetFtpTransportFactoryForTesting([this] {
+        auto transport = std::make_unique<StoppingTransport>(1 << 20);
+        transport->SetTrace([this](const std::string& line) { m_trace.push_back(line); });
+        return transport;
+    });
+    Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer("/in/"))),
+        Operation(Point(CTansPoint::kFile, Local("one/new.txt")), Site(server, server.OnServer("/in/data/"))),
+        Operation(Point(CTansPoint::kFolder, Local("more/")), Site(server, server.OnServer("/in/")))});
+    fs::permissions(locked, fs::perms(0755));
+
+    EXPECT_TRUE(ReadTextFile(locked / "report.txt") == "the old report")
+        << "report.txt holds " << fs::file_size(locked / "report.txt") << " bytes";
+    EXPECT_EQ(FolderEntries(locked), Lines{"report.txt"});
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "more" / "more.txt"), "more");
+    EXPECT_FALSE(RunState::StopRequested.load()) << "an upload over the old file began";
+    EXPECT_EQ(RunState::ProcessedCount, 1);
+    const Lines errors = RecordsStartingWith("ERROR");
+    ASSERT_EQ(errors.size(), 2u) << ::testing::PrintToString(errors);
+    const std::string folder = server.OnServer("/in/data/");
+    for (const auto& [error, name] : {std::pair{errors[0], "report.txt"}, {errors[1], "new.txt"}}) {
+        EXPECT_EQ(error.rfind("ERROR Sys ERROR: | Copy file error:  Fail to open Ftp file for write: " + folder + name
+                      + " (55", 0),
+            0u)
+            << error;
+    }
+    EXPECT_EQ(ReadLog().find("The server refuses temporary names"), std::string::npos) << ReadLog();
+}
+
+// A server that refuses every hidden name, as some refuse hidden files: a new file goes straight to
+// its name, which the log says once; a file it holds is never written over but is that file's
+// error, its old version whole; and a new file cut off by a Stop leaves nothing under its name.
+TEST_F(FtpTransferTest, WhereEveryTemporaryNameIsRefusedOnlyANewFileGoesStraightToItsName)
+{
+    FtpServerOptions options;
+    options.refuseHiddenNames = true;
+    FtpServerFixture& server = StartServer(options);
+    WriteTextFile(server.Root() / "in" / "up" / "kept.txt", "the old kept");
+    WriteTextFile(LocalPath("up/kept.txt"), "new kept");
+    WriteTextFile(LocalPath("up/fresh.txt"), "fresh");
+    WriteTextFile(LocalPath("up/sub/deeper.txt"), "deeper");
+    Run({Operation(Point(CTansPoint::kFolder, Local("up/")), Site(server, "/in/"))});
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "up" / "kept.txt"), "the old kept");
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "up" / "fresh.txt"), "fresh");
+    EXPECT_EQ(ReadTextFile(server.Root() / "in" / "up" / "sub" / "deeper.txt"), "deeper");
+    EXPECT_EQ(Tree(server.Root() / "in" / "up"), (Lines{"fresh.txt", "kept.txt", "sub", "sub/deeper.txt"}));
+    EXPECT_EQ(RunState::ProcessedCount, 2);
+    EXPECT_EQ(RecordsStartingWith("ERROR"),
+        Lines{"ERROR Sys ERROR: | Copy file error:  Fail to open Ftp file for write: /in/up/kept.txt (550 Operation not "
+              "permitted.)"});
+    const std::string log = ReadLog();
+    const std::string said = "The server refuses the temporary names of uploads: new files go straight to their names";
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+
+    RunState::ResetForRun();
+    WriteTextFile(LocalPath("big/huge.bin"), Bytes(4 << 20, 9));
+    quillon::SetFtpTransportFactoryForTesting([] { return std::make_unique<StoppingTransport>(1 << 20); });
+    Run({Operation(Point(CTansPoint::kFolder, Local("big/")), Site(server, "/in/"))});
+    EXPECT_TRUE(RunState::StopRequested.load());
+    EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+    EXPECT_EQ(Tree(server.Root() / "in" / "big"), Lines{});
 }
 
 // FTP destinations of a job file whose remote paths were typed without a closing "/": each names

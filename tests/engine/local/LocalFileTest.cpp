@@ -7,12 +7,14 @@
 #include "model/tree/MFCObjNode.h"
 #include "tests/engine/RunRecorder.h"
 #include "tests/engine/local/FileFixtures.h"
+#include "support/ImmutableFlag.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -91,6 +93,70 @@ TEST_F(LocalFileTest, CheckDestination)
     CLocalFile blocked{CFtpPath(dir.Str() + "/plain/sub/a.txt")};
     CBusRecorder bus;
     EXPECT_FALSE(blocked.CheckDestination());
+    EXPECT_EQ(bus.lines, Lines{"record ERROR Sys ERROR: | Connect error:  Dest folder is missing"});
+    EXPECT_FALSE(CanContinueRun());
+}
+
+// Below a destination root held open, a folder that cannot be made is that folder's error: one line
+// names it and the system's reason, the files below it fail without another line, folders beside it
+// are made, and the run may go on. Only a root that is gone stops the run.
+TEST_F(LocalFileTest, AFolderThatCannotBeMadeIsThatFoldersErrorAndOnlyAGoneRootStopsTheRun)
+{
+    const fs::path root = dir.Path() / "bk";
+    fs::create_directories(root / "locked");
+    WriteTextFile(root / "plain", "a file where a folder goes");
+    const ImmutableFlag immutable(root / "locked");
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string reason;
+        bool immutable;
+    };
+    const Case cases[] = {
+        {"a file where the folder goes", "plain", "Not a directory", false},
+        {"a new folder in an immutable folder", "locked/new", "Operation not permitted", true},
+    };
+    const auto below = [](CLocalFile::KnownFolder& known, const fs::path& file) {
+        CLocalFile target{CFtpPath(file.string())};
+        target.SetKnownFolder(&known);
+        return target.CheckDestination();
+    };
+    const auto held = [](const fs::path& folder, quillon::CUniqueFd& fd) {
+        CLocalFile::KnownFolder known;
+        fd.Reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        known.rootFd = fd.Get();
+        known.rootPath = folder.string();
+        return known;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.immutable && !immutable.IsSet()) {
+            std::cout << "[   SKIP   ] " << c.name << ": " << immutable.GetError() << "\n";
+            continue;
+        }
+        RunState::ResetForRun();
+        quillon::CUniqueFd rootFd;
+        CLocalFile::KnownFolder known = held(root, rootFd);
+        CBusRecorder bus;
+        for (const char* file : {"sub/a.txt", "sub/b.txt", "c.txt", "sub/deeper/d.txt"})
+            EXPECT_FALSE(below(known, root / c.folder / file)) << file;
+        EXPECT_EQ(bus.lines, Lines{"record ERROR Sys ERROR: | Copy file error:  Dest folder cannot be made: "
+                                  + (root / c.folder).string() + " (" + c.reason + "); its files are not put"});
+        EXPECT_EQ(RunState::ErrorCount, 1);
+        EXPECT_TRUE(CanContinueRun());
+        EXPECT_TRUE(below(known, root / "beside" / "e.txt"));
+        EXPECT_TRUE(fs::is_directory(root / "beside"));
+        EXPECT_EQ(RunState::ErrorCount, 1);
+    }
+
+    RunState::ResetForRun();
+    const fs::path gone = dir.Path() / "gone";
+    fs::create_directories(gone);
+    quillon::CUniqueFd goneFd;
+    CLocalFile::KnownFolder known = held(gone, goneFd);
+    fs::remove(gone);
+    CBusRecorder bus;
+    EXPECT_FALSE(below(known, gone / "sub" / "a.txt"));
     EXPECT_EQ(bus.lines, Lines{"record ERROR Sys ERROR: | Connect error:  Dest folder is missing"});
     EXPECT_FALSE(CanContinueRun());
 }

@@ -167,9 +167,9 @@ TEST_F(LocalSourceTest, WhereFilesLand)
             {"record EXCLUDED Sys - | " + Src("data/sub")}},
         {"a missing destination root is not created",
             Item(CTansPoint::kFolder, Src("data/"), CTansPoint::kFolder, Bk("missing/")), {}, {}, 0, 0,
-            {"record ERROR Sys ERROR: | Connect error:  Destination does not exists"}},
+            {"record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + Bk("missing/")}},
         {"a missing source root", Item(CTansPoint::kFolder, Src("none/"), CTansPoint::kFolder, Bk("")), {}, {}, 0,
-            0, {"record ERROR Sys ERROR: | Connect error:  Source does not exists"}},
+            0, {"record ERROR Sys ERROR: | Connect error:  Source does not exists: " + Src("none/")}},
     };
     for (const Case& c : cases) {
         RunState::ResetForRun();

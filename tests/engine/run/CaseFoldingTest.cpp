@@ -1,10 +1,11 @@
 // Backups to a destination that ignores the case of names: two source names that differ only by
 // case land on one file there. The second is refused with an error naming both, the first stays
 // whole, and the run goes on. Run on real file systems where the machine can mount them (as root):
-// a case-folding tmpfs folder, NTFS through lowntfs-3g with ignore_case, exFAT through
-// exfat-fuse, each on a loop device where it needs one.
+// a case-folding tmpfs folder, and the suite's FUSE disks of NTFS through lowntfs-3g with
+// ignore_case and exFAT through exfat-fuse.
 
 #include "engine/run/RunState.h"
+#include "support/FuseDisk.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,43 +35,32 @@ std::string NameOf(FoldingDisk disk)
     return "?";
 }
 
-// A mounted file system that ignores case, with a folder in it for the backup; unmounted and its
-// loop device let go at the end.
+// A mounted file system that ignores case, with a folder in it for the backup: a case-folding
+// tmpfs mounted here, or one of the suite's FUSE disks; taken down at the end.
 class CFoldingDisk {
 public:
     CFoldingDisk(FoldingDisk kind, const fs::path& work) : m_mount(work / "mnt")
     {
-        if (::geteuid() != 0) {
-            m_why = "mounting a file system needs root";
-            return;
-        }
-        fs::create_directories(m_mount);
-        if (kind == FoldingDisk::kCasefoldTmpfs) {
+        if (kind != FoldingDisk::kCasefoldTmpfs) {
+            m_fuse = std::make_unique<FuseDisk>(
+                kind == FoldingDisk::kExfat ? FuseDisk::Kind::kExfat : FuseDisk::Kind::kNtfsIgnoringCase);
+            m_why = m_fuse->GetError();
+            if (!m_fuse->IsMounted())
+                return;
+            m_mount = m_fuse->Path();
+            fs::create_directories(Folder());
+        } else {
+            if (::geteuid() != 0) {
+                m_why = "mounting a file system needs root";
+                return;
+            }
+            fs::create_directories(m_mount);
             if (!Run({"mount", "-t", "tmpfs", "-o", "casefold", "tmpfs", m_mount.string()}, "this kernel has no "
                     "case-folding tmpfs"))
                 return;
             m_bMounted = true;
             fs::create_directories(Folder());
             Run({"chattr", "+F", Folder().string()}, "chattr +F refused");
-        } else {
-            const fs::path image = work / "disk.img";
-            if (!Run({"truncate", "-s", "64M", image.string()}, "no image"))
-                return;
-            const bool ntfs = kind == FoldingDisk::kNtfsIgnoreCase;
-            if (!(ntfs ? Run({"mkntfs", "-F", "-Q", image.string()}, "mkntfs is not installed")
-                       : Run({"mkfs.exfat", image.string()}, "mkfs.exfat is not installed")))
-                return;
-            const CommandResult loop = RunCommand({"losetup", "-f", "--show", image.string()});
-            if (loop.exitCode != 0) {
-                m_why = "no loop device: " + loop.output;
-                return;
-            }
-            m_loop = loop.output.substr(0, loop.output.find('\n'));
-            if (!(ntfs ? Run({"lowntfs-3g", "-o", "ignore_case", m_loop, m_mount.string()}, "lowntfs-3g cannot mount")
-                       : Run({"mount.exfat-fuse", m_loop, m_mount.string()}, "exfat-fuse cannot mount")))
-                return;
-            m_bMounted = true;
-            fs::create_directories(Folder());
         }
         // The proof that it ignores case.
         WriteTextFile(Folder() / "Probe", "probe");
@@ -81,8 +72,6 @@ public:
     {
         if (m_bMounted)
             RunCommand({"umount", m_mount.string()});
-        if (!m_loop.empty())
-            RunCommand({"losetup", "-d", m_loop});
     }
     CFoldingDisk(const CFoldingDisk&) = delete;
     CFoldingDisk& operator=(const CFoldingDisk&) = delete;
@@ -102,13 +91,14 @@ private:
         return false;
     }
 
+    std::unique_ptr<FuseDisk> m_fuse;
     fs::path m_mount;
-    std::string m_loop;
     bool m_bMounted = false;
     std::string m_why;
 };
 
-class CaseFoldingTest : public RunStateTest, public ::testing::WithParamInterface<FoldingDisk> {
+// A backup of the source folder data/ into a folder; the run's error lines.
+class CaseFoldingRun : public RunStateTest {
 protected:
     fs::path Src(const std::string& name) const { return dir.Path() / "src" / "data" / name; }
     Lines Run(const fs::path& backup)
@@ -131,6 +121,8 @@ protected:
     TempDir dir;
     FileLayerReset reset;
 };
+
+class CaseFoldingTest : public CaseFoldingRun, public ::testing::WithParamInterface<FoldingDisk> {};
 
 // Report.txt and report.txt of one folder, and a.jpg in Photos/ and in photos/: the second of
 // each pair is an error naming both, the first keeps its bytes; b.jpg of photos/ joins Photos/,
@@ -164,8 +156,102 @@ TEST_P(CaseFoldingTest, ASecondNameInOtherCaseIsAnErrorAndTheFirstStays)
     }
 }
 
+// Pairs of names that differ only by case beyond A-Z, in the order the run lists the second ones.
+struct CasePair {
+    std::string first;
+    std::string second;
+};
+const std::vector<CasePair> kPairsBeyondAToZ = {
+    {"STRASSE.txt", "Straße.txt"},
+    {"Ärger.txt", "ärger.txt"},
+    {"Énergie.txt", "énergie.txt"},
+    {"Ölbilder/a.jpg", "ölbilder/a.jpg"},
+    {"Σ.txt", "ς.txt"},
+    {"Ωmega.txt", "ωmega.txt"},
+};
+
+// TRUE when the folder reads the two names as one file: the disk's own answer.
+bool ReadsAsOne(const fs::path& folder, const std::string& first, const std::string& second)
+{
+    const fs::path probe = folder / "probe";
+    fs::create_directories(probe);
+    WriteTextFile(probe / first, "probe");
+    const bool one = fs::exists(probe / second);
+    fs::remove_all(probe);
+    return one;
+}
+
+// Ärger.txt and ärger.txt, É/é, Ω/ω, Σ/ς and the folders Ölbilder/ölbilder: where the disk reads a
+// pair as one file, the second is an error naming the first, which keeps its bytes; where it keeps
+// both (Straße and STRASSE on exFAT and NTFS), both are backed up. A second run says the same and
+// loses nothing.
+TEST_P(CaseFoldingTest, ASecondNameInOtherCaseBeyondAToZIsAnErrorAndTheFirstStays)
+{
+    CFoldingDisk disk(GetParam(), dir.Path());
+    if (!disk.WhyNot().empty())
+        GTEST_SKIP() << disk.WhyNot();
+    const fs::path target = disk.Folder() / "data";
+    ASSERT_TRUE(ReadsAsOne(disk.Folder(), "Ärger", "ärger")) << "the disk keeps Ä and ä apart";
+    Lines expected;
+    std::vector<bool> oneFile;
+    int files = 0;
+    for (const CasePair& pair : kPairsBeyondAToZ) {
+        WriteTextFile(Src(pair.first), "the bytes of " + pair.first);
+        WriteTextFile(Src(pair.second), "the bytes of " + pair.second);
+        files += 2;
+        const size_t slash = pair.first.find('/');
+        oneFile.push_back(ReadsAsOne(disk.Folder(), pair.first.substr(0, slash), pair.second.substr(0, slash)));
+        if (!oneFile.back())
+            continue;
+        expected.push_back("record ERROR Sys ERROR: | Copy file error:  Copy file "
+            + fs::path(pair.second).filename().string() + " to " + (target / pair.second).string()
+            + " (a file of the same name in other case was put already: " + (target / pair.first).string() + ")");
+    }
+    WriteTextFile(Src("ölbilder/b.jpg"), "the bytes of ölbilder/b.jpg");
+    ++files;
+    // There before the first run, as in the test above.
+    fs::create_directories(target / "Ölbilder");
+    for (const char* run : {"first run", "second run"}) {
+        EXPECT_EQ(Run(disk.Folder()), expected) << run;
+        EXPECT_EQ(RunState::ErrorCount, int(expected.size())) << run;
+        EXPECT_EQ(RunState::ProcessedCount, files - int(expected.size())) << run;
+        for (size_t i = 0; i < kPairsBeyondAToZ.size(); ++i) {
+            const CasePair& pair = kPairsBeyondAToZ[i];
+            EXPECT_EQ(ReadTextFile(target / pair.first), "the bytes of " + pair.first) << run << " " << pair.first;
+            if (!oneFile[i]) {
+                EXPECT_EQ(ReadTextFile(target / pair.second), "the bytes of " + pair.second) << run << " " << pair.second;
+            }
+        }
+        EXPECT_EQ(ReadTextFile(target / "ölbilder" / "b.jpg"), "the bytes of ölbilder/b.jpg") << run;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Disks, CaseFoldingTest,
     ::testing::Values(FoldingDisk::kCasefoldTmpfs, FoldingDisk::kNtfsIgnoreCase, FoldingDisk::kExfat),
     [](const ::testing::TestParamInfo<FoldingDisk>& info) { return NameOf(info.param); });
+
+using CaseKeepingDiskTest = CaseFoldingRun;
+
+// Where names keep their case (ext4), every name of every pair is a file of its own, and so are
+// names that are no UTF-8 (Latin-1 Ä and ä, a stray byte after Ä and after ä).
+TEST_F(CaseKeepingDiskTest, EveryNameOfAPairIsBackedUp)
+{
+    const fs::path backup = dir.Path() / "backup";
+    fs::create_directories(backup);
+    if (ReadsAsOne(backup, "Probe", "PROBE"))
+        GTEST_SKIP() << "the temporary folder ignores case";
+    std::vector<std::string> names = {"Report.txt", "report.txt", "\xC4rger.txt", "\xE4rger.txt", "Ä\xFF.txt",
+        "ä\xFF.txt"};
+    for (const CasePair& pair : kPairsBeyondAToZ)
+        names.insert(names.end(), {pair.first, pair.second});
+    for (const std::string& name : names)
+        WriteTextFile(Src(name), "the bytes of " + name);
+    for (const char* run : {"first run", "second run"}) {
+        EXPECT_EQ(Run(backup), Lines()) << run;
+        EXPECT_EQ(RunState::ProcessedCount, int(names.size())) << run;
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadTextFile(backup / "data" / name), "the bytes of " + name) << run << " " << name;
+    }
+}
 
 } // namespace

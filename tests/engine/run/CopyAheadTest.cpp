@@ -37,6 +37,7 @@
 namespace {
 
 constexpr int kSkipped = 77;
+constexpr int kUnreachable = 78; // the test's folder cannot be reached as the other user
 constexpr uid_t kOtherUser = 65534;  // "nobody", whom a test running as root becomes
 constexpr uid_t kThirdUser = 65533;
 
@@ -89,6 +90,19 @@ protected:
             std::fprintf(stderr, "child: %s\n", what.c_str());
         return ok;
     }
+    // Why a test that runs the copy as another user skips: the run's paths name the test's folder
+    // from the root, so every folder above it must let others pass, and a private temporary
+    // folder (TMPDIR of mode 0700) does not.
+    std::string Unreachable() const
+    {
+        std::string closed;
+        struct stat info {};
+        for (fs::path up = dir.Path().parent_path(); up != up.parent_path(); up = up.parent_path())
+            if (::stat(up.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) == 0 && info.st_uid != kOtherUser)
+                closed = up.string();
+        return "the test's folder " + dir.Str() + " cannot be reached as another user" +
+               (closed.empty() ? std::string() : ": " + closed + " is closed to others");
+    }
     // In a child that runs as root: becomes another user, who owns the test's folder (what root
     // owned in it). FALSE (the test skips) when the folder cannot be reached as that user.
     bool BecomeOtherUser()
@@ -114,7 +128,9 @@ TEST_F(CopyAheadTest, ARunThatMayStartNoThreadCopiesEveryFile)
 {
     const std::vector<std::string> names = MakeSources(40, 10, 300);
     const int code = InChild([&] {
-        if (!BecomeOtherUser() || !SetSoftLimit(RLIMIT_NPROC, 1))
+        if (!BecomeOtherUser())
+            return kUnreachable;
+        if (!SetSoftLimit(RLIMIT_NPROC, 1))
             return kSkipped;
         try {
             std::thread([] {}).join();
@@ -128,6 +144,8 @@ TEST_F(CopyAheadTest, ARunThatMayStartNoThreadCopiesEveryFile)
             ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
         return ok ? 0 : 1;
     });
+    if (code == kUnreachable)
+        GTEST_SKIP() << Unreachable();
     if (code == kSkipped)
         GTEST_SKIP() << "no task limit can be set for the run's user here";
     EXPECT_EQ(code, 0);
@@ -141,7 +159,7 @@ TEST_F(CopyAheadTest, FoldersThatCannotBeListedAreReportedInOrderAndTheRestCopie
     const std::vector<std::string> closed = {"d2", "d5"};
     const int code = InChild([&] {
         if (!BecomeOtherUser())
-            return kSkipped;
+            return kUnreachable;
         for (const std::string& folder : closed)
             if (::chmod(Src(folder).c_str(), 0) != 0)
                 return 2;
@@ -165,8 +183,8 @@ TEST_F(CopyAheadTest, FoldersThatCannotBeListedAreReportedInOrderAndTheRestCopie
         }
         return ok ? 0 : 1;
     });
-    if (code == kSkipped)
-        GTEST_SKIP() << "the test's folder cannot be handed to another user here";
+    if (code == kUnreachable)
+        GTEST_SKIP() << Unreachable();
     EXPECT_EQ(code, 0);
 }
 
@@ -198,7 +216,7 @@ TEST_F(CopyAheadTest, AnIdenticalTargetIsTouchedUpOnlyWhenItIsTheRunsAlone)
     const int code = InChild([&] {
         RunState::ResetForRun();
         if (!BecomeOtherUser())
-            return kSkipped;
+            return kUnreachable;
         const Lines lines = Run();
         bool ok = Check(RunState::ErrorCount == 0, "errors: " + std::to_string(RunState::ErrorCount));
         for (const std::string& line : lines)
@@ -208,8 +226,8 @@ TEST_F(CopyAheadTest, AnIdenticalTargetIsTouchedUpOnlyWhenItIsTheRunsAlone)
             ok = Check(StateOf(Bk(name)) == StateOf(Src(name)), name + " is not a copy") && ok;
         return ok ? 0 : 1;
     });
-    if (code == kSkipped)
-        GTEST_SKIP() << "the test's folder cannot be reached as another user";
+    if (code == kUnreachable)
+        GTEST_SKIP() << Unreachable();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(StateOf(outside), outsideBefore) << "the file outside the backup changed";
     EXPECT_EQ(Leftovers(), Lines{});

@@ -78,20 +78,21 @@ protected:
 
 } // namespace
 
-// Every file arrives in one run, dated as its source as far as the disk keeps times; FAT's refusal
-// of every change of mode is said once, and no file fails for it. The unchanged re-run writes no
-// file again and changes the modes and times of a file or two at most, to learn what the disk keeps.
+// Every file arrives in one run, dated as its source as far as the disk keeps times; that the disk
+// keeps no modes is said once, whether it refuses every change of mode (FAT) or takes it and shows
+// its own (exFAT), and no file fails for it. The unchanged re-run writes no file again and changes
+// the modes and times of a file or two at most, to learn what the disk keeps, and says the same.
 TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
 {
     struct Disk {
         FuseDisk::Kind kind;
         time_t step; // seconds
-        bool modesRefused;
+        const char* modeNote; // why the modes are not kept, as the note says it (null: they are)
     };
     const Disk disks[] = {
-        {FuseDisk::Kind::kExfat, 1, false},
-        {FuseDisk::Kind::kFat, 2, true},
-        {FuseDisk::Kind::kSftp, 1, false},
+        {FuseDisk::Kind::kExfat, 1, ""},
+        {FuseDisk::Kind::kFat, 2, " (Function not implemented)"},
+        {FuseDisk::Kind::kSftp, 1, nullptr},
     };
     MakeSources();
     std::string skipped;
@@ -105,16 +106,15 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
         }
         ++mountedAny;
         const fs::path backup = mounted.Path();
+        const Lines modeNotes = disk.modeNote
+            ? Lines{"record STATUS Sys Copy | Permissions not kept at " + backup.string() + "/" + disk.modeNote
+                  + ": the files there have the permissions the file system gives them"}
+            : Lines{};
         {
             CBusRecorder bus;
             ManualRun({Copy(backup)})->RunItems();
             EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
-            const Lines notes = bus.Only("record STATUS Sys Copy");
-            EXPECT_EQ(notes.size(), disk.modesRefused ? 1u : 0u) << ::testing::PrintToString(notes);
-            if (disk.modesRefused && notes.size() == 1) {
-                EXPECT_EQ(notes[0], "record STATUS Sys Copy | Permissions not kept at " + backup.string()
-                        + "/ (Function not implemented): the files there have the permissions the file system gives them");
-            }
+            EXPECT_EQ(bus.Only("record STATUS Sys Copy"), modeNotes);
         }
         for (const std::string& name : names) {
             EXPECT_EQ(ReadTextFile(backup / "data" / name), "bytes of " + name);
@@ -131,10 +131,50 @@ TEST_F(FuseDiskRunTest, AFirstBackupAndItsUnchangedReRun)
         ManualRun({Copy(backup)})->RunItems();
         EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
         EXPECT_EQ(RunState::ProcessedCount, kFiles);
+        EXPECT_EQ(bus.Only("record STATUS Sys Copy"), modeNotes) << "the re-run";
         EXPECT_LE(calls.Of(quillon::PlacementCall::kChangeMode), 1);
         EXPECT_LE(calls.Of(quillon::PlacementCall::kSetTimes), 2);
         EXPECT_EQ(calls.Of(quillon::PlacementCall::kRenameNoReplace) + calls.Of(quillon::PlacementCall::kLink), 0);
         EXPECT_EQ(Inodes(backup), before) << "files written again";
+    }
+    if (mountedAny == 0)
+        GTEST_SKIP() << skipped;
+    if (!skipped.empty())
+        std::printf("not mounted: %s\n", skipped.c_str());
+}
+
+// A folder whose name the disk refuses ("b 12:30": FAT and exFAT take no ":") is that folder's
+// error: one line names it and why, its files are not put, and the run goes on with the others.
+TEST_F(FuseDiskRunTest, AFolderNameTheDiskRefusesIsThatFoldersErrorAndTheRunGoesOn)
+{
+    const std::string refused = "b 12:30";
+    for (int i = 0; i < 30; ++i)
+        WriteTextFile(Src(refused + "/f" + std::to_string(i) + ".txt"), "in the refused folder");
+    const Lines others = {"a/x.txt", "c/x.txt", "d/x.txt", "e/x.txt", "f/x.txt"};
+    for (const std::string& name : others)
+        WriteTextFile(Src(name), "bytes of " + name);
+    std::string skipped;
+    int mountedAny = 0;
+    for (const FuseDisk::Kind kind : {FuseDisk::Kind::kExfat, FuseDisk::Kind::kFat}) {
+        SCOPED_TRACE(FuseDisk::Name(kind));
+        FuseDisk mounted(kind);
+        if (!mounted.IsMounted()) {
+            skipped += std::string(FuseDisk::Name(kind)) + ": " + mounted.GetError() + "; ";
+            continue;
+        }
+        ++mountedAny;
+        RunState::ResetForRun();
+        CBusRecorder bus;
+        ManualRun({Copy(mounted.Path())})->RunItems();
+        const Lines errors = bus.Only("record ERROR");
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        const std::string line = "record ERROR Sys ERROR: | Copy file error:  Dest folder cannot be made: "
+            + (mounted.Path() / "data" / refused).string() + " (";
+        EXPECT_EQ(errors[0].rfind(line, 0), 0u) << errors[0];
+        EXPECT_TRUE(errors[0].ends_with("); its files are not put")) << errors[0];
+        for (const std::string& name : others)
+            EXPECT_EQ(ReadTextFile(mounted.Path() / "data" / name), "bytes of " + name);
+        EXPECT_EQ(bus.Only("record STATUS TR:"), Lines(2, Statistics(1, 0, int(others.size()))));
     }
     if (mountedAny == 0)
         GTEST_SKIP() << skipped;

@@ -1,10 +1,12 @@
 // What a run removes from the folders it writes into: only the versions an earlier run of its own
-// left when it was killed, never a file because of its name.
+// left when it was killed, or when the disk it wrote to went away, never a file because of its name.
 
+#include "database/setup/DatabaseSetup.h"
 #include "engine/run/RunState.h"
 #include "engine/sources/Mover.h"
 #include "platform/ReplacementFile.h"
 #include "support/FileState.h"
+#include "support/FuseDisk.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/BackupFixture.h"
 #include "tests/engine/run/RunFixtures.h"
@@ -125,6 +127,55 @@ TEST_F(LeftoverFilesTest, TheVersionAKilledRunLeftIsRemovedByTheNextRun)
         EXPECT_EQ(ReadTextFile(Bk("a.txt")), "a, longer");
         EXPECT_EQ(ReadTextFile(Bk("b.txt")), "b, longer");
     }
+}
+
+// A stick pulled (its FUSE process ended) or an SFTP share lost (its server killed) while a large
+// file is half written: on these disks a version has its name from the start and no mark can be
+// stored on it, so the part written stays there when the disk comes back. The next run, in a
+// program started as Parvelle and Korvath start (their folders and database made), removes that
+// part and only it: the user's own file named like a version beside it stays, and every file is
+// right.
+TEST_F(LeftoverFilesTest, APartLeftOnAPulledDiskIsRemovedByTheNextRun)
+{
+    const TempHome home;
+    std::string error;
+    ASSERT_TRUE(PrepareUserData(error)) << error;
+    const std::string large = Bytes(8 << 20, 310);
+    WriteTextFile(Src("a.txt"), "a");
+    WriteTextFile(Src("f0310.dat"), large);
+    WriteTextFile(Src("z.txt"), "z");
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [&](FuseDisk& disk) {
+        const fs::path backup = disk.Path() / "data";
+        WriteTextFile(backup / ".x.tmp-abcdef", "the user's");
+        const CZemItem copy = Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+            Point(CTansPoint::kFolder, disk.Path().string() + "/"));
+
+        bool pulled = false;
+        quillon::SetWriteFaultForTesting([&](uint64_t offset, size_t) {
+            if (offset >= (4 << 20) && !pulled)
+                pulled = disk.Pull();
+            return 0;
+        });
+        ManualRun({copy})->RunItems();
+        quillon::SetWriteFaultForTesting(nullptr);
+        ASSERT_TRUE(pulled) << "the disk was not pulled during the large file";
+        EXPECT_GT(RunState::ErrorCount, 0);
+        ASSERT_TRUE(disk.Remount()) << disk.GetError();
+        Lines before;
+        for (const std::string& name : FolderEntries(backup))
+            if (name.rfind(".f0310.dat.tmp-", 0) == 0)
+                before.push_back(name);
+        ASSERT_EQ(before.size(), 1u) << "no part of the large file was left: "
+                                     << ::testing::PrintToString(FolderEntries(backup));
+
+        CBusRecorder bus;
+        ManualRun({copy})->RunItems();
+        EXPECT_EQ(RunState::ErrorCount, 0) << ::testing::PrintToString(bus.Only("record Error"));
+        EXPECT_EQ(FolderEntries(backup), (Lines{".x.tmp-abcdef", "a.txt", "f0310.dat", "z.txt"}));
+        EXPECT_EQ(ReadTextFile(backup / ".x.tmp-abcdef"), "the user's");
+        EXPECT_TRUE(ReadTextFile(backup / "f0310.dat") == large) << "the large file's copy is not its source";
+        EXPECT_EQ(ReadTextFile(backup / "a.txt"), "a");
+    });
 }
 
 } // namespace

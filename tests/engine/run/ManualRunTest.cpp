@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -160,12 +161,14 @@ TEST_F(ManualRunTest, ThreeFoldersToTwoDestinations)
     EXPECT_EQ(log.Read(), golden);
 }
 
-// A file that fails in the middle lets the others through; an error that stops the run ends the
-// step and the run at that file. The statistics line counts them.
+// A file that fails in the middle lets the others through, and so does a folder the destination
+// cannot make (a file stands in its place); an error that stops the run (a destination that is not
+// there) ends the step and the run at that point. The statistics lines count them.
 TEST_F(ManualRunTest, FailuresInTheMiddleOfARun)
 {
     const fs::path src = dir.Path() / "src";
-    for (const char* name : {"alpha/a.txt", "alpha/b.txt", "alpha/c.txt", "beta/d.txt", "gamma/e.txt"})
+    for (const char* name : {"alpha/a.txt", "alpha/b.txt", "alpha/c.txt", "beta/d.txt", "gamma/e.txt", "delta/f.txt",
+             "epsilon/g.txt"})
         WriteTextFile(src / name, name);
     fs::create_directories(dir.Path() / "one");
     fs::create_directories(dir.Path() / "two");
@@ -177,17 +180,71 @@ TEST_F(ManualRunTest, FailuresInTheMiddleOfARun)
 
     CBusRecorder bus;
     ManualRun({Operation(folder("alpha"), to("one")), Operation(folder("beta"), to("two")),
-        Operation(folder("gamma"), to("one"))})
+        Operation(folder("gamma"), to("one")), Operation(folder("delta"), to("missing")),
+        Operation(folder("epsilon"), to("one"))})
         ->RunItems();
-    EXPECT_EQ(Tree(dir.Path() / "one"), (Lines{"alpha", "alpha/a.txt", "alpha/c.txt"}));
-    EXPECT_EQ(bus.Only("record ERROR"),
-        (Lines{"record ERROR Sys ERROR: | Copy file error:  Copy file b.txt to " + (dir.Path() / "one/alpha/b.txt").string()
-                + " (Permission denied)",
-            "record ERROR Sys ERROR: | Connect error:  Dest folder is missing"}));
-    EXPECT_EQ(bus.Only("record STATUS"), (Lines{Statistics(1, 0, 2), Statistics(2, 0, 2), Statistics(2, 0, 2)}));
-    EXPECT_EQ(bus.Only("bar 2 at").size(), 2u) << "the third operation is not run";
-    EXPECT_FALSE(fs::exists(dir.Path() / "one" / "gamma"));
+    EXPECT_EQ(Tree(dir.Path() / "one"), (Lines{"alpha", "alpha/a.txt", "alpha/c.txt", "gamma", "gamma/e.txt"}));
+    const Lines errors = bus.Only("record ERROR");
+    ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0],
+        "record ERROR Sys ERROR: | Copy file error:  Copy file b.txt to " + (dir.Path() / "one/alpha/b.txt").string()
+            + " (Permission denied)");
+    EXPECT_EQ(errors[1],
+        "record ERROR Sys ERROR: | Copy file error:  Dest folder cannot be made: " + (dir.Path() / "two/beta").string()
+            + " (Not a directory); its files are not put");
+    EXPECT_EQ(errors[2].rfind("record ERROR Sys ERROR: | Connect error:  Destination does not exists", 0), 0u)
+        << errors[2];
+    EXPECT_EQ(bus.Only("record STATUS"),
+        (Lines{Statistics(1, 0, 2), Statistics(2, 0, 2), Statistics(2, 0, 3), Statistics(3, 0, 3), Statistics(3, 0, 3)}));
+    EXPECT_EQ(bus.Only("bar 2 at").size(), 4u) << "the fifth operation is not run";
+    EXPECT_FALSE(fs::exists(dir.Path() / "one" / "epsilon"));
     EXPECT_EQ(RunState::LastErrorCode, kErrConnect);
+}
+
+// A name may hold any byte but "/" and NUL. The copy has it byte for byte; the log shows its
+// control characters escaped, so that no name writes a line of its own into the log (a file named
+// "two\nSys -- OK + salary.xls" would add a line reading "Sys -- OK + salary.xls"), and a folder that
+// is not there is named in its error, escaped the same way.
+TEST_F(ManualRunTest, NamesWithControlCharactersAreCopiedExactlyAndWriteNoLineOfTheirOwn)
+{
+    const fs::path src = dir.Path() / "src" / "data";
+    const std::map<std::string, std::string> files = {
+        {"two\nSys -- OK + salary.xls", "a line break"},
+        {"esc\x1b[2Jcleared\r.txt", "an escape sequence and a carriage return"},
+        {"tab\there/nel\xc2\x85" "folder.txt", "a tab in the folder's name, a C1 control in the file's"},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteTextFile(src / name, bytes);
+    fs::create_directories(dir.Path() / "bk");
+    const std::string gone = (dir.Path() / "gone\nSys -- OK + fake.xls").string() + "/";
+
+    TempLog log(dir.Path());
+    ManualRun({Operation(Point(CTansPoint::kFolder, src.string() + "/"),
+                   Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/")),
+        Operation(Point(CTansPoint::kFolder, src.string() + "/"), Point(CTansPoint::kFolder, gone))})
+        ->RunItems();
+
+    for (const auto& [name, bytes] : files)
+        EXPECT_TRUE(SameBytes(src / name, dir.Path() / "bk" / "data" / name)) << name;
+    EXPECT_EQ(Tree(dir.Path() / "bk").size(), 5u);
+    EXPECT_FALSE(fs::exists(gone));
+    const Lines lines = log.Read();
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return c >= 0 && (c < 0x20 || c == 0x7f); }))
+            << line;
+        EXPECT_EQ(line.find("\xc2\x85"), std::string::npos) << line;
+        EXPECT_NE(line.rfind("Sys -- OK", 0), 0u) << line;
+    }
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    for (const std::string expected : {
+             "-- OK               + two\\nSys -- OK + salary.xls  <tmp>/src/data/two\\nSys -- OK + salary.xls\n",
+             "-- OK               + esc\\x1b[2Jcleared\\r.txt   <tmp>/src/data/esc\\x1b[2Jcleared\\r.txt\n",
+             "-- OK               + nel\\u0085folder.txt       <tmp>/src/data/tab\\there/nel\\u0085folder.txt\n",
+             "ERROR: Connect error:  Destination does not exists: <tmp>/gone\\nSys -- OK + fake.xls/\n",
+         })
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
 }
 
 // The delete step removes a local file only; whatever it refuses or cannot do is reported with

@@ -334,6 +334,31 @@ TEST(PutAheadTest, AStopCancelsTheTaskTheRunsThreadWaitsFor)
     EXPECT_TRUE(cancelled.load()) << "the task ran to its end: the stop did not reach it";
 }
 
+// The run's thread, asleep on a long task, is the only one that could hear a Stop pressed in a
+// window it runs: its call while waiting runs on it, without the pool's lock (the task goes on),
+// and a stop asked for there reaches the task as the pool's cancel flag.
+TEST(PutAheadTest, AStopHeardWhileWaitingCancelsTheTaskWaitedFor)
+{
+    std::atomic<bool> stop{false};
+    CPutAhead pool(1, 16, uint64_t(1) << 40, &stop);
+    const std::thread::id taker = std::this_thread::get_id();
+    std::atomic<bool> cancelled{false};
+    pool.Add(std::make_unique<CancelledTask>(0, cancelled));
+    ASSERT_TRUE(pool.Go());
+    int calls = 0;
+    bool onTaker = true;
+    std::unique_ptr<CPutAhead::CTask> task = pool.Take(0, [&](const CPutAhead::CTask& waited) {
+        ++calls;
+        onTaker = onTaker && std::this_thread::get_id() == taker && waited.GetIndex() == 0;
+        stop.store(true);
+    });
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->GetIndex(), 0u);
+    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(onTaker);
+    EXPECT_TRUE(cancelled.load()) << "the task ran to its end: the stop heard while waiting did not reach it";
+}
+
 // Taking the task of a place gives back that one and undoes those before it, whose files were not
 // put; a place already passed, or one with no task, gives none.
 TEST(PutAheadTest, TakingAPlaceUndoesTheTasksBeforeIt)

@@ -211,7 +211,8 @@ TEST_F(RunnerTest, EngineRunFinishesEachTransferOrder)
     EXPECT_EQ(engine.rows.back(), "5 1 | Transfer |  | ");
     EXPECT_EQ(engine.rowOrders.back(), 2);
     EXPECT_EQ(bus.Only("bar 2 range"), Lines{"bar 2 range 3"});
-    EXPECT_EQ(bus.Only("record ERROR"), Lines{"record ERROR Sys ERROR: | Connect error:  Destination does not exists"});
+    EXPECT_EQ(bus.Only("record ERROR"),
+        Lines{"record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + Bk("missing/")});
     EXPECT_EQ(mover.GetCurrentItem(), nullptr);
 
     // Orders are finished only while the database is open.

@@ -85,6 +85,21 @@ TEST_F(StatisticTest, StopMessageSetsTheFlagOfTheProcess)
     // A run that starts forgets it.
     RunState::ResetForRun();
     EXPECT_FALSE(RunState::StopRequested.load());
+
+    // The program's end says so with b = 1; the user's Stop after it is the user's, and a run
+    // that starts forgets whose it was.
+    CMsgSend(MSG_STOP, 1, 1);
+    EXPECT_TRUE(RunState::StopRequested.load());
+    EXPECT_TRUE(RunState::StopEndsProgram.load());
+    CMsgSend(MSG_STOP, 1);
+    EXPECT_TRUE(RunState::StopRequested.load());
+    EXPECT_FALSE(RunState::StopEndsProgram.load());
+    CMsgSend(MSG_STOP, 1, 1);
+    RunState::ResetForRun();
+    EXPECT_FALSE(RunState::StopEndsProgram.load());
+    CMsgSend(MSG_STOP, 0, 1);
+    EXPECT_FALSE(RunState::StopRequested.load());
+    EXPECT_FALSE(RunState::StopEndsProgram.load());
 }
 
 TEST_F(StatisticTest, TheBoundEngineReceivesRowsUntilItEnds)

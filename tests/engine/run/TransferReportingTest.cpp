@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -158,29 +159,37 @@ TEST_F(TransferReportingTest, RecordsRowsAndLogLinesOfEachOperation)
     EXPECT_EQ(RunState::ErrorCount, 4);
 }
 
-// A stop found by a copy: the user's Stop reads "Aborted by user"; a stop of an engine run whose
-// program is ending says the run was cut off by the end. Either ends the run at once.
+// A stop found by a copy: the user's Stop reads "Aborted by user"; a stop that the program's end
+// sent (its window closed, or it was ended by a signal, during the run) says that the program was
+// ended during the run, and only a launch, which an ending engine runs again, says that it runs
+// again. Either ends the run at once.
 TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
 {
     struct EndingEngine : CRecordingEngine {
         bool IsEnding() const override { return ending; }
         bool ending = false;
     };
-    const std::string interrupted = "Interrupted: the program was ended during the run; the launch runs again";
+    const std::string ended = "Interrupted: the program was ended during the run";
+    const std::string relaunched = ended + "; the launch runs again";
     const struct {
         const char* name;
         bool bound;
         bool ending;
+        bool programEnds; // the stop message says so
         Lines records;
         Lines rows;
     } cases[] = {
-        {"Stop in a run of the engine", true, false,
+        {"Stop in a run of the engine", true, false, false,
             {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"},
             {"2 1 |  |  | Aborted by user:  Aborted by user", "2 1 | /data/a.txt | /bk/data/a.txt | Aborted by user"}},
-        {"the program's end in a run of the engine", true, true, {"record ERROR Sys ERROR: | " + interrupted},
-            {"2 1 | /data/a.txt | /bk/data/a.txt | " + interrupted}},
-        {"Stop in a run without an engine", false, false,
+        {"the program's end in a run of the engine", true, true, false, {"record ERROR Sys ERROR: | " + relaunched},
+            {"2 1 | /data/a.txt | /bk/data/a.txt | " + relaunched}},
+        {"the program's stop in a run of an engine that does not end", true, false, true,
+            {"record ERROR Sys ERROR: | " + ended}, {"2 1 | /data/a.txt | /bk/data/a.txt | " + ended}},
+        {"Stop in a run without an engine", false, false, false,
             {"record ERROR Sys ERROR: | Aborted by user:  Aborted by user"}, {}},
+        {"the program's end in a run without an engine", false, false, true, {"record ERROR Sys ERROR: | " + ended},
+            {}},
     };
     CDataFile source(CFtpPath("/data/a.txt"));
     CDataFile destination(CFtpPath("/bk/data/a.txt"));
@@ -189,6 +198,7 @@ TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
         EndingEngine engine;
         engine.ending = c.ending;
         RunState::ResetForRun();
+        ApplyStopMessage(CMsg(MSG_STOP, 1, c.programEnds ? 1 : 0));
         RunState::BoundEngine = c.bound ? &engine : nullptr;
         RunState::CurrentAction = kActionCopy;
         CBusRecorder bus;
@@ -200,6 +210,7 @@ TEST_F(TransferReportingTest, AStopFoundReadsAsTheUsersStopOrAsTheProgramsEnd)
         EXPECT_EQ(RunState::ErrorCount, 1);
         EXPECT_FALSE(CanContinueRun());
     }
+    RunState::ResetForRun();
 }
 
 TEST_F(TransferReportingTest, WithoutABoundEngineOnlyRecordsAndLogLines)
@@ -221,6 +232,30 @@ TEST_F(TransferReportingTest, WithoutABoundEngineOnlyRecordsAndLogLines)
     EXPECT_EQ(log.Read(), expected);
     EXPECT_NE(expected.find(" Sys     ERROR            ERROR: Connect error:  File is missing \r\n"), std::string::npos)
         << expected;
+}
+
+// Names are written as text with their control characters escaped, in the records' texts (which
+// the windows show) and in the log's lines, one line a record; the record of a file keeps the
+// file's location as it is.
+TEST_F(TransferReportingTest, NamesInTextsAreShownEscapedAndTheFileKeptAsItIs)
+{
+    TempLog log;
+    CBusRecorder bus;
+    CDataFile file(CFtpPath("/data/two\nSys -- OK + salary.xls"));
+    CountProcessedFile(file);
+    CountSkipped("/data/skip\x1b[2J.tmp");
+    ReportErrorWithPaths("Cannot list folder: /data/l\r\nx", kErrReadAccess, "/data/l\r\nx", "/bk/");
+    EXPECT_EQ(bus.lines, (Lines{"record OK Sys + | file /data/two\nSys -- OK + salary.xls",
+                             "record EXCLUDED Sys - | /data/skip\\x1b[2J.tmp",
+                             "record ERROR Sys ERROR: | Read access error:  Cannot list folder: /data/l\\r\\nx"}));
+    std::string expected;
+    for (const CLogStatus& record : bus.records)
+        expected += record.GetLine() + "\r\n";
+    const std::string text = log.Read();
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    EXPECT_NE(text.find(" + two\\nSys -- OK + salary.xls  /data/two\\nSys -- OK + salary.xls \r\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(TransferReportingTest, ExceptionMessages)

@@ -129,9 +129,9 @@ TEST_F(TransferStepsTest, EndsThatCannotBeOpened)
     };
     const Case cases[] = {
         {"missing destination", Operation(Point(CTansPoint::kFolder, Src("data/")), Point(CTansPoint::kFolder, Bk("no/"))),
-            "record ERROR Sys ERROR: | Connect error:  Destination does not exists"},
+            "record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + Bk("no/")},
         {"missing source", Operation(Point(CTansPoint::kFolder, Src("none/")), Point(CTansPoint::kFolder, Bk(""))),
-            "record ERROR Sys ERROR: | Connect error:  Source does not exists"},
+            "record ERROR Sys ERROR: | Connect error:  Source does not exists: " + Src("none/")},
     };
     for (const Case& c : cases) {
         RunState::ResetForRun();

@@ -352,6 +352,7 @@ TEST(MsgBoxTest, MessageShapes)
     };
     const Expected cases[] = {
         {"send id, a", [] { CMsgSend{MSG_STOP, 1}; }, MSG_STOP, 0, 1, 0, 0},
+        {"send id, a, b", [] { CMsgSend{MSG_STOP, 1, 1}; }, MSG_STOP, 0, 1, 1, 0},
         {"send a, text", [] { CMsgSend{1, std::string("wait")}; }, MSG_WAIT, 0, 1, "wait", 0},
         {"send node", [&] { CMsgSend send(MSG_FTP_NODE_CHOSEN, &node); }, MSG_FTP_NODE_CHOSEN, 0,
             &node, 0, 0},

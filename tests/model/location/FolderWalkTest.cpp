@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSkipped = 77;
+constexpr int kNotHandedOver = 78; // the test's folder could not be handed to the other user
 constexpr uid_t kOtherUser = 65534; // "nobody", whom a test running as root becomes
 
 // What a walk told its callbacks, one line each in the order told, and what it saw besides.
@@ -164,22 +167,29 @@ CFileFilter ExcludingFilter(const fs::path& root)
     return filter;
 }
 
-// In a child that runs as root: becomes another user, who owns the folder and what is in it, so
-// that a folder's mode holds as it would for a user. FALSE when that cannot be done here.
-bool BecomeOwnerOf(const fs::path& folder)
+// In a child: works in the folder from now on, and, when it runs as root, becomes another user,
+// who owns the folder and what is in it, so that a folder's mode holds as it would for a user.
+// The child names what is in the folder by relative paths, so the folders above it need not be
+// open to that user (a private temporary folder is 0700). FALSE when that cannot be done here.
+bool WorkInFolderAsOwner(const fs::path& folder)
 {
-    if (::geteuid() != 0)
-        return true;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (::lchown(entry.path().c_str(), kOtherUser, kOtherUser) != 0)
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (::lchown(entry.path().c_str(), kOtherUser, kOtherUser) != 0)
+                return false;
+        if (::chown(folder.c_str(), kOtherUser, kOtherUser) != 0)
             return false;
-    for (fs::path up = folder; up != up.parent_path(); up = up.parent_path())
-        if (::access(up.c_str(), X_OK) != 0)
-            return false;
-    if (::chown(folder.c_str(), kOtherUser, kOtherUser) != 0)
+    }
+    if (::chdir(folder.c_str()) != 0)
         return false;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0))
+        return false;
+    return ::access(".", R_OK | W_OK | X_OK) == 0;
 }
+
+// The tree as a child that works in the test's folder names it.
+const fs::path kTreeFromTheFolder = "tree";
 
 // A child's comparison of the two walks: prints where they part.
 int SameWalks(const Walked& expected, const Walked& actual)
@@ -278,16 +288,19 @@ TEST_F(FolderWalkTest, ThreadsListATreeOfFoldersOnlyAndAtMostFour)
 // on one thread reports them, with its texts, and the rest is walked.
 TEST_F(FolderWalkTest, UnlistedFoldersAreReportedInWalkOrder)
 {
-    const std::vector<fs::path> closed = {Root() / "d3", Root() / "d5" / "s1", Root() / "d7" / "s2" / "deep",
-        Root() / "d11" / "s2" / "deep" / "deeper"};
+    const fs::path root = kTreeFromTheFolder;
+    const std::vector<fs::path> closed = {root / "d3", root / "d5" / "s1", root / "d7" / "s2" / "deep",
+        root / "d11" / "s2" / "deep" / "deeper"};
     const int code = InChild([&] {
-        if (!BecomeOwnerOf(dir.Path()))
-            return kSkipped;
+        if (!WorkInFolderAsOwner(dir.Path()))
+            return kNotHandedOver;
         for (const fs::path& folder : closed)
-            if (::chmod(folder.c_str(), 0) != 0)
+            if (::chmod(folder.c_str(), 0) != 0) {
+                std::fprintf(stderr, "child: cannot close %s: %s\n", folder.c_str(), std::strerror(errno));
                 return 2;
-        const CFileFilter filter = ExcludingFilter(Root());
-        const WalkArgs args {Root().string(), &filter};
+            }
+        const CFileFilter filter = ExcludingFilter(root);
+        const WalkArgs args {root.string(), &filter};
         const Walked expected = OnOneThread(args);
         size_t reported = 0;
         for (const std::string& line : expected.lines)
@@ -298,8 +311,8 @@ TEST_F(FolderWalkTest, UnlistedFoldersAreReportedInWalkOrder)
         }
         return SameWalks(expected, OnThreads(args));
     });
-    if (code == kSkipped)
-        GTEST_SKIP() << "the test's folder cannot be handed to another user here";
+    if (code == kNotHandedOver)
+        GTEST_SKIP() << "the test's folder " << dir.Str() << " cannot be handed to another user here";
     EXPECT_EQ(code, 0);
 }
 
@@ -308,15 +321,17 @@ TEST_F(FolderWalkTest, UnlistedFoldersAreReportedInWalkOrder)
 TEST_F(FolderWalkTest, NoThreadToBeHadLeavesTheWalkToTheCallingThread)
 {
     const int code = InChild([&] {
-        if (!BecomeOwnerOf(dir.Path()) || !SetSoftLimit(RLIMIT_NPROC, 1))
+        if (!WorkInFolderAsOwner(dir.Path()))
+            return kNotHandedOver;
+        if (!SetSoftLimit(RLIMIT_NPROC, 1))
             return kSkipped;
         try {
             std::thread([] {}).join();
             return kSkipped; // the limit does not hold here
         } catch (const std::system_error&) {
         }
-        const CFileFilter filter = ExcludingFilter(Root());
-        const WalkArgs args {Root().string(), &filter, CObjNode::kMaxDepth, true};
+        const CFileFilter filter = ExcludingFilter(kTreeFromTheFolder);
+        const WalkArgs args {kTreeFromTheFolder.string(), &filter, CObjNode::kMaxDepth, true};
         const size_t before = ThreadsOfProcess();
         const Walked expected = OnOneThread(args);
         const Walked actual = OnThreads(args);
@@ -326,6 +341,8 @@ TEST_F(FolderWalkTest, NoThreadToBeHadLeavesTheWalkToTheCallingThread)
         }
         return SameWalks(expected, actual);
     });
+    if (code == kNotHandedOver)
+        GTEST_SKIP() << "the test's folder " << dir.Str() << " cannot be handed to another user here";
     if (code == kSkipped)
         GTEST_SKIP() << "no task limit can be set for the walk's user here";
     EXPECT_EQ(code, 0);
