@@ -8,6 +8,7 @@
 #include "support/FilePermissionsApply.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingUi.h"
+#include "support/TempHome.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "engine/db/LogRowBatch.h"
@@ -497,6 +498,71 @@ TEST_F(LogRowGroupsTest, TheRunGoesOnWhileTheOtherProgramHoldsTheFileAsAGroupBec
     const std::vector<int> ids = LogIDs();
     for (size_t i = 1; i < ids.size(); ++i)
         EXPECT_EQ(ids[i], ids[i - 1] + 1);
+}
+
+// The program is killed while the writer lands the groups of a run of many small files: the file
+// stays whole, every row that landed is the row of a file that was put (the copy is there, whole),
+// none twice, and once the interrupted launch is taken up again it waits to run and its transfer
+// order says why it ended.
+TEST_F(LogRowGroupsTest, AKillWhileGroupsLandLeavesTheFileWholeAndEveryLandedRowTrue)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    constexpr int kFiles = 20000;
+    m_src = m_dir.Path() / "killed";
+    MakeFiles(m_src, kFiles);
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job, "killed");
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSQLiteDatabase db(m_path);
+        CVrexEngine engine(&db);
+        engine.RunAllDue();
+        _exit(0);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid <= 0)
+                return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+    // Killed as soon as a first group has landed, long before the run's last file.
+    // Read as the other program reads, waiting out the moments the writer holds the file.
+    RawConnection reader(m_path);
+    ASSERT_EQ(reader.Exec("PRAGMA busy_timeout = 20000"), "");
+    const auto okRows = [&reader] {
+        const std::string count = reader.Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 1");
+        return count.find_first_not_of("0123456789") == std::string::npos ? std::stoi(count) : -1;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (okRows() <= 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the run ended before it was killed";
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    reaper.pid = -1;
+
+    EXPECT_EQ(Raw().Scalar("PRAGMA integrity_check"), "ok");
+    const int landed = okRows();
+    EXPECT_GT(landed, 0);
+    EXPECT_LT(landed, kFiles);
+    EXPECT_EQ(Raw().Scalar("SELECT COUNT(DISTINCT FromURL) FROM LogStatus WHERE Status = 1"), std::to_string(landed));
+    // The copy rows name the file put; its copy is in the folder's copy on the drive.
+    for (const std::string& from : Raw().Query("SELECT FromURL FROM LogStatus WHERE Status = 1")) {
+        const fs::path source(from);
+        EXPECT_EQ(ReadTextFile(m_usb / "killed" / source.filename()), ReadTextFile(source)) << from;
+    }
+    ASSERT_TRUE(m_engine.RequeueInterruptedLaunches()) << m_engine.GetError();
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "1 Pending");
+    EXPECT_EQ(Raw().Scalar("SELECT Status FROM TransOrder"), "4");
+    EXPECT_EQ(okRows(), landed);
+    EXPECT_EQ(Raw().Scalar("PRAGMA integrity_check"), "ok");
 }
 
 } // namespace
