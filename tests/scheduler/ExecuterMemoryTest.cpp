@@ -10,8 +10,8 @@ using namespace korvath_test;
 
 namespace {
 
-// A figure of /proc/self/status in KiB (VmRSS, VmHWM), or 0.
-long StatusKiB(const std::string& key)
+// A figure of /proc/self/status in KiB (VmRSS, VmHWM), or 0. Unused where a sanitizer skips the test.
+[[maybe_unused]] long StatusKiB(const std::string& key)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -23,7 +23,7 @@ long StatusKiB(const std::string& key)
 }
 
 // VmHWM starts again from the present resident size.
-void ResetPeak()
+[[maybe_unused]] void ResetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
