@@ -28,6 +28,7 @@
 #include <thread>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -37,6 +38,18 @@ namespace {
 
 // More files than the largest group holds, so a run writes several.
 constexpr int kManyFiles = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) + 77;
+
+// Kills and reaps the forked program, unless the test has (pid 0 or less).
+struct ChildReaper {
+    pid_t pid;
+    ~ChildReaper()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 class LogRowGroupsTest : public EngineTest {
 protected:
@@ -65,6 +78,20 @@ protected:
     }
 
     RawConnection Raw() { return RawConnection(m_path); }
+
+    // The due launches run by a forked program on its own connection, once setup has run in it.
+    pid_t RunDueInChild(const std::function<void()>& setup = {})
+    {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (setup)
+            setup();
+        CSQLiteDatabase db(m_path);
+        CVrexEngine engine(&db);
+        engine.RunAllDue();
+        _exit(0);
+    }
 
     // "Status Action | FromURL | ToURL | StatusDescription | Date" of every log row, in ID order.
     std::vector<std::string> LogRows()
@@ -346,27 +373,12 @@ TEST_F(LogRowGroupsTest, RowsReachTheFileWhileOneFileTakesLongToPutAndSurviveAKi
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The program, on its own connection; the stalled upload waits far longer than the test.
+    // The stalled upload waits far longer than the test.
+    const pid_t child = RunDueInChild([] {
         quillon::SetFtpTransportFactoryForTesting(
             [] { return std::make_unique<quillon::CCurlFtpTransport>(quillon::FtpTimeouts{10000, 3600, 3600}); });
-        CSQLiteDatabase db(m_path);
-        CVrexEngine engine(&db);
-        engine.RunAllDue();
-        _exit(0);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid <= 0)
-                return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{child};
+    });
+    ChildReaper reaper{child};
 
     // Wait for the stall: the large file's first bytes are on the server.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -514,24 +526,8 @@ TEST_F(LogRowGroupsTest, AKillWhileGroupsLandLeavesTheFileWholeAndEveryLandedRow
     const CDBScheduleObj schedule = ScheduleJob(job, "killed");
     ASSERT_TRUE(m_engine.PlanAllSchedules());
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        CSQLiteDatabase db(m_path);
-        CVrexEngine engine(&db);
-        engine.RunAllDue();
-        _exit(0);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid <= 0)
-                return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{child};
+    const pid_t child = RunDueInChild();
+    ChildReaper reaper{child};
     // Killed as soon as a first group has landed, long before the run's last file.
     // Read as the other program reads, waiting out the moments the writer holds the file.
     RawConnection reader(m_path);
