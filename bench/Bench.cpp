@@ -14,6 +14,8 @@
 
 #include "database/setup/DatabaseSetup.h"
 #include "database/sqlite/SQLiteDatabase.h"
+#include "database/sqlite/SQLiteQuery.h"
+#include "database/sqlite/SqlText.h"
 #include "database/tables/DBLaunchOrderSet.h"
 #include "database/tables/DBScheduleObjSet.h"
 #include "engine/db/VrexEngine.h"
@@ -330,22 +332,87 @@ Measured RunJobManually(const BenchJob& job, const fs::path& home)
     });
 }
 
+// The launches, transfer orders and log rows of earlier runs that a scheduled row's database holds
+// before its run: a daily schedule's history, each earlier run as large as this one.
+struct RunHistory {
+    fs::path database; // a database file holding them, copied into each round's home
+    int launches = 0;
+    long rows = 0;
+};
+
+// A database file made from the schema in a home of its own, holding the history of a daily
+// schedule (ID 1, stored by the round): launches on the days before today, each with a transfer
+// order and rows / launches log rows as a run of the source leaves them.
+RunHistory MakeRunHistory(const fs::path& folder, const std::string& source, int launches, long rows)
+{
+    RunHistory history;
+    history.database = folder / "history.db";
+    history.launches = launches;
+    history.rows = rows;
+    if (fs::exists(history.database))
+        return history;
+    fs::create_directories(folder);
+    const std::string made = (folder / "history.db.part").string();
+    fs::remove(made);
+    std::string error;
+    if (!CreateDatabaseFile(made, error))
+        throw std::runtime_error("cannot make the history's database: " + error);
+    CSQLiteDatabase db(made);
+    CSQLiteQuery query(&db);
+    const long perLaunch = rows / launches;
+    const auto run = [&query](const std::string& sql) {
+        if (!query.Execute(sql))
+            throw std::runtime_error("cannot write the history: " + query.GetErrorText());
+    };
+    run("BEGIN");
+    for (int launch = 1; launch <= launches; ++launch) {
+        const std::string day = SqlQuote(FormatSqlTime(quillon::Now() - (launches - launch + 1) * 86400L));
+        run(" INSERT INTO LaunchOrder ( ID_Schedule,DateScheduled,DatePerformed,Status,StatusDescription,Note  ) "
+            " VALUES ( 1 , " + day + " , " + day + " , 3 , 'Processed' , '' )");
+        run(" INSERT INTO TransOrder ( ID_Schedule,ID_LaunchOrder,FromType,FromName,FromURL,ToType,ToName,ToURL,"
+            "DateScheduled,DatePerformed,Status,StatusDescription ) VALUES ( 1 , " + std::to_string(launch)
+            + " , 1 , 'Data' , " + SqlQuote(source) + " , 1 , 'Copy' , '' , " + day + " , " + day
+            + " , 3 , 'Processed' )");
+        run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+            + std::to_string(perLaunch) + ") INSERT INTO LogStatus ( ID_TransOrder,Date,Phase,Service,Action,"
+            "ActionDescription,FromURL,ToURL,Status,StatusDescription,Note  ) SELECT " + std::to_string(launch)
+            + " , " + day + " , 0 , '' , 1 , 'Copy' , " + SqlQuote(source)
+            + " || 'f' || (i % 100) || '/file' || i || '.dat' , '' , 1 , 'OK' , '' FROM n");
+    }
+    run("COMMIT");
+    db.Close();
+    fs::rename(made, history.database);
+    return history;
+}
+
 // The job as Korvath runs it, in a child with a home of its own: the database file made from the
-// schema, the job file and its schedule stored as the schedule command stores them, and the
-// executer's schedule check timed: it plans the due launch order and runs it.
-Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
+// schema (or a copy of the history's, a daily schedule with its earlier runs), the job file and
+// its schedule stored as the schedule command stores them, and the executer's schedule check timed:
+// it plans the due launch order and runs it. The row is refused unless that launch ends Processed
+// with a log row for every file it put.
+Measured RunJobScheduledAfter(const BenchJob& job, const fs::path& home, const RunHistory* history)
 {
     return InChild([&] {
         UseHome(home);
         std::string error;
         if (!PrepareUserData(error))
             throw std::runtime_error(error);
+        if (history)
+            fs::copy_file(history->database, CAppSettings::GetDatabaseFile(), fs::copy_options::overwrite_existing);
         CDBScheduleObj row;
         row.m_strName = "Bench";
         row.m_strDescription = "Bench.Backup";
-        row.m_nRepeat = CDBScheduleObj::RepeatOnce;
-        row.m_tStartDateTime = quillon::Now();
         row.m_nEnabled = 1;
+        if (history) {
+            // Every day at midnight: today's launch is due, the earlier days' ran.
+            const struct tm today = quillon::LocalTime(quillon::Now());
+            row.m_nRepeat = CDBScheduleObj::RepeatDaily;
+            row.m_tStartDateTime =
+                quillon::MakeLocalTime(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday, 0, 0, 0);
+        } else {
+            row.m_nRepeat = CDBScheduleObj::RepeatOnce;
+            row.m_tStartDateTime = quillon::Now();
+        }
         row.m_strTargetFile = CAppSettings::GetDatabaseFolder() + "Bench.job";
         row.m_strTargetGUID = WriteBenchJob(job, row.m_strTargetFile, &row, error);
         if (row.m_strTargetGUID.empty())
@@ -359,6 +426,8 @@ Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
                 throw std::runtime_error("cannot store the schedule: " + set.GetErrorText());
             scheduleID = added->m_nID;
         }
+        if (history && scheduleID != 1)
+            throw std::runtime_error("the schedule is not the history's");
         CVrexEngine engine;
         CScheduleExecuter executer(&engine);
         const Measured measured = TimeIt([&] { executer.CheckSchedules(); });
@@ -373,11 +442,28 @@ Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
             if (order->m_nStatus != CDBLaunchOrder::StatusProcessed)
                 statuses += (statuses.empty() ? "" : ", ") + order->m_strStatusDescription;
         }
-        if (launches.GetCount() != 1 || !statuses.empty())
+        const size_t earlier = history ? static_cast<size_t>(history->launches) : 0;
+        if (launches.GetCount() != earlier + 1 || !statuses.empty())
             throw std::runtime_error(std::to_string(launches.GetCount()) + " launch orders, not processed: " + statuses
                 + " " + engine.GetError());
+        // Every file the run put has its row.
+        const auto* newest = static_cast<const CDBLaunchOrder*>(launches.GetTail());
+        CSQLiteQuery count(&db);
+        if (!count.Execute("SELECT COUNT(*) FROM LogStatus WHERE Status = 1 AND ID_TransOrder IN ( SELECT ID FROM "
+                           "TransOrder WHERE ID_LaunchOrder = " + std::to_string(newest->m_nID) + " )"))
+            throw std::runtime_error("cannot count the log rows: " + count.GetErrorText());
+        const long rows = std::atol(count.PopValue().c_str());
+        const long files = Count(job.source).first;
+        if (rows != files)
+            throw std::runtime_error("the log holds " + std::to_string(rows) + " rows of files put, not "
+                + std::to_string(files));
         return measured;
     });
+}
+
+Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
+{
+    return RunJobScheduledAfter(job, home, nullptr);
 }
 
 // The window program next to this one.
@@ -570,10 +656,19 @@ Scenario ZipScenario(const std::string& what, double goal, const std::string& se
     return s;
 }
 
+// The job of a local folder to a local folder.
+BenchJob FolderJob(const fs::path& source, const fs::path& destination)
+{
+    BenchJob job;
+    job.source = source.string() + "/";
+    job.destination = destination.string() + "/";
+    return job;
+}
+
 // A job over the folder to a destination below target: ours run one way, the peer the manual run.
 Scenario JobScenario(const std::string& name, double goal, const fs::path& source, const fs::path& target,
     const BenchJob& oursJob, const BenchJob& manualJob, const fs::path& home,
-    Measured (*run)(const BenchJob&, const fs::path&))
+    const std::function<Measured(const BenchJob&, const fs::path&)>& run)
 {
     Scenario s;
     s.name = name;
@@ -1025,6 +1120,24 @@ int main(int argc, char** argv)
                 localJob(window / "ours"), localJob(window / "peer"), root / "home", RunJobInWindow);
             w.make = makeSmall;
             scenarios.push_back(w);
+        }
+        {
+            // Korvath's daily run of the 100,000 files where the table already holds the rows of
+            // ten earlier days of it: a row costs the same however many came before.
+            constexpr int kEarlierRuns = 10;
+            const long earlierRows = static_cast<long>(manyFiles) * kEarlierRuns;
+            const auto history = std::make_shared<RunHistory>();
+            const fs::path scheduled = root / "sched-many-out";
+            Scenario s = JobScenario(many + ", Korvath's scheduled run, " + Thousands(earlierRows) + " earlier rows",
+                1.2, manyTree, scheduled, FolderJob(manyTree, scheduled / "ours"), FolderJob(manyTree, scheduled / "peer"),
+                root / "home", [history](const BenchJob& job, const fs::path& home) {
+                    return RunJobScheduledAfter(job, home, history.get());
+                });
+            s.make = [makeMany, history, folder = root / "history", source = manyTree.string() + "/", earlierRows] {
+                makeMany();
+                *history = MakeRunHistory(folder, source, kEarlierRuns, earlierRows);
+            };
+            scenarios.push_back(s);
         }
         for (const bool password : {false, true}) {
             const std::string secret = password ? "bench-Pa55word" : "";

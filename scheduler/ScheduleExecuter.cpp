@@ -1,6 +1,7 @@
 #include "scheduler/ScheduleExecuter.h"
 
 #include "engine/db/VrexEngine.h"
+#include "platform/HeapRelease.h"
 #include "platform/UiService.h"
 #include "scheduler/DBOpenScope.h"
 #include "scheduler/ExecuterMutex.h"
@@ -14,7 +15,10 @@ const char kUnknownFailure[] = "Exception error";
 
 } // namespace
 
-CScheduleExecuter::CScheduleExecuter(CVrexEngine* engine) : m_pEngine(engine) {}
+CScheduleExecuter::CScheduleExecuter(CVrexEngine* engine) : m_pEngine(engine)
+{
+    quillon::MapLargeBlocksApart();
+}
 
 CScheduleExecuter::~CScheduleExecuter()
 {
@@ -121,9 +125,12 @@ bool CScheduleExecuter::RunPending()
     // A request is used up once, also when nothing could run or the run threw.
     m_bPending = false;
     const CDBScheduleObj schedule = m_pendingSchedule;
-    CDBOpenScope scope(*m_pEngine);
-    if (scope.IsOpen())
-        m_pEngine->RunNow(&schedule);
+    {
+        CDBOpenScope scope(*m_pEngine);
+        if (scope.IsOpen())
+            m_pEngine->RunNow(&schedule);
+    }
+    quillon::GiveBackFreeHeap();
     return true;
 }
 
@@ -131,9 +138,12 @@ void CScheduleExecuter::CheckSchedules()
 {
     std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
     const quillon::CWaitCursor wait;
-    CDBOpenScope scope(*m_pEngine);
-    if (scope.IsOpen())
-        m_pEngine->PlanAllSchedules();
-    if (scope.IsOpen())
-        m_pEngine->RunAllDue();
+    {
+        CDBOpenScope scope(*m_pEngine);
+        if (scope.IsOpen())
+            m_pEngine->PlanAllSchedules();
+        if (scope.IsOpen())
+            m_pEngine->RunAllDue();
+    }
+    quillon::GiveBackFreeHeap();
 }

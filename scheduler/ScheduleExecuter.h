@@ -22,7 +22,10 @@ public:
     static constexpr int kTickMs = 500;
     static constexpr int kCheckAfterMs = 30000;
 
-    // Works on the engine, which it does not own and which outlives it.
+    // Works on the engine, which it does not own and which outlives it. Large blocks of the
+    // process get mappings of their own from now on, and after each check or request the
+    // memory its runs freed goes back to the system, so Korvath's size stays flat from one run
+    // to the next.
     explicit CScheduleExecuter(CVrexEngine* engine);
     // Stops the thread and waits for it.
     ~CScheduleExecuter();

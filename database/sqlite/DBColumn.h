@@ -5,6 +5,7 @@
 // and the load, insert and update of a table are all made from one list of its columns.
 
 #include "database/sqlite/SQLiteQuery.h"
+#include "database/sqlite/SQLiteStatement.h"
 #include "database/sqlite/SqlText.h"
 
 #include <ctime>
@@ -56,6 +57,23 @@ public:
             query.SqlText() += SqlQuote(m_pWritten ? m_pWritten(row) : row.*m_pText);
             break;
         case Kind::Date: AppendSqlTime(query, row.*m_pDate); break;
+        }
+    }
+
+    // Binds the row's value to the statement's parameter in the column's kind: the values
+    // AppendValue writes into a statement's text. The row must stay as it is until the statement
+    // has run.
+    void Bind(CSQLiteStatement& statement, int index, const TRow& row) const
+    {
+        switch (m_kind) {
+        case Kind::Integer: statement.BindInt(index, row.*m_pInteger); break;
+        case Kind::Text:
+            if (m_pWritten)
+                statement.BindText(index, m_pWritten(row));
+            else
+                statement.BindKeptText(index, row.*m_pText);
+            break;
+        case Kind::Date: statement.BindDate(index, row.*m_pDate); break;
         }
     }
 

@@ -63,6 +63,19 @@ int CSQLiteDatabase::WaitForLock(void* context, int attempt)
     return 1;
 }
 
+size_t CSQLiteDatabase::GetParameterLimit() const
+{
+    if (!m_handle)
+        return 0;
+    const int limit = sqlite3_limit(m_handle.get(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+    return limit > 0 ? static_cast<size_t>(limit) : 0;
+}
+
+bool CSQLiteDatabase::IsInTransaction() const
+{
+    return m_handle && sqlite3_get_autocommit(m_handle.get()) == 0;
+}
+
 long long CSQLiteDatabase::GetLastInsertRowID() const
 {
     return m_handle ? sqlite3_last_insert_rowid(m_handle.get()) : 0;

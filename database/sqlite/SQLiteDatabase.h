@@ -2,6 +2,7 @@
 // One connection to the system's database file, with the message of the last failed open.
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ public:
     sqlite3* GetHandle() const { return m_handle.get(); }
     const std::string& GetPath() const { return m_strPath; }
     const std::string& GetErrorText() const { return m_strErrorText; }
+    // The most values one statement may take on this connection (0 when it is not open).
+    size_t GetParameterLimit() const;
+    // Whether a transaction of this connection is open (BEGIN, or a savepoint outside one).
+    bool IsInTransaction() const;
     // The row ID SQLite gave the last row inserted on this connection (0 when none was).
     long long GetLastInsertRowID() const;
 

@@ -763,7 +763,8 @@ bool CDBEngine::FinishTransOrder(int status)
     // The transfer order is stamped after its rows are in the file, in the same transaction (one
     // commit's syncs instead of two). One whose rows could not all be written did not end as it
     // should have: it fails, with the transfer's own error when it has one, else with the reason
-    // the rows were lost. The rows' timer waits until the transaction is over.
+    // the rows were lost. The rows' writer lands the group it holds first, then waits until the
+    // transaction is over.
     const auto hold = m_logRows.Hold();
     CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
@@ -772,7 +773,7 @@ bool CDBEngine::FinishTransOrder(int status)
         SetError(error);
     const std::string loss = m_logRows.TakeLoss();
     if (!loss.empty()) {
-        // The timer may have met the loss: the engine tells it all the same.
+        // The writer may have met the loss: the engine tells it all the same.
         SetError(loss);
         status = CDBTransOrderObj::StatusFail;
     }
@@ -841,7 +842,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     // Every row of the run is in the file before the launch order says how the run ended; a run
     // whose log could not be written whole did not end Processed.
     // The last rows and the launch order land in one transaction, written by this thread alone.
-    m_logRows.StopTimer();
+    m_logRows.StopWriter();
     CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
     const bool grouped = together.Begin(error);

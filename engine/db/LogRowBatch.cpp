@@ -4,18 +4,28 @@
 #include "database/sqlite/SQLiteTransaction.h"
 #include "database/tables/DBLogStatusSet.h"
 
-#include <algorithm>
-#include <memory>
-#include <span>
 #include <system_error>
 
 namespace quillon {
 
 namespace {
 
-// Rows a statement inserts at once: parsing one statement for many rows costs far less than one a
-// row, and the statement stays far below the database's length limit.
-constexpr size_t kRowsPerStatement = 128;
+// Writes the groups as one transaction on the connection through the set's inserts. FALSE when
+// the transaction could not begin or commit (then none of their rows landed), with the reason;
+// the first row refused inside a transaction that landed goes to refused.
+bool WriteGroups(CSQLiteDatabase* database, CDBLogStatusSet& rows, const std::deque<std::vector<CDBLogStatus>>& groups,
+    std::string& reason, std::string& refused)
+{
+    CSQLiteTransaction transaction(database, CSQLiteTransaction::LockMode::Immediate);
+    if (!transaction.Begin(reason))
+        return false;
+    for (const auto& group : groups) {
+        std::string first;
+        if (!rows.InsertRows(group, first) && refused.empty())
+            refused = first;
+    }
+    return transaction.Commit(reason);
+}
 
 } // namespace
 
@@ -23,55 +33,99 @@ CLogRowBatch::CLogRowBatch(CSQLiteDatabase* database) : m_pDatabase(database) {}
 
 CLogRowBatch::~CLogRowBatch()
 {
-    StopTimer();
+    StopWriter();
 }
 
 void CLogRowBatch::Start()
 {
-    StopTimer();
+    StopWriter();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_bStarted = true;
-    // Rows are copied whole when a vector grows; room for a group is made once.
-    m_waiting.reserve(kMaxGroupRows);
     m_strLoss.clear();
     m_bLostAny = false;
-    m_bStopTimer = false;
-    // A connection without a file (none is ever opened so) has no path the timer could open.
+    m_bStopWriter = false;
+    m_bWriterFailing = false;
+    m_runRows = std::make_unique<CDBLogStatusSet>(m_pDatabase);
+    // A connection without a file (none is ever opened so) has no path the writer could open.
     if (!m_pDatabase || m_pDatabase->GetPath().empty())
         return;
     try {
-        m_timer = std::thread(&CLogRowBatch::KeepTime, this, m_pDatabase->GetPath());
+        m_writer = std::thread(&CLogRowBatch::KeepWriting, this, m_pDatabase->GetPath());
     } catch (const std::system_error&) {
-        // No thread to be had (a process at its limit): the rows wait for the run's own writes.
+        // No thread to be had (a process at its limit): the run writes its groups itself.
     }
 }
 
 bool CLogRowBatch::Finish(std::string& error)
 {
-    StopTimer();
+    StopWriter();
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const bool written = Flush(error);
+    const bool written = FlushHeld(error);
     m_bStarted = false;
-    std::vector<CDBLogStatus>().swap(m_waiting);
+    // The run's memory goes with it, and its statements before its connection closes.
+    Group().swap(m_waiting);
+    std::deque<Group>().swap(m_handed);
+    std::vector<Group>().swap(m_spare);
+    m_runRows.reset();
     return written;
 }
 
-void CLogRowBatch::StopTimer()
+void CLogRowBatch::StopWriter()
 {
-    if (!m_timer.joinable())
+    if (!m_writer.joinable())
         return;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_bStopTimer = true;
+        m_bStopWriter = true;
         m_wake.notify_all();
     }
-    m_timer.join();
+    m_writer.join();
+}
+
+CLogRowBatch::Lock CLogRowBatch::Hold()
+{
+    Lock lock(m_lock);
+    WaitForWriter(lock);
+    return lock;
+}
+
+void CLogRowBatch::WaitForWriter(Lock& lock)
+{
+    m_written.wait(lock, [this] { return !m_bWriting; });
+}
+
+bool CLogRowBatch::WriterTakes() const
+{
+    return m_writer.joinable() && !m_bStopWriter && !m_bWriterFailing;
 }
 
 size_t CLogRowBatch::GetWaitingCount() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return m_waiting.size();
+    size_t count = m_waiting.size();
+    for (const Group& group : m_handed)
+        count += group.size();
+    return count;
+}
+
+void CLogRowBatch::HandOver()
+{
+    m_handed.push_back(std::move(m_waiting));
+    m_waiting = Group();
+    m_wake.notify_all();
+}
+
+void CLogRowBatch::MakeRoom()
+{
+    if (m_waiting.capacity() >= kMaxGroupRows)
+        return;
+    if (!m_spare.empty()) {
+        m_waiting.swap(m_spare.back());
+        m_spare.pop_back();
+        // The rows of a group the writer wrote are freed here, on the thread that made them.
+        m_waiting.clear();
+    }
+    m_waiting.reserve(kMaxGroupRows);
 }
 
 bool CLogRowBatch::Write(const CDBLogStatus& row, std::string& error)
@@ -84,97 +138,110 @@ bool CLogRowBatch::Write(const CDBLogStatus& row, std::string& error)
         }
         return true;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Lock lock(m_lock);
     const auto now = std::chrono::steady_clock::now();
     if (m_waiting.empty()) {
+        MakeRoom();
         m_firstWaitingSince = now;
         m_wake.notify_all();
     }
     m_waiting.push_back(row);
     if (m_waiting.size() < kMaxGroupRows && now - m_firstWaitingSince < kGroupWait)
         return true;
-    return Flush(error);
-}
-
-void CLogRowBatch::InsertGroup(CSQLiteDatabase* database, const std::vector<CDBLogStatus>& group,
-    std::string& refused)
-{
-    CDBLogStatusSet logs(database);
-    for (size_t first = 0; first < group.size(); first += kRowsPerStatement) {
-        const std::span<const CDBLogStatus> rows(group.data() + first,
-            std::min(kRowsPerStatement, group.size() - first));
-        if (logs.InsertRows(rows))
-            continue;
-        // A statement that fails leaves none of its rows; row by row, only the refused ones stay
-        // out, as when every row was written on its own.
-        for (const CDBLogStatus& row : rows) {
-            if (!logs.Insert(row) && refused.empty())
-                refused = logs.GetErrorText();
+    // Inside a transaction of the run's own connection the writer would wait for its lock of the
+    // file: the group is written in that transaction, as when there is no writer.
+    if (WriterTakes() && !(m_pDatabase && m_pDatabase->IsInTransaction())) {
+        m_written.wait(lock, [this] { return m_handed.size() < kMaxHandedGroups || !WriterTakes(); });
+        if (WriterTakes()) {
+            HandOver();
+            return true;
         }
     }
+    WaitForWriter(lock);
+    return FlushHeld(error);
 }
 
 bool CLogRowBatch::Flush(std::string& error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_waiting.empty())
+    Lock lock(m_lock);
+    WaitForWriter(lock);
+    return FlushHeld(error);
+}
+
+bool CLogRowBatch::FlushHeld(std::string& error)
+{
+    if (!m_waiting.empty()) {
+        m_handed.push_back(std::move(m_waiting));
+        m_waiting = Group();
+    }
+    if (m_handed.empty())
         return true;
-    // Whatever happens, the group is done with: a group that failed is not tried again with the
+    // Whatever happens, the rows are done with: a group that failed is not tried again with the
     // next one, which would write its rows after later ones.
-    struct Done {
-        std::vector<CDBLogStatus>& rows;
-        ~Done() { rows.clear(); }
-    } done{m_waiting};
-    CSQLiteTransaction transaction(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::deque<Group> groups;
+    groups.swap(m_handed);
+    if (!m_runRows)
+        m_runRows = std::make_unique<CDBLogStatusSet>(m_pDatabase);
     std::string reason;
-    if (!transaction.Begin(reason))
-        return Lost(reason, error);
     std::string refused;
-    InsertGroup(m_pDatabase, m_waiting, refused);
-    if (!transaction.Commit(reason))
+    if (!WriteGroups(m_pDatabase, *m_runRows, groups, reason, refused))
         return Lost(reason, error);
     if (!refused.empty())
         return Lost(refused, error);
     return true;
 }
 
-void CLogRowBatch::KeepTime(std::string path)
+void CLogRowBatch::KeepWriting(std::string path)
 {
-    // Opened at the first due group: most groups of a run are written by the run itself.
+    // Opened at the first group; the inserts after it, so they end before it closes.
     std::unique_ptr<CSQLiteDatabase> own;
-    std::unique_lock<std::recursive_mutex> lock(m_lock);
-    while (!m_bStopTimer) {
-        if (m_waiting.empty()) {
-            m_wake.wait(lock);
+    std::unique_ptr<CDBLogStatusSet> rows;
+    Lock lock(m_lock);
+    while (!m_bStopWriter) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_bWriterFailing && now < m_retryAt) {
+            m_wake.wait_until(lock, m_retryAt);
             continue;
         }
-        const auto due = m_firstWaitingSince + kGroupWait;
-        if (std::chrono::steady_clock::now() < due) {
-            m_wake.wait_until(lock, due);
-            continue;
+        if (m_handed.empty()) {
+            if (m_waiting.empty()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            const auto due = m_firstWaitingSince + kGroupWait;
+            if (now < due) {
+                m_wake.wait_until(lock, due);
+                continue;
+            }
+            HandOver();
         }
-        if (!own)
+        std::deque<Group> group;
+        group.push_back(std::move(m_handed.front()));
+        m_handed.pop_front();
+        m_bWriting = true;
+        lock.unlock();
+        if (!own) {
             own = std::make_unique<CSQLiteDatabase>(path);
-        WriteDue(*own);
-    }
-}
-
-void CLogRowBatch::WriteDue(CSQLiteDatabase& own)
-{
-    CSQLiteTransaction transaction(&own, CSQLiteTransaction::LockMode::Immediate);
-    std::string reason;
-    std::string refused;
-    if (own.IsOpen() && transaction.Begin(reason)) {
-        InsertGroup(&own, m_waiting, refused);
-        if (transaction.Commit(reason)) {
-            m_waiting.clear();
+            rows = std::make_unique<CDBLogStatusSet>(own.get());
+        }
+        std::string reason;
+        std::string refused;
+        const bool landed = own->IsOpen() && WriteGroups(own.get(), *rows, group, reason, refused);
+        lock.lock();
+        m_bWriting = false;
+        m_bWriterFailing = !landed;
+        if (landed) {
             if (!refused.empty())
                 NoteLoss(refused);
-            return;
+            m_spare.push_back(std::move(group.front()));
+        } else {
+            // The group waits on, first in line, for the writer's next try a wait later or for
+            // the run's own write.
+            m_handed.push_front(std::move(group.front()));
+            m_retryAt = std::chrono::steady_clock::now() + kGroupWait;
         }
+        m_written.notify_all();
     }
-    // The group waits on, for the run's own write or the timer's next try a wait later.
-    m_firstWaitingSince = std::chrono::steady_clock::now();
 }
 
 bool CLogRowBatch::Lost(const std::string& reason, std::string& error)

@@ -4,27 +4,36 @@
 // of a scheduled run's time. While a run goes on its rows wait here and reach the file together,
 // one transaction per group, in the order they were written; outside a run each row is written at
 // once. A group is written when it is large or its first row has waited long enough, and whenever
-// the engine is about to read or finish what the rows belong to. The wait holds however long the
-// run takes over one file: a timer thread of the run writes a group that is due on a connection of
-// its own, so a row reaches the file at most kGroupWait (and a commit) after it was written. No lock
-// of the file is held while rows wait, so the other program reads and writes the file as before; it
-// sees a run's newest rows a little later. A program that ends without writing its group (a crash)
-// loses those rows only: each group lands whole or not at all.
+// the engine is about to read or finish what the rows belong to.
 //
-// The rows and the writing of a group are guarded by one lock: the run's thread and the timer write
-// one group at a time, in the order the rows came. The timer never loses a row: a group it cannot
-// land waits on for the run's thread, which writes it (or records its loss) as before.
+// A run's thread only gathers its rows: a writer thread of the run writes each group that is full
+// or due, on a connection of its own, while the run goes on with its next files (the statements
+// and the syncs of a group cost as much again as the files its rows describe). So the wait holds
+// however long the run takes over one file: a row reaches the file at most kGroupWait (and a
+// commit) after it was written. At most kMaxHandedGroups groups wait for the writer; a run that
+// gets ahead of it waits for it, so the rows' memory stays bounded. No lock of the file is held
+// while rows wait, so the other program reads and writes the file as before; it sees a run's
+// newest rows a little later. A program that ends without writing its rows (a crash) loses those
+// rows only: each group lands whole or not at all.
+//
+// The rows are guarded by one lock; the writer writes outside it, one group at a time, in the
+// order the rows came, and the run's thread writes rows itself only once the writer holds none.
+// The writer never loses a row: a group it cannot land waits on, for its next try a wait later or
+// for the run's thread, which writes it (or records its loss) as before.
 
 #include "database/tables/DBLogStatus.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 class CSQLiteDatabase;
+class CDBLogStatusSet;
 
 namespace quillon {
 
@@ -35,27 +44,29 @@ public:
     CLogRowBatch(const CLogRowBatch&) = delete;
     CLogRowBatch& operator=(const CLogRowBatch&) = delete;
 
-    // From now on rows wait for their group, and the timer writes a group that is due; the record
-    // of lost rows starts empty. Only the thread that started the batch writes to it.
+    // From now on rows wait for their group, and the writer writes the groups that are full or
+    // due; the record of lost rows starts empty. Only the thread that started the batch writes to
+    // it.
     void Start();
-    // Stops the timer, writes what waits and writes every later row at once again. Not while the
+    // Stops the writer, writes what waits and writes every later row at once again. Not while the
     // caller holds the lock (Hold).
     bool Finish(std::string& error);
-    // Stops the timer and waits for it to end: from now on only the caller writes the rows. Not
-    // while the caller holds the lock (Hold), which the timer may be waiting for.
-    void StopTimer();
-    // Keeps the timer from writing while the caller holds the lock: taken before a transaction of
-    // the caller's connection in which the rows are flushed, so the timer never waits for that
-    // transaction's lock of the file while the transaction waits for the rows.
-    std::unique_lock<std::recursive_mutex> Hold() { return std::unique_lock<std::recursive_mutex>(m_lock); }
+    // Stops the writer and waits for it to end, once the group it writes has landed: from now on
+    // only the caller writes the rows. Not while the caller holds the lock (Hold).
+    void StopWriter();
+    // Waits until the writer holds no group and keeps it from taking one while the caller holds
+    // the lock: taken before a transaction of the caller's connection in which the rows are
+    // flushed, so the rows land in their order and the writer never waits for that transaction's
+    // lock of the file while the transaction waits for the rows. Not while the caller holds it.
+    std::unique_lock<std::recursive_mutex> Hold();
     bool IsStarted() const { return m_bStarted; }
 
     // Writes the row, at once or with its group. FALSE with the reason when a row could not be
-    // written: this one, or one of the group its arrival wrote.
+    // written: this one, or one of the groups its arrival wrote.
     bool Write(const CDBLogStatus& row, std::string& error);
-    // Writes the waiting rows as one transaction. A row that is refused is left out and the others
-    // go on; a transaction that cannot begin or commit loses the whole group. TRUE when every row
-    // landed (or none waited).
+    // Writes every waiting row as one transaction, once the writer holds no group. A row that is
+    // refused is left out and the others go on; a transaction that cannot begin or commit loses
+    // them all. TRUE when every row landed (or none waited).
     bool Flush(std::string& error);
 
     // The reason the first rows lost since Start (or since the last Take) were lost; empty when
@@ -66,6 +77,7 @@ public:
     // Whether any row was lost since Start.
     bool LostAny() const;
 
+    // The rows not yet written: those of the groups handed to the writer and those gathering.
     size_t GetWaitingCount() const;
 
     // A group is written once its first row has waited kGroupWait, or sooner once it holds
@@ -74,26 +86,51 @@ public:
     // second. The size bounds the memory the rows take and what a crash can lose.
     static constexpr size_t kMaxGroupRows = 2048;
     static constexpr std::chrono::milliseconds kGroupWait{500};
+    // Full groups the writer may have still to write before the run waits for it.
+    static constexpr size_t kMaxHandedGroups = 2;
 
 private:
+    using Group = std::vector<CDBLogStatus>;
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
     bool Lost(const std::string& reason, std::string& error);
-    // Inserts the group inside the connection's open transaction; the first refusal in refused.
-    static void InsertGroup(CSQLiteDatabase* database, const std::vector<CDBLogStatus>& group,
-        std::string& refused);
-    // The timer thread: writes each group once its first row has waited kGroupWait.
-    void KeepTime(std::string path);
-    // The timer's write of a due group on its own connection, under the lock. A group that does
-    // not land stays waiting.
-    void WriteDue(CSQLiteDatabase& own);
+    // Under the lock, with the writer holding no group: writes the handed and the gathering rows
+    // as one transaction on the run's connection.
+    bool FlushHeld(std::string& error);
+    // Under the lock: waits until the writer holds no group.
+    void WaitForWriter(Lock& lock);
+    // Under the lock: whether the writer thread takes groups now.
+    bool WriterTakes() const;
+    // Under the lock: the gathering group goes to the writer.
+    void HandOver();
+    // Under the lock, on the run's thread, before a group's first row: room for the whole group,
+    // since rows are copied whole when a vector grows. A written group's room is used again.
+    void MakeRoom();
+    // The writer thread: writes the handed groups, and the gathering one once it is due.
+    void KeepWriting(std::string path);
 
     CSQLiteDatabase* m_pDatabase;
     mutable std::recursive_mutex m_lock;
+    // The writer waits on it for rows; the run's thread for the writer.
     std::condition_variable_any m_wake;
-    std::thread m_timer;
-    bool m_bStopTimer = false;
+    std::condition_variable_any m_written;
+    std::thread m_writer;
+    bool m_bStopWriter = false;
+    // The writer holds a group, outside the lock.
+    bool m_bWriting = false;
+    // The writer's last group did not land; it tries again at m_retryAt.
+    bool m_bWriterFailing = false;
+    std::chrono::steady_clock::time_point m_retryAt;
     bool m_bStarted = false;
-    std::vector<CDBLogStatus> m_waiting;
+    // Full or due groups handed to the writer, oldest first, then the group gathering.
+    std::deque<Group> m_handed;
+    Group m_waiting;
     std::chrono::steady_clock::time_point m_firstWaitingSince;
+    // Groups written, their room kept for the next ones; emptied by the run's thread, which made
+    // their rows.
+    std::vector<Group> m_spare;
+    // The run's inserts on its connection, compiled once for the run.
+    std::unique_ptr<CDBLogStatusSet> m_runRows;
     std::string m_strLoss;
     bool m_bLostAny = false;
 };

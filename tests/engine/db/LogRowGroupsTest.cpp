@@ -8,6 +8,7 @@
 #include "support/FilePermissionsApply.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingUi.h"
+#include "support/TempHome.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "engine/db/LogRowBatch.h"
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 
@@ -36,6 +38,18 @@ namespace {
 
 // More files than the largest group holds, so a run writes several.
 constexpr int kManyFiles = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) + 77;
+
+// Kills and reaps the forked program, unless the test has (pid 0 or less).
+struct ChildReaper {
+    pid_t pid;
+    ~ChildReaper()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 class LogRowGroupsTest : public EngineTest {
 protected:
@@ -64,6 +78,20 @@ protected:
     }
 
     RawConnection Raw() { return RawConnection(m_path); }
+
+    // The due launches run by a forked program on its own connection, once setup has run in it.
+    pid_t RunDueInChild(const std::function<void()>& setup = {})
+    {
+        const pid_t child = fork();
+        if (child != 0)
+            return child;
+        if (setup)
+            setup();
+        CSQLiteDatabase db(m_path);
+        CVrexEngine engine(&db);
+        engine.RunAllDue();
+        _exit(0);
+    }
 
     // "Status Action | FromURL | ToURL | StatusDescription | Date" of every log row, in ID order.
     std::vector<std::string> LogRows()
@@ -345,27 +373,12 @@ TEST_F(LogRowGroupsTest, RowsReachTheFileWhileOneFileTakesLongToPutAndSurviveAKi
     const CDBScheduleObj schedule = ScheduleJob(job);
     ASSERT_TRUE(m_engine.PlanAllSchedules());
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The program, on its own connection; the stalled upload waits far longer than the test.
+    // The stalled upload waits far longer than the test.
+    const pid_t child = RunDueInChild([] {
         quillon::SetFtpTransportFactoryForTesting(
             [] { return std::make_unique<quillon::CCurlFtpTransport>(quillon::FtpTimeouts{10000, 3600, 3600}); });
-        CSQLiteDatabase db(m_path);
-        CVrexEngine engine(&db);
-        engine.RunAllDue();
-        _exit(0);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid <= 0)
-                return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{child};
+    });
+    ChildReaper reaper{child};
 
     // Wait for the stall: the large file's first bytes are on the server.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -444,6 +457,108 @@ TEST_F(LogRowGroupsTest, TheOtherProgramReadsAndWritesTheFileWhileARunGoesOn)
     EXPECT_EQ(LaunchStatus(schedule.m_nID), "3 Processed");
     EXPECT_EQ(Raw().Scalar("SELECT COUNT(*) FROM Schedule WHERE Name LIKE 'other %'"),
         std::to_string(m_files / 100));
+}
+
+// The other program holds the file's write lock while a group of rows becomes due, until the run
+// has put its last file: the run goes on putting its files meanwhile (its rows wait for the lock,
+// not the run), and once the lock is free every row lands, in order, and the run ends Processed.
+TEST_F(LogRowGroupsTest, TheRunGoesOnWhileTheOtherProgramHoldsTheFileAsAGroupBecomesDue)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job);
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+    // On the run's own thread, as each file is reported: the lock is taken a little before the
+    // first group is full and given back at the last file. A run that waited for the lock itself
+    // would never get to its last file while the lock is held.
+    struct Holder : CBusRecorder {
+        RawConnection* other = nullptr;
+        int files = 0;
+        int takeAt = 0;
+        int giveBackAt = 0;
+        std::vector<std::string> results;
+        void OnMsg(CMsg* msg) override
+        {
+            CBusRecorder::OnMsg(msg);
+            if (lines.back().rfind("record OK", 0) != 0)
+                return;
+            ++files;
+            if (files == takeAt)
+                results.push_back("take: " + other->Exec("BEGIN IMMEDIATE"));
+            if (files == giveBackAt)
+                results.push_back("give back: " + other->Exec("COMMIT"));
+        }
+    };
+    RawConnection other(m_path);
+    // The writer of the rows may hold the lock for a moment when the lock is taken.
+    ASSERT_EQ(other.Exec("PRAGMA busy_timeout = 20000"), "");
+    Holder holder;
+    holder.other = &other;
+    holder.takeAt = static_cast<int>(quillon::CLogRowBatch::kMaxGroupRows) - 100;
+    holder.giveBackAt = m_files;
+    ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+    EXPECT_EQ(holder.results, (std::vector<std::string>{"take: ", "give back: "}));
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "3 Processed");
+    EXPECT_EQ(Raw().Scalar("SELECT Status || ' ' || StatusDescription FROM TransOrder"), "3 Processed");
+    const Lines copied = CopiedInOrder(holder);
+    ASSERT_EQ(copied.size(), static_cast<size_t>(m_files));
+    const std::vector<std::string> rows = LogRows();
+    ASSERT_EQ(rows.size(), copied.size() + 4u);
+    for (size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(rows[2 + i].rfind("1 1 | " + copied[i] + " |", 0), 0u) << rows[2 + i];
+    const std::vector<int> ids = LogIDs();
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 1);
+}
+
+// The program is killed while the writer lands the groups of a run of many small files: the file
+// stays whole, every row that landed is the row of a file that was put (the copy is there, whole),
+// none twice, and once the interrupted launch is taken up again it waits to run and its transfer
+// order says why it ended.
+TEST_F(LogRowGroupsTest, AKillWhileGroupsLandLeavesTheFileWholeAndEveryLandedRowTrue)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    constexpr int kFiles = 20000;
+    m_src = m_dir.Path() / "killed";
+    MakeFiles(m_src, kFiles);
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_dir.Path() / "spare"));
+    const CDBScheduleObj schedule = ScheduleJob(job, "killed");
+    ASSERT_TRUE(m_engine.PlanAllSchedules());
+
+    const pid_t child = RunDueInChild();
+    ChildReaper reaper{child};
+    // Killed as soon as a first group has landed, long before the run's last file.
+    // Read as the other program reads, waiting out the moments the writer holds the file.
+    RawConnection reader(m_path);
+    ASSERT_EQ(reader.Exec("PRAGMA busy_timeout = 20000"), "");
+    const auto okRows = [&reader] {
+        const std::string count = reader.Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 1");
+        return count.find_first_not_of("0123456789") == std::string::npos ? std::stoi(count) : -1;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (okRows() <= 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(waitpid(child, nullptr, WNOHANG), 0) << "the run ended before it was killed";
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    reaper.pid = -1;
+
+    EXPECT_EQ(Raw().Scalar("PRAGMA integrity_check"), "ok");
+    const int landed = okRows();
+    EXPECT_GT(landed, 0);
+    EXPECT_LT(landed, kFiles);
+    EXPECT_EQ(Raw().Scalar("SELECT COUNT(DISTINCT FromURL) FROM LogStatus WHERE Status = 1"), std::to_string(landed));
+    // The copy rows name the file put; its copy is in the folder's copy on the drive.
+    for (const std::string& from : Raw().Query("SELECT FromURL FROM LogStatus WHERE Status = 1")) {
+        const fs::path source(from);
+        EXPECT_EQ(ReadTextFile(m_usb / "killed" / source.filename()), ReadTextFile(source)) << from;
+    }
+    ASSERT_TRUE(m_engine.RequeueInterruptedLaunches()) << m_engine.GetError();
+    EXPECT_EQ(LaunchStatus(schedule.m_nID), "1 Pending");
+    EXPECT_EQ(Raw().Scalar("SELECT Status FROM TransOrder"), "4");
+    EXPECT_EQ(okRows(), landed);
+    EXPECT_EQ(Raw().Scalar("PRAGMA integrity_check"), "ok");
 }
 
 } // namespace
