@@ -684,14 +684,15 @@ Scenario JobScenario(const std::string& name, double goal, const fs::path& sourc
     return s;
 }
 
-// The most a curl run of an FTP row may take; the longest takes about a second on a quiet machine.
+// The most a curl run of an FTP row may take; the longest takes about a second on a quiet machine,
+// three on a busy one.
 // curl drives the same libcurl as the engine and can stall the same way: the curl of Debian 12
 // (7.88) at times waits a whole second after a passive-mode reply before it opens the data
 // connection, and once it has, it does so on nearly every file after (minutes for a thousand
-// files); the rows of many files run it in active mode, where it has not been seen to. A run that
-// stalls all the same says nothing of the transfer: it is stopped and run once more, and only when
-// every try stalls is the row refused.
-constexpr double kCurlStallSeconds = 15;
+// files); the rows of many files run it in active mode, where it does not, but at times spins
+// waiting for the server's connection and takes ten times as long. Such a run says nothing of the
+// transfer: it is stopped and run once more, and only when every try stalls is the row refused.
+constexpr double kCurlStallSeconds = 6;
 constexpr int kCurlTries = 3;
 
 Measured RunCurl(const std::vector<std::string>& command)
