@@ -20,7 +20,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/syscall.h>
