@@ -2,8 +2,8 @@
 
 #include "app/ZemApp.h"
 #include "app/frame/ProgramIcon.h"
-#include "platform/FileSizeLimit.h"
-#include "platform/OpenFiles.h"
+#include "platform/system/FileSizeLimit.h"
+#include "platform/system/OpenFiles.h"
 #include "ui/app/GuiStartup.h"
 
 #include <QApplication>

@@ -26,8 +26,8 @@
 #include "engine/sources/Mover.h"
 #include "engine/run/RunState.h"
 #include "model/app/AppSettings.h"
-#include "platform/Clock.h"
-#include "platform/FileSizeLimit.h"
+#include "platform/system/Clock.h"
+#include "platform/system/FileSizeLimit.h"
 #include "scheduler/ScheduleExecuter.h"
 
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // that holds it (the executer inside a run) may reach code that takes it again, and timed, because
 // the dialog never waits for it longer than its limit.
 
-#include "platform/TimedRecursiveMutex.h"
+#include "platform/process/TimedRecursiveMutex.h"
 
 // The process-wide executer mutex, made on first use and never destroyed, so a thread still
 // running while the program's statics end finds it.

@@ -1,8 +1,8 @@
 #include "scheduler/ScheduleExecuter.h"
 
 #include "engine/db/VrexEngine.h"
-#include "platform/HeapRelease.h"
-#include "platform/UiService.h"
+#include "platform/system/HeapRelease.h"
+#include "platform/desktop/UiService.h"
 #include "scheduler/DBOpenScope.h"
 #include "scheduler/ExecuterMutex.h"
 

@@ -6,10 +6,10 @@
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemNode.h"
 #include "model/app/AppSettings.h"
-#include "platform/AtomicFile.h"
-#include "platform/Clock.h"
-#include "platform/NetworkBrowser.h"
-#include "platform/UiService.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/NetworkBrowser.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QComboBox>

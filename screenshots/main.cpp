@@ -6,8 +6,8 @@
 #include "FtpShots.h"
 
 #include "engine/job/ZemItem.h"
-#include "platform/Clock.h"
-#include "platform/FileSizeLimit.h"
+#include "platform/system/Clock.h"
+#include "platform/system/FileSizeLimit.h"
 #include "screenshots/Shots.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/app/QtUiService.h"

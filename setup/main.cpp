@@ -3,8 +3,8 @@
 // standard error and exit code 1 on failure.
 
 #include "database/setup/DatabaseSetup.h"
-#include "platform/FileSizeLimit.h"
-#include "platform/OpenFiles.h"
+#include "platform/system/FileSizeLimit.h"
+#include "platform/system/OpenFiles.h"
 
 #include <cstdio>
 

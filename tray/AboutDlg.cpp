@@ -1,8 +1,8 @@
 #include "tray/AboutDlg.h"
 
 #include "model/app/FileVersionInfo.h"
-#include "platform/StrUtil.h"
-#include "platform/UiService.h"
+#include "platform/text/StrUtil.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"

@@ -7,7 +7,7 @@
 // within 2 s ends the connection without an answer. Everything runs in the event loop and never
 // blocks it.
 
-#include "platform/FileDescriptor.h"
+#include "platform/files/FileDescriptor.h"
 
 #include <QObject>
 

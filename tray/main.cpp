@@ -1,7 +1,7 @@
 // korvath: the notification-area program that runs scheduled jobs unattended.
 
-#include "platform/FileSizeLimit.h"
-#include "platform/OpenFiles.h"
+#include "platform/system/FileSizeLimit.h"
+#include "platform/system/OpenFiles.h"
 #include "tray/KorvathApp.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/controls/HyperLink.h"
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QApplication>
 #include <QMouseEvent>

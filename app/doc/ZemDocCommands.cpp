@@ -13,8 +13,8 @@
 #include "model/app/CheckInstance.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
-#include "platform/StrUtil.h"
-#include "platform/UiService.h"
+#include "platform/text/StrUtil.h"
+#include "platform/desktop/UiService.h"
 #include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 

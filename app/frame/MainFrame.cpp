@@ -17,7 +17,7 @@
 #include "app/sdi/View.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 #include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"

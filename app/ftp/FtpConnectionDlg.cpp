@@ -9,7 +9,7 @@
 #include "model/app/SystemUtils.h"
 #include "model/bus/Msg.h"
 #include "model/bus/MsgIds.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"

@@ -2,7 +2,7 @@
 
 #include "app/ftp/FtpTreeDlg.h"
 #include "app/ftp/FtpUiHelpers.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -11,7 +11,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "model/bus/MsgWait.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/app/PumpBlock.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"

@@ -1,8 +1,8 @@
 #include "app/ftp/TemplNode.h"
 
 #include "model/app/FtpLoginInfo.h"
-#include "platform/SecretProtector.h"
-#include "platform/StrUtil.h"
+#include "platform/desktop/SecretProtector.h"
+#include "platform/text/StrUtil.h"
 
 CTemplNode::CTemplNode() = default;
 

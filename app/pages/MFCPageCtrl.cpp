@@ -1,7 +1,7 @@
 #include "app/pages/MFCPageCtrl.h"
 
 #include "app/pages/PageLocks.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <algorithm>
 

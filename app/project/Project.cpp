@@ -2,7 +2,7 @@
 
 #include "app/project/ProjectFiles.h"
 
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "app/project/ProjectFiles.h"
 #include "model/app/AppSettings.h"
 #include "model/location/FilePath.h"
-#include "platform/FileSystem.h"
-#include "platform/ReplacementFile.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FileSystem.h"
+#include "platform/versions/ReplacementFile.h"
+#include "platform/text/StrUtil.h"
 
 #include <QIcon>
 #include <QListWidget>

@@ -1,11 +1,11 @@
 #include "app/project/ProjectFiles.h"
 
 #include "model/app/SystemUtils.h"
-#include "platform/FileCopy.h"
-#include "platform/FileDescriptor.h"
-#include "platform/FileSystem.h"
-#include "platform/ReplacementFile.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/FileSystem.h"
+#include "platform/versions/ReplacementFile.h"
+#include "platform/text/StrUtil.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "app/sdi/RecentFileList.h"
 
 #include "model/app/AppSettings.h"
-#include "platform/SettingsStore.h"
+#include "platform/desktop/SettingsStore.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "app/shell/ShellFolderView.h"
 
 #include "app/shell/ShellTreeCtrl.h"
-#include "platform/TextViewer.h"
+#include "platform/desktop/TextViewer.h"
 
 #include <QFileSystemModel>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 #include "app/shell/ShellTreeCtrl.h"
 
 #include "model/location/FilePath.h"
-#include "platform/KnownFolders.h"
-#include "platform/TextViewer.h"
-#include "platform/UiService.h"
+#include "platform/desktop/KnownFolders.h"
+#include "platform/desktop/TextViewer.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QCollator>

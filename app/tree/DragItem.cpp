@@ -1,7 +1,7 @@
 #include "app/tree/DragItem.h"
 
 #include "engine/job/ZemNode.h"
-#include "platform/RandomPool.h"
+#include "platform/system/RandomPool.h"
 
 #include <QMimeData>
 

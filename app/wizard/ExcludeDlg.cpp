@@ -5,7 +5,7 @@
 #include "model/core/TextUtils.h"
 #include "model/location/ExcludeFile.h"
 #include "model/location/FilePath.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"

@@ -1,7 +1,7 @@
 #include "app/wizard/FtpSiteDialog.h"
 
 #include "model/app/FtpLoginInfo.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 // "Connection Props" comes with the FTP dialogs; a build without them answers Cancel, so a site
 // stays as it was.

@@ -1,7 +1,7 @@
 #include "app/wizard/NetworkBrowseDlg.h"
 
 #include "model/tree/NetworkNode.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"

@@ -4,7 +4,7 @@
 #include "app/wizard/WizardControls.h"
 #include "engine/job/ZemItem.h"
 #include "model/core/TextUtils.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/RadioGroup.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/wizard/WizardControls.h"
 #include "model/core/TextUtils.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QLabel>

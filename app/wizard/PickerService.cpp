@@ -1,7 +1,7 @@
 #include "app/wizard/PickerService.h"
 
-#include "platform/KnownFolders.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/KnownFolders.h"
+#include "platform/desktop/ShareResolver.h"
 
 #include <QFileDialog>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "engine/job/TansPoint.h"
 #include "model/core/StringTokenizer.h"
 #include "model/location/FilePath.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 std::string MakeDefaultPointName(const std::string& prefix, const std::string& path)
 {

@@ -1,6 +1,6 @@
 #include "app/wizard/WizardControls.h"
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemNode.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QGuiApplication>
 #include <QScreen>

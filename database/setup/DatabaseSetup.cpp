@@ -3,10 +3,10 @@
 #include "database/setup/DatabaseSchema.h"
 #include "model/app/AppSettings.h"
 #include "model/app/AppSetup.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
-#include "platform/StrUtil.h"
-#include "platform/VersionJournal.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/StrUtil.h"
+#include "platform/versions/VersionJournal.h"
 
 #include <sqlite3.h>
 

@@ -2,8 +2,8 @@
 
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 #include <climits>
 #include <memory>

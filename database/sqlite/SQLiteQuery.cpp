@@ -2,7 +2,7 @@
 
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <sqlite3.h>
 

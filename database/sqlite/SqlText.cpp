@@ -1,7 +1,7 @@
 #include "database/sqlite/SqlText.h"
 
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 
 using quillon::StrFormat;

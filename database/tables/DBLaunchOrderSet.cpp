@@ -2,7 +2,7 @@
 
 #include "database/tables/DBScheduleObj.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 using quillon::StrFormat;
 

@@ -1,7 +1,7 @@
 #include "database/tables/DBLogStatus.h"
 
 #include "database/sqlite/SqlText.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 CDBLogStatus::CDBLogStatus()
 {

@@ -3,8 +3,8 @@
 #include "database/sqlite/SqlText.h"
 #include "model/core/TextUtils.h"
 #include "model/schedule/Month.h"
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 using quillon::StrFormat;
 

@@ -1,7 +1,7 @@
 #include "database/tables/DBScheduleObjSet.h"
 
 #include "database/sqlite/SqlText.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "database/tables/DBSrcPoint.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 CDBSrcPoint::CDBSrcPoint()
 {

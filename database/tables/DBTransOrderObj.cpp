@@ -1,6 +1,6 @@
 #include "database/tables/DBTransOrderObj.h"
 
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 CDBTransOrderObj::CDBTransOrderObj()
 {

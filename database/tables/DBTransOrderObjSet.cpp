@@ -5,8 +5,8 @@
 #include "database/sqlite/SQLiteTransaction.h"
 #include "database/sqlite/SqlText.h"
 #include "model/core/Obj.h"
-#include "platform/SecretProtector.h"
-#include "platform/StrUtil.h"
+#include "platform/desktop/SecretProtector.h"
+#include "platform/text/StrUtil.h"
 
 #include <array>
 #include <unordered_map>

@@ -14,8 +14,8 @@
 #include "model/schedule/Date.h"
 #include "model/schedule/DayOfWeek.h"
 #include "model/schedule/Month.h"
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include "database/tables/DBTransOrderObjSet.h"
 #include "engine/db/LogRowBatch.h"
 #include "engine/run/RunEngine.h"
-#include "platform/RunLease.h"
+#include "platform/process/RunLease.h"
 
 #include <atomic>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "database/tables/DBSrcPoint.h"
 #include "engine/run/DataFile.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 void FillSrcPoint(const CDataFile& file, CDBSrcPoint& row)
 {

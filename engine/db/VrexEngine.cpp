@@ -2,8 +2,8 @@
 
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgBox.h"
-#include "platform/Clock.h"
-#include "platform/UiService.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/UiService.h"
 
 #include <atomic>
 #include <vector>

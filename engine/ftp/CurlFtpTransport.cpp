@@ -4,8 +4,8 @@
 #include "engine/ftp/FtpPaths.h"
 #include "engine/ftp/FtpReplyReader.h"
 #include "model/app/FtpLoginInfo.h"
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/log/LogDepth.h"
 #include "model/log/LogStatus.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <exception>
 

@@ -5,7 +5,7 @@
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
 #include "model/log/LogStatus.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <atomic>

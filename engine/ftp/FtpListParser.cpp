@@ -1,6 +1,6 @@
 #include "engine/ftp/FtpListParser.h"
 
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -4,7 +4,7 @@
 #include "engine/run/TransferReporting.h"
 #include "model/app/FtpLoginInfo.h"
 #include "model/location/FileFilter.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <utility>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "engine/ftp/FtpReplyReader.h"
 
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 namespace quillon {
 

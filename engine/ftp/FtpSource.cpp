@@ -9,7 +9,7 @@
 #include "model/log/LogDepth.h"
 #include "model/log/LogStatus.h"
 #include "model/tree/MFCObjNode.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <chrono>
 #include <mutex>

@@ -8,7 +8,7 @@
 // folder. A path or name holding CR, LF or NUL is refused before anything is sent, since it would
 // smuggle commands onto the control connection.
 
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 #include <cstddef>
 #include <string>

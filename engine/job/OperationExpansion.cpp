@@ -5,7 +5,7 @@
 #include "engine/job/ZemItems.h"
 #include "model/core/StringTokenizer.h"
 #include "model/core/TextUtils.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 namespace {
 

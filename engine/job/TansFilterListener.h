@@ -2,7 +2,7 @@
 // What a transform filter tells the source that runs it: each listing entry it refused, so the
 // source can count and log the skip.
 
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 class CTansFilterListener {
 public:

@@ -4,7 +4,7 @@
 #include "engine/job/ZemNode.h"
 #include "model/core/TextUtils.h"
 #include "model/location/FilePath.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "engine/job/ZemNode.h"
 #include "model/core/TextUtils.h"
 #include "model/core/MarkupWriteError.h"
-#include "platform/SecretProtector.h"
-#include "platform/StrUtil.h"
+#include "platform/desktop/SecretProtector.h"
+#include "platform/text/StrUtil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/job/ZemNode.h"
 #include "model/core/StringTokenizer.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the destination end's CPutAhead and committed by the run's thread when it puts the file.
 
 #include "engine/run/PutAhead.h"
-#include "platform/PreparedCopy.h"
+#include "platform/versions/PreparedCopy.h"
 
 #include <atomic>
 #include <cstddef>

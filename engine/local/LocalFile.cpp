@@ -5,10 +5,10 @@
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
-#include "platform/FileCopy.h"
-#include "platform/FileInfo.h"
-#include "platform/FolderBeneath.h"
-#include "platform/PreparedCopy.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileInfo.h"
+#include "platform/files/FolderBeneath.h"
+#include "platform/versions/PreparedCopy.h"
 
 #include <cerrno>
 #include <fcntl.h>

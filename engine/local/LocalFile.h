@@ -5,9 +5,9 @@
 // file is one system copy made the same way.
 
 #include "engine/run/DataFile.h"
-#include "platform/FileCopy.h"
-#include "platform/FileDescriptor.h"
-#include "platform/ReplacementFile.h"
+#include "platform/files/FileCopy.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/versions/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>

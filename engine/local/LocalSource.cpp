@@ -11,9 +11,9 @@
 #include "model/location/FilePath.h"
 #include "model/location/FolderWalk.h"
 #include "model/tree/MFCObjNode.h"
-#include "platform/FolderBeneath.h"
-#include "platform/OpenFiles.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FolderBeneath.h"
+#include "platform/system/OpenFiles.h"
+#include "platform/text/StrUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,9 +7,9 @@
 #include "engine/local/LocalFile.h"
 #include "engine/local/PutTargets.h"
 #include "engine/run/Source.h"
-#include "platform/FileDescriptor.h"
-#include "platform/FileInfo.h"
-#include "platform/PreparedCopy.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/files/FileInfo.h"
+#include "platform/versions/PreparedCopy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "engine/run/Source.h"
 #include "engine/run/TransferErrors.h"
 #include "model/location/FilePath.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/ShareResolver.h"
 
 #include <string>
 

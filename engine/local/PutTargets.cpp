@@ -1,6 +1,6 @@
 #include "engine/local/PutTargets.h"
 
-#include "platform/CaseFold.h"
+#include "platform/text/CaseFold.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "model/log/LogDepth.h"
 #include "model/log/LogStatus.h"
 #include "model/tree/MFCObjNode.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/run/TransferReporting.h"
 #include "model/tree/MFCObjNode.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 CSource::CSource(const CZemItem& item) : m_item(item)
 {

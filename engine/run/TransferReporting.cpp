@@ -11,8 +11,8 @@
 #include "model/bus/ProgressMessages.h"
 #include "model/log/LogFile.h"
 #include "model/log/LogStatus.h"
-#include "platform/StrUtil.h"
-#include "platform/UiService.h"
+#include "platform/text/StrUtil.h"
+#include "platform/desktop/UiService.h"
 
 #include <algorithm>
 #include <climits>

@@ -3,7 +3,7 @@
 // message 13 and appended to the log) and, while an engine is bound to the run, a LogStatus row.
 // They run on the thread of the run.
 
-#include "platform/CopyWatch.h"
+#include "platform/files/CopyWatch.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "engine/sources/FileDeletion.h"
 
 #include "model/location/FilePath.h"
-#include "platform/FileCopy.h"
-#include "platform/ReplacementFile.h"
+#include "platform/files/FileCopy.h"
+#include "platform/versions/ReplacementFile.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include "engine/zip/ZipArchive.h"
 #include "engine/zip/ZipException.h"
 #include "model/core/ByteBuffer.h"
-#include "platform/Clock.h"
-#include "platform/FileInfo.h"
+#include "platform/system/Clock.h"
+#include "platform/files/FileInfo.h"
 
 #include <sys/stat.h>
 

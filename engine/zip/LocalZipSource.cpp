@@ -5,8 +5,8 @@
 #include "engine/run/TransferErrors.h"
 #include "engine/zip/LocalZipFile.h"
 #include "engine/zip/ZipException.h"
-#include "platform/FileInfo.h"
-#include "platform/ReplacementFile.h"
+#include "platform/files/FileInfo.h"
+#include "platform/versions/ReplacementFile.h"
 
 #include <algorithm>
 #include <cerrno>

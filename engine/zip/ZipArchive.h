@@ -7,7 +7,7 @@
 // removed, and whatever stood at the target stays as it was.
 
 #include "engine/zip/ZipFileHeader.h"
-#include "platform/ReplacementFile.h"
+#include "platform/versions/ReplacementFile.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/zip/ZipCrypto.h"
 
-#include "platform/RandomPool.h"
+#include "platform/system/RandomPool.h"
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include "engine/zip/ZipCrypto.h"
 #include "engine/zip/ZipException.h"
-#include "platform/ReplacementFile.h"
+#include "platform/versions/ReplacementFile.h"
 
 #include <zlib.h>
 

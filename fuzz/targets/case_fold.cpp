@@ -3,7 +3,7 @@
 // ASCII case has the same key.
 
 #include "FuzzSupport.h"
-#include "platform/CaseFold.h"
+#include "platform/text/CaseFold.h"
 
 using quillon::fuzz::Printable;
 

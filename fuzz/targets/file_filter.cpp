@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "model/location/FileFilter.h"
 #include "model/location/FilePath.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 using quillon::fuzz::Printable;
 

@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "engine/ftp/FtpListParser.h"
 #include "engine/ftp/FtpPaths.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The share resolver's reading of GVfs folder names and of the mount table's escapes.
 
 #include "FuzzSupport.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/ShareResolver.h"
 
 using quillon::fuzz::Printable;
 

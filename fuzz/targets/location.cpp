@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "model/location/FilePath.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/ShareResolver.h"
 
 using quillon::fuzz::Printable;
 

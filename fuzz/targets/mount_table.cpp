@@ -2,7 +2,7 @@
 // from the table has valid names and an absolute folder.
 
 #include "FuzzSupport.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/ShareResolver.h"
 
 #include <fstream>
 

@@ -10,7 +10,7 @@
 #include "model/schedule/Month.h"
 #include "model/schedule/TimeOfDay.h"
 #include "model/schedule/Week.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -5,7 +5,7 @@
 // sealed text at the positions the remaining bytes name, then open it).
 
 #include "FuzzSupport.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 
 using quillon::fuzz::Printable;
 

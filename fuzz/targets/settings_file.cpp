@@ -6,8 +6,8 @@
 // byte but a backslash; a doubled backslash stands for one), then the file's bytes.
 
 #include "FuzzSupport.h"
-#include "platform/SettingsStore.h"
-#include "platform/StrUtil.h"
+#include "platform/desktop/SettingsStore.h"
+#include "platform/text/StrUtil.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "model/core/StringTokenizer.h"
 #include "model/core/TextUtils.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -9,9 +9,9 @@
 // where "{F}" stands for the folder's path.
 
 #include "FuzzSupport.h"
-#include "platform/FileDescriptor.h"
-#include "platform/ReplacementFile.h"
-#include "platform/VersionJournal.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/versions/ReplacementFile.h"
+#include "platform/versions/VersionJournal.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

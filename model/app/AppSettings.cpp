@@ -2,11 +2,11 @@
 
 #include "model/location/FilePath.h"
 #include "model/app/SystemUtils.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/SettingsStore.h"
-#include "platform/StrUtil.h"
-#include "platform/SystemInfo.h"
+#include "platform/system/Clock.h"
+#include "platform/files/FileSystem.h"
+#include "platform/desktop/SettingsStore.h"
+#include "platform/text/StrUtil.h"
+#include "platform/system/SystemInfo.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #include "model/app/AppSetup.h"
 
 #include "model/app/AppSettings.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 bool PrepareUserFolders(std::string& error)
 {

@@ -3,7 +3,7 @@
 // guard's construction to its end: a guard made for one command gives the name up when the
 // command ends, one made for the program's life holds it until the program ends.
 
-#include "platform/InstanceLock.h"
+#include "platform/process/InstanceLock.h"
 
 #include <string>
 

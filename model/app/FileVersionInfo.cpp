@@ -1,8 +1,8 @@
 #include "model/app/FileVersionInfo.h"
 
 #include "model/core/TextUtils.h"
-#include "platform/ProductVersion.h"
-#include "platform/StrUtil.h"
+#include "platform/system/ProductVersion.h"
+#include "platform/text/StrUtil.h"
 
 CFileVersionInfo::CFileVersionInfo(const std::string& path)
 {

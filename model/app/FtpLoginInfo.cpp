@@ -4,8 +4,8 @@
 #include "model/core/ByteBuffer.h"
 #include "model/core/MarkupWriteError.h"
 #include "model/core/TextUtils.h"
-#include "platform/SecretProtector.h"
-#include "platform/StrUtil.h"
+#include "platform/desktop/SecretProtector.h"
+#include "platform/text/StrUtil.h"
 
 #include <sodium.h>
 

@@ -1,10 +1,10 @@
 #include "model/app/SystemUtils.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/FileInfo.h"
-#include "platform/KnownFolders.h"
-#include "platform/TextViewer.h"
-#include "platform/UiService.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileInfo.h"
+#include "platform/desktop/KnownFolders.h"
+#include "platform/desktop/TextViewer.h"
+#include "platform/desktop/UiService.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "model/core/Obj.h"
 
 #include "model/core/TextUtils.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 using quillon::StrFormat;
 

@@ -1,8 +1,8 @@
 #include "model/core/TextUtils.h"
 
-#include "platform/Clock.h"
-#include "platform/Guid.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Guid.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "model/core/StringTokenizer.h"
 #include "model/core/TextUtils.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>

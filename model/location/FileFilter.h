@@ -3,7 +3,7 @@
 // which file extensions and which folders are left out. Travels as attributes of a source node.
 
 #include "model/core/Obj.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "model/location/FilePath.h"
 
 #include "model/core/StringTokenizer.h"
-#include "platform/FileSystem.h"
-#include "platform/ShareResolver.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FileSystem.h"
+#include "platform/desktop/ShareResolver.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 // ("\\server\share\dir\"), which keeps its backslashes.
 
 #include "model/core/Obj.h"
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The walk of a local folder (or a folder on a mounted network share) that a file tree and a copy
 // both make, entry by entry, so that neither has to hold more of the tree than it wants to.
 
-#include "platform/FileInfo.h"
+#include "platform/files/FileInfo.h"
 
 #include <functional>
 #include <string>

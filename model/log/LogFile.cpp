@@ -3,10 +3,10 @@
 #include "model/location/FilePath.h"
 #include "model/log/OSVersion.h"
 #include "model/core/TextUtils.h"
-#include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/StrUtil.h"
-#include "platform/SystemInfo.h"
+#include "platform/system/Clock.h"
+#include "platform/files/FileSystem.h"
+#include "platform/text/StrUtil.h"
+#include "platform/system/SystemInfo.h"
 
 #include <cerrno>
 #include <mutex>

@@ -2,8 +2,8 @@
 
 #include "model/log/LogDepth.h"
 #include "model/bus/MsgSend.h"
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "model/log/OSVersion.h"
 
-#include "platform/StrUtil.h"
-#include "platform/SystemInfo.h"
+#include "platform/text/StrUtil.h"
+#include "platform/system/SystemInfo.h"
 
 #include <sstream>
 

@@ -1,7 +1,7 @@
 #include "model/schedule/Date.h"
 
-#include "platform/Clock.h"
-#include "platform/StrUtil.h"
+#include "platform/system/Clock.h"
+#include "platform/text/StrUtil.h"
 
 #include <algorithm>
 #include <climits>

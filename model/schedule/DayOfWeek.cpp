@@ -1,6 +1,6 @@
 #include "model/schedule/DayOfWeek.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

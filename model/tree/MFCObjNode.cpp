@@ -2,8 +2,8 @@
 
 #include "model/location/FileFilter.h"
 #include "model/location/FolderWalk.h"
-#include "platform/FileInfo.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FileInfo.h"
+#include "platform/text/StrUtil.h"
 
 #include <vector>
 

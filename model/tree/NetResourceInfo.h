@@ -2,7 +2,7 @@
 // One network resource as a tree node keeps it: its scope, type, display type and usage, and its
 // four texts (local name, remote name, comment, provider).
 
-#include "platform/NetworkBrowser.h"
+#include "platform/desktop/NetworkBrowser.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "model/tree/NodeArchive.h"
 
 #include "model/tree/ObjNode.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 CNodeArchive::CNodeArchive() = default;
 

@@ -4,10 +4,10 @@
 #include "model/core/StringTokenizer.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileSystem.h"
-#include "platform/Guid.h"
-#include "platform/StrUtil.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileSystem.h"
+#include "platform/system/Guid.h"
+#include "platform/text/StrUtil.h"
 
 #include <cerrno>
 #include <cstring>

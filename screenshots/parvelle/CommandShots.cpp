@@ -11,7 +11,7 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "model/app/AppSettings.h"
 #include "model/app/SystemUtils.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <QTreeWidget>
 

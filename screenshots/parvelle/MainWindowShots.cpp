@@ -23,7 +23,7 @@
 #include "model/bus/MsgProgress.h"
 #include "model/bus/MsgSend.h"
 #include "model/log/LogStatus.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QApplication>
 #include <QCursor>

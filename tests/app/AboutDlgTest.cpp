@@ -5,7 +5,7 @@
 #include "app/controls/HyperLink.h"
 #include "app/frame/AboutDlg.h"
 #include "model/app/AppSettings.h"
-#include "platform/ProductVersion.h"
+#include "platform/system/ProductVersion.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "app/sdi/View.h"
 #include "database/setup/DatabaseSetup.h"
 #include "model/app/AppSettings.h"
-#include "platform/SettingsStore.h"
+#include "platform/desktop/SettingsStore.h"
 
 #include <QPainter>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/log/LogStatus.h"
-#include "platform/SettingsStore.h"
+#include "platform/desktop/SettingsStore.h"
 
 #include <QProcess>
 

@@ -12,7 +12,7 @@
 #include "model/bus/MsgProgress.h"
 #include "model/bus/MsgIds.h"
 #include "model/log/LogStatus.h"
-#include "platform/TextViewer.h"
+#include "platform/desktop/TextViewer.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
 #include "ui/app/DisplayPacer.h"

@@ -14,7 +14,7 @@
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
 #include "model/log/LogStatus.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/RecordingUi.h"
 #include "ui/commands/CommandIds.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // A network neighbourhood for tests.
 
-#include "platform/NetworkBrowser.h"
+#include "platform/desktop/NetworkBrowser.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
 #include "support/FtpServerFixture.h"
 
-#include "platform/FileDescriptor.h"
-#include "platform/SpawnFileActions.h"
-#include "platform/StrUtil.h"
+#include "platform/files/FileDescriptor.h"
+#include "platform/process/SpawnFileActions.h"
+#include "platform/text/StrUtil.h"
 
 #include <cerrno>
 #include <chrono>

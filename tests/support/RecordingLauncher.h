@@ -2,7 +2,7 @@
 // For tests: replaces the desktop viewer while it lives and remembers each path handed to it, so
 // nothing is started.
 
-#include "platform/TextViewer.h"
+#include "platform/desktop/TextViewer.h"
 
 #include <string>
 #include <vector>

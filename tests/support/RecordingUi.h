@@ -2,7 +2,7 @@
 // A user interface for tests: installs itself while it lives, remembers every box and answers
 // questions from a queue.
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <string>
 #include <vector>

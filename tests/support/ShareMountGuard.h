@@ -8,7 +8,7 @@
 // folder (FakeMountTable): the resolver takes a mapped folder only while something is mounted
 // there, and a test cannot mount without root.
 
-#include "platform/ShareResolver.h"
+#include "platform/desktop/ShareResolver.h"
 #include "support/TempHome.h"
 
 #include <initializer_list>

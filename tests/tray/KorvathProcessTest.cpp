@@ -5,8 +5,8 @@
 #include "GuiTest.h"
 #include "KorvathWorld.h"
 
-#include "platform/Clock.h"
-#include "platform/SettingsStore.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/SettingsStore.h"
 
 #include <QProcess>
 

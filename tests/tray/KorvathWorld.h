@@ -8,7 +8,7 @@
 #include "database/tables/DBLaunchOrderSet.h"
 #include "database/tables/DBScheduleObjSet.h"
 #include "model/app/AppSettings.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
 #include "support/TempHome.h"
 #include "tests/engine/db/JobFiles.h"

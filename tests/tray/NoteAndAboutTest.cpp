@@ -3,8 +3,8 @@
 
 #include "GuiTest.h"
 
-#include "platform/ProductVersion.h"
-#include "platform/UiService.h"
+#include "platform/system/ProductVersion.h"
+#include "platform/desktop/UiService.h"
 #include "tray/AboutDlg.h"
 #include "tray/NoteDlg.h"
 #include "ui/controls/ControlIds.h"

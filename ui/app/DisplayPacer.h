@@ -10,7 +10,7 @@
 // Window thread only, apart from the service it installs, which passes any other thread's calls
 // straight through.
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // What both programs do right after making their QApplication.
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QApplication>
 #include <QString>

@@ -8,7 +8,7 @@
 // thread. A wait cursor asked on another thread is handed to the window thread; the message pump
 // there does nothing.
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 
 #include <QMessageBox>
 #include <QObject>

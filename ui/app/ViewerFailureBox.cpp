@@ -1,7 +1,7 @@
 #include "ui/app/ViewerFailureBox.h"
 
-#include "platform/TextViewer.h"
-#include "platform/UiService.h"
+#include "platform/desktop/TextViewer.h"
+#include "platform/desktop/UiService.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "engine/job/ZemItem.h"
 #include "model/app/SystemUtils.h"
 #include "model/core/TextUtils.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/IntegerEdit.h"
 #include "ui/controls/RadioGroup.h"

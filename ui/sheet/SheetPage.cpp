@@ -1,6 +1,6 @@
 #include "ui/sheet/SheetPage.h"
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/Fonts.h"
 #include "ui/sheet/SheetHost.h"
 

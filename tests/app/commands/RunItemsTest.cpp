@@ -5,7 +5,7 @@
 #include "GuiTest.h"
 
 #include "CommandsTestSupport.h"
-#include "platform/KnownFolders.h"
+#include "platform/desktop/KnownFolders.h"
 #include "support/RecordingLauncher.h"
 
 #include <QProcess>

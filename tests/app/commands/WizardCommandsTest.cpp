@@ -13,7 +13,7 @@
 #include "app/wizard/WizardSheet.h"
 #include "database/tables/DBLaunchOrderSet.h"
 #include "engine/db/VrexEngine.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
 #include "ui/controls/ControlIds.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/ftp/TemplNode.h"
 #include "model/app/FtpLoginInfo.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 #include "support/RecordingTree.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "app/ftp/TreeTemplDlg.h"
 #include "model/app/AppSettings.h"
 #include "model/bus/MsgIds.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 #include "support/RecordingUi.h"
 #include "ui/controls/ControlIds.h"
 

@@ -3,7 +3,7 @@
 #include "GuiTest.h"
 
 #include "app/project/EnterNameDlg.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QLabel>

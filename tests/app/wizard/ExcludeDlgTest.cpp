@@ -6,7 +6,7 @@
 
 #include "app/wizard/ExcludeDlg.h"
 #include "model/app/AppSettings.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 
 #include "app/wizard/DirDialog.h"
 #include "app/wizard/PickerService.h"
-#include "platform/KnownFolders.h"
+#include "platform/desktop/KnownFolders.h"
 #include "support/ShareMountGuard.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "database/tables/DBScheduleObjSet.h"
 #include "database/setup/DatabaseSchema.h"
 #include "model/app/AppSettings.h"
-#include "platform/VersionJournal.h"
+#include "platform/versions/VersionJournal.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -4,7 +4,7 @@
 #include "database/sqlite/SQLiteQuery.h"
 #include "database/sqlite/SQLiteTransaction.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "database/tables/DBLaunchOrderSet.h"
 #include "database/tables/DBScheduleObj.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

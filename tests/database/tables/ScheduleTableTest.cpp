@@ -3,7 +3,7 @@
 #include "database/tables/DBScheduleObjSet.h"
 #include "database/sqlite/SqlText.h"
 #include "model/schedule/Month.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "database/tables/DBLogStatusSet.h"
 #include "database/tables/DBSrcPointSet.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "database/tables/DBTransformFilterSet.h"
 #include "database/sqlite/SqlText.h"
 #include "model/core/Obj.h"
-#include "platform/Clock.h"
-#include "platform/SecretProtector.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/SecretProtector.h"
 
 #include <algorithm>
 #include <ctime>

@@ -6,7 +6,7 @@
 #include "database/tables/DBLaunchOrderSet.h"
 #include "database/tables/DBScheduleObjSet.h"
 #include "engine/db/VrexEngine.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
 
 #include <atomic>

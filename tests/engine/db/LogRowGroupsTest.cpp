@@ -15,7 +15,7 @@
 #include "engine/ftp/CurlFtpTransport.h"
 #include "engine/ftp/FtpTransportFactory.h"
 #include "engine/run/RunState.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "EngineFixture.h"
 #include "engine/job/ZemNode.h"
 #include "database/sqlite/SqlText.h"
-#include "platform/RunLease.h"
-#include "platform/SecretProtector.h"
+#include "platform/process/RunLease.h"
+#include "platform/desktop/SecretProtector.h"
 
 #include <gtest/gtest.h>
 

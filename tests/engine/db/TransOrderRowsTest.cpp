@@ -8,7 +8,7 @@
 #include "engine/local/LocalFile.h"
 #include "engine/run/RunEngine.h"
 #include "engine/run/RunState.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 
 #include <gtest/gtest.h>
 

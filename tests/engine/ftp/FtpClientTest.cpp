@@ -5,7 +5,7 @@
 #include "engine/run/TransferReporting.h"
 #include "model/bus/MsgBox.h"
 #include "model/log/LogDepth.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 #include "tests/engine/ftp/FtpClientFixture.h"
 
 #include <chrono>

@@ -9,7 +9,7 @@
 #include "engine/ftp/FtpTransportFactory.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
 #include "tests/engine/job/JobTrees.h"
 #include "support/RecordingTree.h"

@@ -2,7 +2,7 @@
 #include "engine/job/ZemItem.h"
 #include "engine/job/ZemNode.h"
 #include "model/app/FtpLoginInfo.h"
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "support/DatabaseFixture.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "engine/job/OperationExpansion.h"
 #include "engine/job/ZemItems.h"
 #include "model/app/AppSettings.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
 #include "support/TempHome.h"
 #include "JobTrees.h"

@@ -1,7 +1,7 @@
 #include "engine/job/Tansform.h"
 #include "engine/job/TansFilterListener.h"
 #include "model/app/FtpLoginInfo.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the switches of the file layer put back after each test.
 
 #include "model/tree/MFCObjNode.h"
-#include "platform/FileCopy.h"
-#include "platform/ReplacementFile.h"
+#include "platform/files/FileCopy.h"
+#include "platform/versions/ReplacementFile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

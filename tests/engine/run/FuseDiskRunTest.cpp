@@ -2,7 +2,7 @@
 // and its unchanged re-run, as a user makes them.
 
 #include "engine/run/RunState.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "support/FileState.h"
 #include "support/FuseDisk.h"
 #include "tests/engine/local/FileFixtures.h"

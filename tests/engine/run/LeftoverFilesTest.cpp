@@ -4,7 +4,7 @@
 #include "database/setup/DatabaseSetup.h"
 #include "engine/run/RunState.h"
 #include "engine/sources/Mover.h"
-#include "platform/ReplacementFile.h"
+#include "platform/versions/ReplacementFile.h"
 #include "support/FileState.h"
 #include "support/FuseDisk.h"
 #include "tests/engine/local/FileFixtures.h"

@@ -6,7 +6,7 @@
 #include "engine/run/TransferReporting.h"
 #include "model/log/LogDepth.h"
 #include "model/log/LogFile.h"
-#include "platform/FileSizeLimit.h"
+#include "platform/system/FileSizeLimit.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "support/Timing.h"
 #include "tests/engine/run/RunFixtures.h"

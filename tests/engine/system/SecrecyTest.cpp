@@ -10,7 +10,7 @@
 #include "model/app/AppSettings.h"
 #include "model/app/FtpLoginInfo.h"
 #include "model/log/LogFile.h"
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 #include "support/FtpServerFixture.h"
 #include "support/RecordingUi.h"
 #include "tests/engine/RunRecorder.h"

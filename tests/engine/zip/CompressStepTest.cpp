@@ -8,7 +8,7 @@
 #include "engine/zip/LocalZipSource.h"
 #include "model/core/TextUtils.h"
 #include "model/log/LogDepth.h"
-#include "platform/FileCopy.h"
+#include "platform/files/FileCopy.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/run/RunFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"

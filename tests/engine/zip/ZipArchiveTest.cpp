@@ -2,7 +2,7 @@
 #include "engine/zip/ZipArchive.h"
 #include "engine/zip/ZipException.h"
 #include "engine/zip/ZipFileHeader.h"
-#include "platform/ReplacementFile.h"
+#include "platform/versions/ReplacementFile.h"
 #include "tests/engine/local/FileFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
 

@@ -2,7 +2,7 @@
 // Independent readers of the archives the tests write: Info-ZIP's `unzip -t` and `zipinfo -v`,
 // 7-Zip's `7z t`, libarchive's `bsdtar -tf` and Python's zipfile through zipcheck.py. Each is started without a shell and its output kept.
 
-#include "platform/StrUtil.h"
+#include "platform/text/StrUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "model/app/AppSettings.h"
 #include "model/app/AppSetup.h"
-#include "platform/AtomicFile.h"
-#include "platform/Clock.h"
-#include "platform/SettingsStore.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/SettingsStore.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "model/app/FileVersionInfo.h"
-#include "platform/ProductVersion.h"
+#include "platform/system/ProductVersion.h"
 
 #include <gtest/gtest.h>
 

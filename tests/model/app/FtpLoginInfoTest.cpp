@@ -2,7 +2,7 @@
 #include "model/app/FtpLoginInfo.h"
 #include "model/core/MarkupWriteError.h"
 #include "model/tree/ObjNode.h"
-#include "platform/SecretProtector.h"
+#include "platform/desktop/SecretProtector.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

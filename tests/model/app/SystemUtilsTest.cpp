@@ -1,7 +1,7 @@
 #include "model/app/SystemUtils.h"
-#include "platform/KnownFolders.h"
-#include "platform/TextViewer.h"
-#include "platform/UiService.h"
+#include "platform/desktop/KnownFolders.h"
+#include "platform/desktop/TextViewer.h"
+#include "platform/desktop/UiService.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
 

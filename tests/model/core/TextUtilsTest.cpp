@@ -1,6 +1,6 @@
 #include "model/core/StringTokenizer.h"
 #include "model/core/TextUtils.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <gtest/gtest.h>
 

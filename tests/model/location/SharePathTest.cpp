@@ -1,6 +1,6 @@
 #include "model/location/FilePath.h"
-#include "platform/SettingsStore.h"
-#include "platform/ShareResolver.h"
+#include "platform/desktop/SettingsStore.h"
+#include "platform/desktop/ShareResolver.h"
 #include "support/ShareMountGuard.h"
 #include "support/TempHome.h"
 

@@ -6,7 +6,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/log/OSVersion.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>

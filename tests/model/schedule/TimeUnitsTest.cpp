@@ -3,7 +3,7 @@
 #include "model/schedule/Month.h"
 #include "model/schedule/TimeOfDay.h"
 #include "model/schedule/Week.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <gtest/gtest.h>
 

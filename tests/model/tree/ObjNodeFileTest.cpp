@@ -1,7 +1,7 @@
 #include "model/app/FtpLoginInfo.h"
 #include "model/tree/ObjNode.h"
-#include "platform/AtomicFile.h"
-#include "platform/UiService.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/desktop/UiService.h"
 #include "support/RecordingUi.h"
 #include "support/TempHome.h"
 

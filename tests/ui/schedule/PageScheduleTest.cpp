@@ -5,8 +5,8 @@
 
 #include "engine/job/ZemItem.h"
 #include "model/core/TextUtils.h"
-#include "platform/Clock.h"
-#include "platform/UiService.h"
+#include "platform/system/Clock.h"
+#include "platform/desktop/UiService.h"
 #include "support/RecordingUi.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/schedule/PageSchedule.h"

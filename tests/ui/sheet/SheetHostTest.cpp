@@ -2,7 +2,7 @@
 
 #include "GuiTest.h"
 
-#include "platform/UiService.h"
+#include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/sheet/PageRoot.h"
 #include "ui/sheet/PageWizard.h"

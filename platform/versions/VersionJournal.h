@@ -1,0 +1,115 @@
+#pragma once
+// The record of the named versions a run makes (see CReplacementFile), kept where the programs
+// keep their own state. Where a file system stores no mark on a version (exFAT and FAT through
+// FUSE, SFTP shares), the record is what proves that a file named like a version is one this
+// program made, so that a version a run could not remove (the run killed, the stick pulled, the
+// server gone) is removed by a later run into that folder, and no file of anybody else's.
+//
+// One file, shared by every program of the user (Parvelle and Korvath may run at once), lines
+// appended under an open-file-description lock. A record is written before its version is made
+// and kept locked by its writer while the version may still be placed or removed: an unlocked
+// record is one whose writer is gone or gave up on it. Placed or removed, the record is closed.
+// The journal is flushed to the disk before a version is made whenever its last flush is half a
+// second old or more, and at once for a record left for a later run; a file of closed records is
+// written anew (a temporary file renamed over it) once it has grown and no other program holds
+// a record in it.
+
+#include "platform/files/FileDescriptor.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon {
+
+class CVersionJournal {
+public:
+    // A record as a clean-up finds it: a version its writer left (the name in the folder asked
+    // for), held by this journal until Settle.
+    struct Leftover {
+        uint64_t record = 0;
+        std::string name;
+        // What the version was once made: the disk it was made on and its number there.
+        bool identified = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    CVersionJournal() = default;
+    CVersionJournal(const CVersionJournal&) = delete;
+    CVersionJournal& operator=(const CVersionJournal&) = delete;
+
+    // The file the records are kept in (empty: none, and nothing is recorded). Made, with its
+    // folder (private), at the first record.
+    void SetPath(const std::string& path);
+
+    // Records that a version is about to be made at path (an absolute path). The record is kept
+    // until Close or Leave. 0 when nothing was recorded (no journal, a relative path, a journal
+    // that cannot be written): that version has no record, and nothing will remove it by one.
+    uint64_t Record(const std::string& path);
+    // What the recorded version is, once made (fstat of it).
+    void Identify(uint64_t record, const struct stat& made);
+    // The version was placed or removed, or never made: the record goes.
+    void Close(uint64_t record);
+    // The version may still be there (its removal failed): the record stays for a later run, no
+    // longer held by this writer.
+    void Leave(uint64_t record);
+
+    // The records of versions whose writers left them in the folder (its path, as the writers
+    // named it), each taken (no other clean-up takes it meanwhile) until Settle says what became
+    // of it.
+    std::vector<Leftover> TakeLeftovers(const std::string& folderPath);
+    // gone: the version is removed, or proved not to be there: the record goes. Otherwise it
+    // stays for a later run.
+    void Settle(uint64_t record, bool gone);
+
+    // How often the journal was flushed to the disk.
+    uint64_t GetFlushCount() const;
+
+private:
+    struct Held {
+        off_t at = 0;
+        size_t size = 0;
+    };
+    struct Line;
+
+    // With m_mutex held: the journal open (made, when create), the appends' lock taken and the
+    // file's size in size; the journal written anew first when it has grown. FALSE when there is
+    // no journal to use.
+    bool BeginLocked(bool create, off_t& size);
+    void EndLocked();
+    bool OpenLocked(bool create);
+    void ForgetLocked();
+    bool ReadLocked(off_t size, std::vector<Line>& lines, std::string& text);
+    void CompactLocked(off_t& size);
+    // The records this process holds, by where their lines start.
+    std::map<off_t, uint64_t> HeldByLineLocked() const;
+    void FlushLocked();
+    // Unlocks and forgets the record; closed writes its end first.
+    void ReleaseLocked(uint64_t record, bool closed);
+
+    mutable std::mutex m_mutex;
+    std::string m_path;
+    CUniqueFd m_fd;
+    unsigned m_forks = ~0u; // the forks before m_fd was opened: a child made since opens its own
+    std::unordered_map<uint64_t, Held> m_held;
+    uint64_t m_next = 1;
+    off_t m_compactAt = 0;
+    std::chrono::steady_clock::time_point m_lastFlush {};
+    uint64_t m_flushes = 0;
+};
+
+// The journal of this process: the one CReplacementFile records in and RemoveLeftoverVersions
+// reads.
+CVersionJournal& ProcessVersionJournal();
+// Names the process's journal file. The programs name theirs beside their database at start.
+void UseVersionJournal(const std::string& path);
+
+} // namespace quillon
