@@ -430,6 +430,13 @@ bool CCurlFtpTransport::RenameFile(const std::string& from, const std::string& t
         && RunCommand("RNTO " + ResolveFtpPath(m_currentFolder, to), '2');
 }
 
+bool CCurlFtpTransport::ConfirmsFile(const std::string& path)
+{
+    if (!RequireIdle() || !CheckName(path))
+        return false;
+    return RunCommand("MDTM " + ResolveFtpPath(m_currentFolder, path), '2');
+}
+
 bool CCurlFtpTransport::ListFolder(const std::string& folder, FtpListing& listing)
 {
     listing = FtpListing();

@@ -54,6 +54,7 @@ public:
     bool CreateDirectory(const std::string& folder) override;
     bool RemoveFile(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
+    bool ConfirmsFile(const std::string& path) override;
     bool ListFolder(const std::string& folder, FtpListing& listing) override;
     bool OpenFile(const std::string& path, FtpFileMode mode) override;
     bool IsFileOpen() const override { return m_fileOpen; }

@@ -5,6 +5,7 @@
 #include "engine/run/TransferReporting.h"
 #include "model/core/ByteBuffer.h"
 #include "model/log/LogStatus.h"
+#include "platform/text/CaseFold.h"
 #include "platform/text/StrUtil.h"
 
 #include <algorithm>
@@ -64,11 +65,21 @@ void NoteOncePerRun(const char* key, const std::string& text, const std::string&
 
 } // namespace
 
+void CFtpFile::CSide::Names::Add(const std::string& name)
+{
+    spelt.insert(name);
+    folded.insert(quillon::CaseFoldKey(name));
+}
+
 void CFtpFile::CSide::AddFolder(const std::string& folder, const std::set<std::string>* names)
 {
     m_folders.insert(folder);
-    if (names)
-        m_names[folder] = *names;
+    if (!names)
+        return;
+    Names& known = m_names[folder];
+    known = Names();
+    for (const std::string& name : *names)
+        known.Add(name);
 }
 
 bool CFtpFile::CSide::HoldsName(const std::string& folder, const std::string& name, bool& holds) const
@@ -76,15 +87,23 @@ bool CFtpFile::CSide::HoldsName(const std::string& folder, const std::string& na
     const auto found = m_names.find(folder);
     if (found == m_names.end())
         return false;
-    holds = found->second.count(name) != 0;
+    holds = found->second.spelt.count(name) != 0;
     return true;
+}
+
+bool CFtpFile::CSide::MayHoldName(const std::string& folder, const std::string& name) const
+{
+    // Two names that fold alike always share a key; two that share one by chance only make a new
+    // file that file's error.
+    const auto found = m_names.find(folder);
+    return found == m_names.end() || found->second.folded.count(quillon::CaseFoldKey(name)) != 0;
 }
 
 void CFtpFile::CSide::AddName(const std::string& folder, const std::string& name)
 {
     const auto found = m_names.find(folder);
     if (found != m_names.end())
-        found->second.insert(name);
+        found->second.Add(name);
 }
 
 void CFtpFile::CSide::TakeConnection(CFtpFile* file)
@@ -207,8 +226,9 @@ void CFtpFile::LearnRenames(const std::string& folder, const std::string& name)
         return;
     m_pSide->SetRenames(CSide::Renames::Refused);
     ReportStatus(CLogStatus::kStatus, "Ftp", "Upload",
-        WithReason("The server does not rename files: uploads to " + folder +
-                       " go straight to their names, and one cut off leaves a part of its file there",
+        WithReason("The server does not rename files: uploads to " + folder
+                + " go straight to their names, over any file there, and one cut off is removed again, with the "
+                  "file it was replacing",
             quillon::TrimAscii(reply)),
         2);
 }
@@ -279,21 +299,21 @@ bool CFtpFile::Open(int mode)
         m_pSide->TakeConnection(this);
         m_strUploadPath = path;
         m_bReplacesFile = false;
-        bool isNew = false;
+        bool unheld = false;
         if (writing) {
             bool exists = true;
             const std::string folder = GetRemoteFolder();
             const std::string name = m_location.GetFileName(true);
             const bool known = m_pSide->HoldsName(folder, name, exists);
             m_bReplacesFile = known && exists;
-            isNew = known && !exists;
+            unheld = !m_pSide->MayHoldName(folder, name);
             LearnRenames(folder, name);
             if (m_pSide->GetRenames() != CSide::Renames::Refused)
                 m_strUploadPath = NameBeside(folder, name, "part");
         }
         bool opened = m_pConnection->OpenFile(m_strUploadPath, writing ? FtpFileMode::Write : FtpFileMode::Read);
         if (!opened && writing && m_strUploadPath != path)
-            opened = OpenAfterRefusal(path, isNew);
+            opened = OpenAfterRefusal(path, unheld);
         if (opened) {
             m_bOpen = true;
             m_bWriting = writing;
@@ -316,7 +336,7 @@ bool CFtpFile::Open(int mode)
     }
 }
 
-bool CFtpFile::OpenAfterRefusal(const std::string& path, bool isNew)
+bool CFtpFile::OpenAfterRefusal(const std::string& path, bool unheld)
 {
     // A connection that failed fails the file; only the server's refusal may be about the name.
     if (!RefusedForGood(*m_pConnection))
@@ -333,8 +353,11 @@ bool CFtpFile::OpenAfterRefusal(const std::string& path, bool isNew)
     }
     // Refused again, so not for the length. A file on the server is only ever replaced by a whole
     // upload renamed over it: it stays as it is. A file not there yet loses nothing to an upload
-    // straight to its name, whose cut-off part is removed again.
-    if (!isNew || !RefusedForGood(*m_pConnection) || !m_pConnection->OpenFile(path, FtpFileMode::Write))
+    // straight to its name, whose cut-off part is removed again; so the name must be held in no
+    // case, as the listing showed and the server does not gainsay now (a file may have come since,
+    // and a listing may leave some names out). The refusal stays the reason given for a file held.
+    if (!unheld || !RefusedForGood(*m_pConnection) || m_pConnection->ConfirmsFile(path)
+        || !m_pConnection->OpenFile(path, FtpFileMode::Write))
         return false;
     m_strUploadPath = path;
     NoteOncePerRun("ftp: straight to new names",

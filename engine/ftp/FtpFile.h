@@ -14,12 +14,16 @@
 // shorter names than most may refuse the temporary name (longer than the target's) of a name it
 // takes: that file goes through the shortest temporary name instead, which the log says once a
 // run. Where that is refused too, the refusal is not about the name's length: a file the server
-// holds is then that file's error and stays as it was; only a file the folder's listing showed
-// not to be there goes straight to its name (said once a run), a cut-off part of it removed again.
+// holds is then that file's error and stays as it was; only a name the server holds in no case
+// goes straight to it (said once a run), a cut-off part of it removed again. A name held in no case
+// is one whose folder's listing holds no name that folds alike (as a server whose storage ignores
+// case compares names) and whose modification time the server does not give when asked just
+// before: a file put there after the listing is held too.
 
 #include "engine/ftp/FtpTransport.h"
 #include "engine/run/DataFile.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -36,6 +40,8 @@ public:
         void AddFolder(const std::string& folder, const std::set<std::string>* names);
         // FALSE when the folder's names are not known.
         bool HoldsName(const std::string& folder, const std::string& name, bool& holds) const;
+        // FALSE only when the folder's names are known and none of them folds as the name does.
+        bool MayHoldName(const std::string& folder, const std::string& name) const;
         void AddName(const std::string& folder, const std::string& name);
         // Closes the file that holds the connection, unless it is this one.
         void TakeConnection(CFtpFile* file);
@@ -48,9 +54,15 @@ public:
         void SetRenames(Renames renames) { m_renames = renames; }
 
     private:
+        // A folder's names as listed, and their case-folded keys.
+        struct Names {
+            std::set<std::string> spelt;
+            std::set<uint64_t> folded;
+            void Add(const std::string& name);
+        };
         Renames m_renames = Renames::Unknown;
         std::set<std::string> m_folders;
-        std::map<std::string, std::set<std::string>> m_names;
+        std::map<std::string, Names> m_names;
         CFtpFile* m_pHolder = nullptr; // not owned
     };
 
@@ -96,9 +108,10 @@ private:
     // know yet: a server that refuses is noted on the side and in the log.
     void LearnRenames(const std::string& folder, const std::string& name);
     // After the server refused the upload's temporary name for good: opens the shortest temporary
-    // name for writing instead, or, where that is refused too, the target's own name when isNew
-    // (the target is known not to be there). TRUE when one of them opened.
-    bool OpenAfterRefusal(const std::string& path, bool isNew);
+    // name for writing instead, or, where that is refused too, the target's own name when the
+    // folder's listing holds it in no case (unheld) and the server does not confirm it is there.
+    // TRUE when one of them opened.
+    bool OpenAfterRefusal(const std::string& path, bool unheld);
     // Gets rid of an upload's remote part; a failure leaves only a stray temporary file.
     void RemovePartial();
     void EndTransfer();

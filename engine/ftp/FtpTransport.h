@@ -52,6 +52,10 @@ public:
     virtual bool CreateDirectory(const std::string& folder) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+    // Asks the server for the file's modification time (MDTM): TRUE only when it names one, so
+    // that it holds a file of that name, in whatever case its storage compares names. A refusal
+    // proves nothing: no such file, a folder, or a server that does not know the command.
+    virtual bool ConfirmsFile(const std::string& path) = 0;
     // Lists one folder. FALSE when the folder cannot be listed; the listing is then empty.
     virtual bool ListFolder(const std::string& folder, FtpListing& listing) = 0;
 

@@ -123,13 +123,13 @@ std::vector<std::string> BoundByPermissions(std::vector<std::string> arguments, 
 } // namespace
 
 FtpServerFixture::FtpServerFixture(const FtpServerOptions& options)
-    : m_kind(options.kind), m_password(Password()), m_root(m_dir.Path() / "root"),
+    : m_kind(options.kind), m_password(Password()), m_root(options.root.empty() ? m_dir.Path() / "root" : options.root),
       m_anonymousRoot(m_dir.Path() / "anonymous")
 {
     if (m_kind == FtpServerKind::Vsftpd) {
         fs::create_directories(m_root);
-        if (options.fault != FtpFault::None || options.nameMax != 0 || options.refuseHiddenNames)
-            throw std::runtime_error("vsftpd shows no faults");
+        if (options.fault != FtpFault::None || options.nameMax != 0 || options.refuseHiddenNames || !options.root.empty())
+            throw std::runtime_error("vsftpd shows no faults and serves a fresh folder");
         StartVsftpd(options.permissionsBind);
     } else {
         StartPyftpdlib(options);

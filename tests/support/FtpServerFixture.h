@@ -46,6 +46,9 @@ struct FtpServerOptions {
     size_t nameMax = 0;
     // pyftpdlib only: names that start with a dot are refused, as some servers refuse hidden files.
     bool refuseHiddenNames = false;
+    // pyftpdlib only: the server's top folder (made when missing) in place of a fresh one, such as a
+    // folder on another disk, whose file system then decides which names are alike.
+    std::filesystem::path root;
     // The server may not override file permissions, as no account but root may: a folder of mode
     // 0555 then takes no new file, while a writable file in it can be written, also when the tests
     // run as root (the server is started without that power).

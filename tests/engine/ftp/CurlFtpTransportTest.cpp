@@ -603,6 +603,30 @@ TEST_F(CurlFtpTransportTest, MakesRenamesAndDeletesByCommands)
     EXPECT_EQ(transport.GetErrorText().substr(0, 4), "550 ");
 }
 
+// Both kinds of server confirm a file they hold, after a listing too (libcurl then stays in ASCII
+// mode, where pyftpdlib answers no SIZE); a missing name or a folder is no file.
+TEST_F(CurlFtpTransportTest, TheServerConfirmsOnlyAFileItHolds)
+{
+    for (const FtpServerKind kind : {FtpServerKind::Pyftpdlib, FtpServerKind::Vsftpd}) {
+        SCOPED_TRACE(::testing::PrintToString(kind));
+        FtpServerOptions options;
+        options.kind = kind;
+        FtpServerFixture& server = StartServer(options);
+        WriteTextFile(server.Home() / "held.txt", "held");
+        fs::create_directories(server.Home() / "sub");
+        CCurlFtpTransport& transport = Connected();
+        FtpListing listing;
+        ASSERT_TRUE(transport.ListFolder(".", listing)) << transport.GetErrorText();
+        EXPECT_TRUE(transport.ConfirmsFile("held.txt")) << transport.GetErrorText();
+        EXPECT_TRUE(transport.ConfirmsFile(server.HomeOnServer() + "/held.txt")) << transport.GetErrorText();
+        EXPECT_FALSE(transport.ConfirmsFile("missing.txt"));
+        EXPECT_EQ(transport.GetErrorText().substr(0, 4), "550 ") << transport.GetErrorText();
+        EXPECT_FALSE(transport.ConfirmsFile("sub"));
+        EXPECT_EQ(ReadTextFile(server.Home() / "held.txt"), "held");
+        m_transports.clear();
+    }
+}
+
 TEST_F(CurlFtpTransportTest, NamesWithLineBreaksOrNulNeverReachTheServer)
 {
     FtpServerFixture& server = StartServer();
@@ -622,6 +646,7 @@ TEST_F(CurlFtpTransportTest, NamesWithLineBreaksOrNulNeverReachTheServer)
         EXPECT_FALSE(transport.RemoveFile(name));
         EXPECT_FALSE(transport.RenameFile("keep.txt", name));
         EXPECT_FALSE(transport.RenameFile(name, "other.txt"));
+        EXPECT_FALSE(transport.ConfirmsFile(name));
         EXPECT_NE(transport.GetErrorText().find("line break"), std::string::npos);
     }
     EXPECT_EQ(TraceCount("> "), commands);

@@ -41,6 +41,7 @@ public:
     bool CreateDirectory(const std::string& folder) override { return m_inner.CreateDirectory(folder); }
     bool RemoveFile(const std::string& path) override { return m_inner.RemoveFile(path); }
     bool RenameFile(const std::string& from, const std::string& to) override { return m_inner.RenameFile(from, to); }
+    bool ConfirmsFile(const std::string& path) override { return m_inner.ConfirmsFile(path); }
     bool ListFolder(const std::string& folder, FtpListing& listing) override
     {
         listed.push_back(folder);

@@ -268,6 +268,7 @@ public:
         }
         return m_inner->RenameFile(from, to);
     }
+    bool ConfirmsFile(const std::string& path) override { return m_inner->ConfirmsFile(path); }
     bool ListFolder(const std::string& folder, quillon::FtpListing& listing) override
     {
         return m_inner->ListFolder(folder, listing);

@@ -12,11 +12,14 @@
 #include "platform/text/StrUtil.h"
 #include "tests/engine/ftp/FtpTransferFixture.h"
 #include "tests/engine/job/JobTrees.h"
+#include "support/FuseDisk.h"
 #include "support/RecordingTree.h"
 #include "tests/engine/zip/ZipReaders.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -165,6 +168,24 @@ private:
     size_t m_sent = 0;
 };
 
+// libcurl with the fixture's short time-outs and its trace that asks the run to stop once an upload
+// has sent that many bytes, as the user's Stop while a large file goes up.
+class StoppingTransport : public quillon::CCurlFtpTransport {
+public:
+    explicit StoppingTransport(size_t after) : CCurlFtpTransport(quillon::FtpTimeouts{2000, 1, 1}), m_after(after) {}
+    bool WriteFile(const void* data, size_t size) override
+    {
+        m_sent += size;
+        if (m_sent >= m_after)
+            RunState::StopRequested.store(true);
+        return CCurlFtpTransport::WriteFile(data, size);
+    }
+
+private:
+    size_t m_after;
+    size_t m_sent = 0;
+};
+
 // A new file whose upload is cut off leaves nothing under its name, whether the server dies or
 // drops the connections: the part sent went to a temporary name.
 TEST_P(FtpTransferOnServersTest, ACutOffUploadOfANewFileLeavesNothingUnderItsName)
@@ -205,7 +226,7 @@ TEST_P(FtpTransferOnServersTest, ACutOffUploadOfANewFileLeavesNothingUnderItsNam
 }
 
 // A server that will not rename files still gets every file, straight to its name, and the log
-// says so once.
+// says so once, with what a cut-off upload does there.
 TEST_F(FtpTransferTest, AServerThatRefusesRenamesGetsDirectUploadsSaidOnce)
 {
     FtpServerOptions options;
@@ -226,8 +247,18 @@ TEST_F(FtpTransferTest, AServerThatRefusesRenamesGetsDirectUploadsSaidOnce)
     for (const std::string& record : Records())
         said += record.find("The server does not rename files") != std::string::npos;
     EXPECT_EQ(said, 1);
-    EXPECT_NE(ReadLog().find("The server does not rename files: uploads to /in/data/ go straight to their names"),
-        std::string::npos);
+    const std::string note = "The server does not rename files: uploads to /in/data/ go straight to their names, "
+                             "over any file there, and one cut off is removed again, with the file it was replacing "
+                             "(502 Command not implemented.)";
+    EXPECT_NE(ReadLog().find(note), std::string::npos) << ReadLog();
+
+    // As the log says: a Stop once 1 MiB of a.bin went over it leaves no a.bin.
+    RunState::ResetForRun();
+    WriteTextFile(LocalPath("data/a.bin"), Bytes(4 << 20, 4));
+    quillon::SetFtpTransportFactoryForTesting([] { return std::make_unique<StoppingTransport>(1 << 20); });
+    Run({Operation(Point(CTansPoint::kFile, Local("data/a.bin")), Site(server, "/in/data/"))});
+    EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+    EXPECT_EQ(Tree(server.Root() / "in" / "data"), (Lines{"b.bin", "sub", "sub/c.bin"}));
 }
 
 // A cut download does not end the run: the next file of the site comes down through a new
@@ -576,24 +607,6 @@ TEST_F(FtpTransferTest, ANameTheServerTakesGoesThroughAShortTemporaryNameWhereIt
     }
 }
 
-// libcurl with the fixture's short time-outs and its trace that asks the run to stop once an upload
-// has sent that many bytes, as the user's Stop while a large file goes up.
-class StoppingTransport : public quillon::CCurlFtpTransport {
-public:
-    explicit StoppingTransport(size_t after) : CCurlFtpTransport(quillon::FtpTimeouts{2000, 1, 1}), m_after(after) {}
-    bool WriteFile(const void* data, size_t size) override
-    {
-        m_sent += size;
-        if (m_sent >= m_after)
-            RunState::StopRequested.store(true);
-        return CCurlFtpTransport::WriteFile(data, size);
-    }
-
-private:
-    size_t m_after;
-    size_t m_sent = 0;
-};
-
 // A folder the server's account may not make files in (0555) holding a writable report.txt: the
 // upload over it is refused under every temporary name, which is that file's error, and the old
 // file stays whole (a Stop once 1 MiB is sent would cut an upload straight to its name short in
@@ -673,6 +686,83 @@ TEST_F(FtpTransferTest, WhereEveryTemporaryNameIsRefusedOnlyANewFileGoesStraight
     EXPECT_TRUE(RunState::StopRequested.load());
     EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
     EXPECT_EQ(Tree(server.Root() / "in" / "big"), Lines{});
+}
+
+// StoppingTransport that, before the first file it opens for writing, puts a file on the server's
+// disk as another client would: after the run has listed the folder.
+class LateFileTransport : public StoppingTransport {
+public:
+    LateFileTransport(size_t after, std::optional<fs::path>* late) : StoppingTransport(after), m_pLate(late) {}
+    bool OpenFile(const std::string& path, quillon::FtpFileMode mode) override
+    {
+        if (mode == quillon::FtpFileMode::Write && m_pLate->has_value()) {
+            WriteTextFile(**m_pLate, "the old data");
+            m_pLate->reset();
+        }
+        return StoppingTransport::OpenFile(path, mode);
+    }
+
+private:
+    std::optional<fs::path>* m_pLate;
+};
+
+// Every temporary name refused, and a file of the upload's name on the server that the folder's
+// listing does not show as it is spelt: held in other case where the server's storage ignores case
+// (its folder on an exFAT disk), or put there after the listing. The upload is that file's
+// error and never begins (a Stop after 1 MiB would cut it off and remove what it wrote over): the
+// file on the server stays whole. A name held in no case still goes straight to it.
+TEST_F(FtpTransferTest, AnUploadGoesStraightOnlyToANameTheServerHoldsInNoCase)
+{
+    struct Case {
+        const char* name;
+        std::optional<FuseDisk::Kind> disk;
+        const char* held; // on the server
+        bool late;        // put there once the folder was listed
+    };
+    const Case cases[] = {
+        {"held in other case on exFAT", FuseDisk::Kind::kExfat, "Data.txt", false},
+        {"put there after the listing", std::nullopt, "data.txt", true},
+    };
+    WriteTextFile(LocalPath("up/data.txt"), Bytes(4 << 20, 7));
+    WriteTextFile(LocalPath("up/fresh.txt"), "fresh");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<FuseDisk> disk;
+        FtpServerOptions options;
+        options.refuseHiddenNames = true;
+        if (c.disk) {
+            disk.emplace(*c.disk);
+            if (!disk->IsMounted()) {
+                std::printf("%s: skipped, %s\n", c.name, disk->GetError().c_str());
+                continue;
+            }
+            options.root = disk->Path() / "root";
+        }
+        RunState::ResetForRun();
+        m_bus.lines.clear();
+        m_bus.records.clear();
+        std::optional<FtpServerFixture> server(std::in_place, options);
+        const fs::path folder = server->Root() / "in" / "up";
+        fs::create_directories(folder);
+        std::optional<fs::path> late;
+        if (c.late)
+            late = folder / c.held;
+        else
+            WriteTextFile(folder / c.held, "the old data");
+        quillon::SetFtpTransportFactoryForTesting([&late] { return std::make_unique<LateFileTransport>(1 << 20, &late); });
+        Run({Operation(Point(CTansPoint::kFolder, Local("up/")), Site(*server, "/in/"))});
+
+        EXPECT_EQ(FolderEntries(folder), (Lines{c.held, "fresh.txt"}));
+        EXPECT_EQ(ReadTextFile(folder / c.held), "the old data");
+        EXPECT_EQ(ReadTextFile(folder / "fresh.txt"), "fresh");
+        EXPECT_FALSE(RunState::StopRequested.load()) << "an upload over " << c.held << " began";
+        EXPECT_EQ(RunState::ProcessedCount, 1);
+        EXPECT_EQ(RecordsStartingWith("ERROR"),
+            Lines{"ERROR Sys ERROR: | Copy file error:  Fail to open Ftp file for write: /in/up/data.txt (550 "
+                  "Operation not permitted.)"});
+        // The server lets go of its folder before the disk goes.
+        server.reset();
+    }
 }
 
 // FTP destinations of a job file whose remote paths were typed without a closing "/": each names
