@@ -13,12 +13,19 @@
 #include "model/tree/MFCObjNode.h"
 #include "platform/files/FileInfo.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
-// Progress values travel as 32-bit integers: the low 32 bits of the counts.
-int Low32(uint64_t value)
+// Bar values are ints: a file of 2 GiB or more is counted in larger units, this many bits, so that
+// its bar still stands for the whole file.
+unsigned BarShift(uint64_t size)
 {
-    return static_cast<int>(static_cast<uint32_t>(value & 0xFFFFFFFFu));
+    unsigned shift = 0;
+    while ((size >> shift) > uint64_t(INT_MAX))
+        ++shift;
+    return shift;
 }
 
 } // namespace
@@ -157,7 +164,8 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
     }
 
     const uint64_t size = GetSize();
-    CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_RANGE, Low32(size)};
+    const unsigned shift = BarShift(size);
+    CMsgProgress{0, PROGRESS_BAR_FILE, PROGRESS_RANGE, static_cast<int>(size >> shift)};
     ShowFileProgress();
 
     CByteBuffer block;
@@ -186,7 +194,7 @@ bool CDataFile::CopyTo(CDataFile* destination, bool withLogLines)
                 break;
             }
             done += block.GetUsed();
-            SetFileProgress(size > 0 ? Low32(done) : 0, "");
+            SetFileProgress(static_cast<int>(std::min(done, size) >> shift), "");
         }
     } catch (...) {
         // A failed read leaves the copy; the half-written destination must not take the place of

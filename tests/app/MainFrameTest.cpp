@@ -242,7 +242,8 @@ void MainFrameTest::progressCommands()
         }
         QVERIFY(!right->isVisible() && !wide->isVisible());
     }
-    // A 5 GiB file: the runner sends the low 32 bits; the bar never shows a wrong fill.
+    // Values past 31 bits, as the low 32 bits of a 5 GiB file's counts would be: the bar never
+    // shows a wrong fill (the runner counts such a file in larger units).
     const long long size = 5LL << 30;
     SendProgress(PROGRESS_SHOW, 1, 0, PROGRESS_BAR_FILE);
     SendProgress(PROGRESS_RANGE, 0, static_cast<int>(static_cast<uint32_t>(size)), PROGRESS_BAR_FILE);

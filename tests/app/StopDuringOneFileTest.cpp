@@ -181,6 +181,9 @@ void StopDuringOneFileTest::stopIsHeardDuringOneLargeFile_data()
     QTest::newRow("an archive entry, over the old archive") << int(To::Archive) << true << false
                                                             << quint64(1024 * kMiB);
     QTest::newRow("an FTP upload of a new file") << int(To::FtpSite) << false << false << quint64(512 * kMiB);
+    // Past the 31 bits of a bar's value: the bar must still stand for the whole file.
+    QTest::newRow("an archive entry of 3 GiB") << int(To::Archive) << false << false << quint64(3072 * kMiB);
+    QTest::newRow("an FTP upload of 3 GiB") << int(To::FtpSite) << false << false << quint64(3072 * kMiB);
 }
 
 void StopDuringOneFileTest::stopIsHeardDuringOneLargeFile()
