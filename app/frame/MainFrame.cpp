@@ -401,6 +401,9 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
     switch (msg->GetId()) {
     case MSG_RUN_START:
         m_nBusy = 1;
+        // The last run's "Done Transfer" would stand until this run's first file line: a new run
+        // starts with an empty line, as the program does.
+        SetPaneText(QString());
         m_pRouter->UpdateAll();
         break;
     case MSG_RUN_END:
