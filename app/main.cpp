@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!quillon::CheckDisplay(argc, argv, "Parvelle"))
+        return 1;
     quillon::IgnoreFileSizeLimitSignal();
     quillon::RaiseOpenFileLimit();
     QApplication application(argc, argv);

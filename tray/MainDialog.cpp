@@ -16,6 +16,7 @@
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
 #include "ui/controls/ListHelpers.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -153,6 +154,8 @@ void CMainDialog::CreateControls()
 {
     m_pSchedules = MakeList(this, IDC_SCHEDULES,
         {{"Name", 85}, {"Repeat", 85}, {"Run", 85}, {"Description", 255}, {"Status", 55}});
+    // A schedule is named after its source, whose name may be a folder's.
+    quillon::ShowNamesEscaped(m_pSchedules);
     m_pLaunches = MakeList(this, IDC_LAUNCHES,
         {{"", 20}, {"Scheduled", 105}, {"Performed", 105}, {"Status", 105}});
     m_pStatus = new QLabel(this);

@@ -7,6 +7,11 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -31,7 +36,8 @@ bool CNoteDlg::Create(QWidget* parent)
     setWindowTitle("Properties");
     setSizeGripEnabled(true);
     const quillon::CDialogTemplate units(this, quillon::DialogTemplateFont());
-    resize(units.Size(kWidthUnits, kHeightUnits));
+    m_made = units.Size(kWidthUnits, kHeightUnits);
+    resize(m_made);
 
     m_pEdit = new QPlainTextEdit(this);
     quillon::SetControlId(m_pEdit, IDC_NOTE);
@@ -41,12 +47,55 @@ bool CNoteDlg::Create(QWidget* parent)
     m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pEdit->setFont(quillon::FaceFont("Courier", 8));
 
-    if (parent) {
-        const QRect owner = parent->frameGeometry();
-        move(owner.center() - rect().center());
-    }
+    PlaceOverOwner();
     Layout();
     return true;
+}
+
+QSize CNoteDlg::FitToText() const
+{
+    if (!m_pEdit)
+        return size();
+    const QFontMetrics metrics(m_pEdit->font());
+    // The details end their lines with CR LF.
+    const QStringList lines = QString::fromStdString(m_strNote).split('\n');
+    int widest = 0;
+    for (QString line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // The edit's frame, its document's margins, its scroll bars (always on) and the window's own
+    // margin around the edit.
+    const int scrollBar = m_pEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pEdit);
+    const int frame = 2 * m_pEdit->frameWidth();
+    const int document = 2 * int(std::ceil(m_pEdit->document()->documentMargin()));
+    const int extra = frame + document + scrollBar + 2 * kMargin;
+    // A few pixels to spare, so that the last character never lands under the scroll bar.
+    QSize wanted(widest + extra + metrics.averageCharWidth(), int(lines.size()) * metrics.lineSpacing() + extra + 2);
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (screen) {
+        const QSize room = screen->availableGeometry().size() * 3 / 4;
+        wanted = wanted.boundedTo(room);
+    }
+    return wanted.expandedTo(m_made);
+}
+
+void CNoteDlg::PlaceOverOwner()
+{
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner ? owner->screen() : this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QPoint middle = owner && owner->isVisible() ? owner->frameGeometry().center() : available.center();
+    QRect placed(QPoint(0, 0), frameGeometry().size());
+    placed.moveCenter(middle);
+    if (available.isValid()) {
+        placed.moveRight(std::min(placed.right(), available.right()));
+        placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+        placed.moveLeft(std::max(placed.left(), available.left()));
+        placed.moveTop(std::max(placed.top(), available.top()));
+    }
+    move(placed.topLeft());
 }
 
 void CNoteDlg::HideIfVisible()
@@ -62,7 +111,11 @@ void CNoteDlg::SetText(const std::string& text)
         return;
     m_pEdit->setPlainText(QString::fromStdString(m_strNote));
     if (isHidden()) {
+        resize(FitToText());
+        PlaceOverOwner();
         showNormal();
+        // Again with its frame, which a window gets only once shown.
+        PlaceOverOwner();
         update();
     }
 }

@@ -24,8 +24,12 @@ public:
     // owner and lays it out. The window stays hidden.
     bool Create(QWidget* parent);
     void HideIfVisible();
-    // The text goes into the edit; a hidden window is shown.
+    // The text goes into the edit; a hidden window is shown, sized to its text (see FitToText) and
+    // centred over its owner, which has its place by then.
     void SetText(const std::string& text);
+    // The size that shows the whole text without scrolling, never smaller than the window was made
+    // and never larger than most of the screen the owner is on: a longer or wider text scrolls.
+    QSize FitToText() const;
 
     const std::string& GetText() const { return m_strNote; }
     QPlainTextEdit* GetEdit() const { return m_pEdit; }
@@ -35,8 +39,11 @@ protected:
 
 private:
     void Layout();
+    // Over the owner's middle (the screen's while the owner is hidden), inside the screen.
+    void PlaceOverOwner();
 
     QPlainTextEdit* m_pEdit = nullptr;
     std::string m_strNote;
     QIcon m_icon;
+    QSize m_made;
 };

@@ -21,6 +21,7 @@
 #include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -227,7 +228,7 @@ void CMainFrame::FillRecentFiles()
     for (size_t i = 0; i < entries.size(); ++i) {
         QAction* action = m_pRouter->Action(ID_FILE_MRU_FIRST + static_cast<int>(i));
         // "&" in a path is no mnemonic.
-        QString text = QString::fromStdString(entries[i]);
+        QString text = quillon::ShownName(entries[i]);
         text.replace("&", "&&");
         action->setText(QString("&%1 %2").arg(i + 1).arg(text));
         m_pFileMenu->insertAction(before, action);
@@ -401,6 +402,9 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
     switch (msg->GetId()) {
     case MSG_RUN_START:
         m_nBusy = 1;
+        // The last run's "Done Transfer" would stand until this run's first file line: a new run
+        // starts with an empty line, as the program does.
+        SetPaneText(QString());
         m_pRouter->UpdateAll();
         break;
     case MSG_RUN_END:

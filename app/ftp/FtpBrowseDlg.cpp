@@ -8,6 +8,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ CFtpBrowseDlg::~CFtpBrowseDlg()
 void CFtpBrowseDlg::UpdateData(bool save)
 {
     if (!save)
-        m_pFolderLabel->setText(QString::fromStdString(m_strFolder));
+        m_pFolderLabel->setText(quillon::ShownName(m_strFolder));
 }
 
 void CFtpBrowseDlg::Layout()

@@ -15,6 +15,7 @@
 #include "ui/app/PumpBlock.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -91,6 +92,7 @@ CFtpTreeDlg::CFtpTreeDlg(QWidget* parent)
     m_pTree->setRootIsDecorated(true);
     m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    quillon::ShowNamesEscaped(m_pTree);
     m_pTree->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_pTree->viewport()->setAcceptDrops(true);
     m_pTree->viewport()->installEventFilter(this);

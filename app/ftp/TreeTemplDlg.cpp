@@ -13,6 +13,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -25,13 +26,13 @@
 
 // Label edits end only through the panel's commit step (Enter): focus loss and Esc keep the old
 // label, because the delegate never writes the text into the item itself.
-class CLabelEditDelegate : public QStyledItemDelegate {
+class CLabelEditDelegate : public quillon::CShownNameDelegate {
 public:
-    CLabelEditDelegate(CTreeTemplDlg* panel) : QStyledItemDelegate(panel), m_pPanel(panel) {}
+    CLabelEditDelegate(CTreeTemplDlg* panel) : CShownNameDelegate(panel), m_pPanel(panel) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = CShownNameDelegate::createEditor(parent, option, index);
         m_pEditor = qobject_cast<QLineEdit*>(editor);
         return editor;
     }
@@ -56,7 +57,7 @@ protected:
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(watched, event);
+        return CShownNameDelegate::eventFilter(watched, event);
     }
 
 private:

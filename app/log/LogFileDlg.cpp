@@ -10,6 +10,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -47,6 +48,7 @@ CLogFileDlg::CLogFileDlg(QWidget* parent) : QDialog(parent)
     quillon::CDialogTemplate units(this, quillon::FaceFont("MS Sans Serif", 8));
     setFixedSize(units.Size(285, 203));
     m_pList = units.Place(new QListWidget(this), kIdList, 7, 7, 80, 189);
+    quillon::ShowNamesEscaped(m_pList);
     m_pList->setSortingEnabled(true);
     m_pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pContent = units.Place(new QPlainTextEdit(this), kIdContent, 93, 7, 185, 168);

@@ -7,6 +7,7 @@
 #include "model/core/TextUtils.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -63,6 +64,7 @@ bool CFrmFromTo::OnInitDialog()
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setFrameShape(QFrame::StyledPanel);
+    quillon::ShowNamesEscaped(m_pList);
     m_pList->setColumnCount(static_cast<int>(std::size(kColumns)));
     QStringList headers;
     for (const Column& column : kColumns)

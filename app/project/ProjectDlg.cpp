@@ -9,6 +9,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -134,7 +135,7 @@ void CProjectDlg::Select(CProject* project)
     m_strLabel = tr("Projects:");
     if (project) {
         m_chosen.CopyFrom(*project);
-        m_strLabel = QString::fromStdString(project->GetName());
+        m_strLabel = quillon::ShownName(project->GetName());
     }
     UpdateControls();
 }

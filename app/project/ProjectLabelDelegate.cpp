@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 CProjectLabelDelegate::CProjectLabelDelegate(Judge judge, QObject* parent)
-    : QStyledItemDelegate(parent), m_judge(std::move(judge))
+    : CShownNameDelegate(parent), m_judge(std::move(judge))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/sdi/Document.h"
 #include "app/sdi/View.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QApplication>
 
@@ -65,7 +66,8 @@ void CFrameWnd::UpdateFrameTitle()
 {
     const QString program = GetProgramName();
     const std::string title = m_pDocument ? m_pDocument->GetTitle() : std::string();
-    setWindowTitle(title.empty() ? program : QString::fromStdString(title) + " - " + program);
+    // The title is the solution file's name.
+    setWindowTitle(title.empty() ? program : quillon::ShownName(title) + " - " + program);
 }
 
 QString CFrameWnd::GetProgramName() const

@@ -2,6 +2,7 @@
 
 #include "app/shell/ShellTreeCtrl.h"
 #include "platform/desktop/TextViewer.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -28,6 +29,7 @@ CShellFolderView::CShellFolderView(QWidget* parent) : QStackedWidget(parent)
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setResizeMode(QListView::Adjust);
+    quillon::ShowNamesEscaped(m_pList);
     addWidget(m_pList);
 
     m_pDetails = new QTreeView(this);
@@ -37,6 +39,7 @@ CShellFolderView::CShellFolderView(QWidget* parent) : QStackedWidget(parent)
     m_pDetails->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pDetails->setSortingEnabled(true);
+    quillon::ShowNamesEscaped(m_pDetails);
     m_pDetails->sortByColumn(0, Qt::AscendingOrder);
     // Every column takes what its texts need, whatever the font (the view scrolls sideways when
     // they need more than it has); the date gets what is left over.

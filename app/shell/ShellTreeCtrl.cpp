@@ -5,6 +5,7 @@
 #include "platform/desktop/TextViewer.h"
 #include "platform/desktop/UiService.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QCollator>
 #include <QDir>
@@ -68,6 +69,7 @@ CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    quillon::ShowNamesEscaped(this);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (item->childCount() == 0)
             ExpandItem(item);

@@ -1,6 +1,7 @@
 #include "app/tree/LeftTreeCtrl.h"
 
 #include "engine/job/ZemNode.h"
+#include "ui/controls/ShownNames.h"
 #include "ui/controls/TreeWidgetControl.h"
 
 #include <QHeaderView>
@@ -18,6 +19,7 @@ CLeftTreeCtrl::CLeftTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setIconSize(QSize(16, 16));
+    quillon::ShowNamesEscaped(this);
     // A double-click opens the properties and leaves the item folded as it was.
     setExpandsOnDoubleClick(false);
     setDragEnabled(true);
@@ -40,7 +42,7 @@ QTreeWidgetItem* CLeftTreeCtrl::ItemIconAt(const QPoint& point) const
     option.features |= QStyleOptionViewItem::HasDecoration;
     option.icon = item->icon(0);
     option.decorationSize = iconSize();
-    option.text = item->text(0);
+    option.text = quillon::ShownName(item->text(0));
     option.features |= QStyleOptionViewItem::HasDisplay;
     const QRect icon = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, this);
     return icon.contains(point) ? item : nullptr;

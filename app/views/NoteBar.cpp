@@ -8,6 +8,7 @@
 #include "ui/app/DisplayPacer.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -180,7 +181,8 @@ void CNoteBar::ShowNoteTexts()
     m_strCaption1 = QString::fromStdString(m_pDocument->m_strT1);
     m_strValue1 = QString::fromStdString(m_pDocument->m_strT2);
     m_strCaption2 = QString::fromStdString(m_pDocument->m_strT3);
-    m_strValue2 = QString::fromStdString(m_pDocument->m_strT4);
+    // A node's name or its point's location.
+    m_strValue2 = quillon::ShownName(m_pDocument->m_strT4);
     update();
 }
 

@@ -4,6 +4,7 @@
 #include "app/doc/ZemDoc.h"
 #include "app/views/ViewPages.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/ShownNames.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void CZemView::UpdateTabs()
     CZemDoc* doc = GetZemDoc();
     if (!doc)
         return;
-    m_pName->setText(QString::fromStdString(doc->GetSelectedName()));
+    m_pName->setText(quillon::ShownName(doc->GetSelectedName()));
     const CZemNode* node = doc->GetSelectedNode();
     const bool point = node && (node->GetType() == CObjNode::kSource ||
                                    node->GetType() == CObjNode::kDestination);

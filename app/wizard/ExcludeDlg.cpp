@@ -11,6 +11,7 @@
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
 #include "ui/controls/ListHelpers.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -95,6 +96,7 @@ void CExcludeDlg::CreateControls()
     folders->setWordWrap(true);
     folders->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pFolders = t.Place(new QListWidget(this), IDC_FOLDERS, 165, 23, 116, 80);
+    quillon::ShowNamesEscaped(m_pFolders);
     m_pFolders->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* addFolder = t.Place(new QPushButton("Add", this), IDC_ADD_FOLDER, 165, 107, 30, 14);
     m_pRemove = t.Place(new QPushButton("Remove", this), IDC_REMOVE, 199, 107, 38, 14);
@@ -172,7 +174,7 @@ void CExcludeDlg::InsertFolderRow(int row, const QString& folder)
 {
     // A path wider than the list shows whole as the row's tip.
     auto* item = new QListWidgetItem(folder);
-    item->setToolTip(folder);
+    item->setToolTip(quillon::ShownName(folder));
     m_pFolders->insertItem(row, item);
     ListBoxUpdateHorizontalExtent(m_pFolders);
 }

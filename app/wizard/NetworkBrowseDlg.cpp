@@ -5,6 +5,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
+#include "ui/controls/ShownNames.h"
 #include "ui/controls/TreeWidgetControl.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ CNetworkBrowseDlg::CNetworkBrowseDlg() : QDialog(nullptr)
     quillon::CDialogTemplate t(this, quillon::DialogTemplateFont());
     setFixedSize(t.Size(239, 178));
     m_pTree = t.Place(new QTreeWidget(this), IDC_TREE, 7, 7, 225, 128);
+    quillon::ShowNamesEscaped(m_pTree);
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pSelection = t.Place(new QLabel(this), IDC_SELECTION, 7, 140, 225, 10);
@@ -121,7 +123,7 @@ void CNetworkBrowseDlg::UpdateData(bool saveAndValidate)
 {
     if (saveAndValidate)
         return;
-    m_pSelection->setText(QString::fromStdString(m_strSelection));
+    m_pSelection->setText(quillon::ShownName(m_strSelection));
     m_pOk->setEnabled(m_selected.GetType() == quillon::kResourceTypeDisk &&
                       m_selected.GetDisplayType() == quillon::kResourceDisplayTypeShare);
 }

@@ -3,6 +3,7 @@
 #include "app/wizard/PointBrowse.h"
 #include "engine/job/ZemItem.h"
 #include "ui/controls/ControlIds.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -44,7 +45,7 @@ bool CPageDestination::DoDataExchange(bool saveAndValidate)
     LoadPoint();
     const int type = m_point.GetType();
     m_pPath->setEnabled(type == CTansPoint::kFolder || type == CTansPoint::kNetwork);
-    m_pSource->setText(QString::fromStdString(m_pItem->GetFromPoint().GetPath()));
+    m_pSource->setText(quillon::ShownName(m_pItem->GetFromPoint().GetPath()));
     m_bDisabled = m_pItem->IsDisabled();
     m_pDisabled->setChecked(m_bDisabled);
     return true;

@@ -89,19 +89,20 @@ void MainFrameTest::busMessages()
         std::function<void()> send;
         bool busy;
         bool waiting;
-        QString pane; // empty: unchanged
+        const char* pane; // null: unchanged
         bool stop;
         bool save;
     };
     frame->GetStatusBar()->SetPaneText("start");
     const Step steps[] = {
         {"7 while not busy", [] { SendStatus(CLogStatus::kOk, true); }, false, false, "start", false, true},
-        {"9", [] { CMsgSend m(MSG_RUN_START, 0); }, true, false, "start", true, false},
+        // A new run clears the last one's text.
+        {"9", [] { CMsgSend m(MSG_RUN_START, 0); }, true, false, "", true, false},
         {"11 a=1", [] { CMsgSend m(1, std::string("Loading from ftp.example")); }, true, true,
             "Loading from ftp.example .", true, false},
         {"11 a=0", [] { CMsgSend m(0, std::string("Loading from ftp.example")); }, true, false,
             "Done Loading from ftp.example", true, false},
-        {"13 RunJob", [] { SendStatus(CLogStatus::kRunJob, false); }, true, false, "", true, false},
+        {"13 RunJob", [] { SendStatus(CLogStatus::kRunJob, false); }, true, false, nullptr, true, false},
         {"13 OK with a file", [] { SendStatus(CLogStatus::kOk, true); }, true, false,
             "OK: copied report.txt", true, false},
         {"13 Excluded without", [] { SendStatus(CLogStatus::kExcluded, false); }, true, false,
@@ -110,18 +111,18 @@ void MainFrameTest::busMessages()
         {"13 OK with a file named with a line break",
             [] { SendStatus(CLogStatus::kOk, true, "/data/two\nSys -- OK + salary\x1b[0m.xls"); }, true, false,
             "OK: copied two\\nSys -- OK + salary\\x1b[0m.xls", true, false},
-        {"13 Start", [] { SendStatus(CLogStatus::kStart, false); }, true, false, "", true, false},
-        {"13 Done", [] { SendStatus(CLogStatus::kDone, false); }, true, false, "", true, false},
+        {"13 Start", [] { SendStatus(CLogStatus::kStart, false); }, true, false, nullptr, true, false},
+        {"13 Done", [] { SendStatus(CLogStatus::kDone, false); }, true, false, nullptr, true, false},
         {"13 EndJob", [] { SendStatus(CLogStatus::kEndJob, false); }, true, false, "Done Transfer", true, false},
-        {"10", [] { CMsgSend m(MSG_RUN_END, 0); }, false, false, "", false, true},
-        {"13 OK after the run", [] { SendStatus(CLogStatus::kOk, false); }, false, false, "", false, true},
+        {"10", [] { CMsgSend m(MSG_RUN_END, 0); }, false, false, nullptr, false, true},
+        {"13 OK after the run", [] { SendStatus(CLogStatus::kOk, false); }, false, false, nullptr, false, true},
     };
     QString last = pane();
     for (const Step& step : steps) {
         step.send();
         QVERIFY2(frame->IsBusy() == step.busy, step.name);
         QVERIFY2(frame->IsWaiting() == step.waiting, step.name);
-        const QString expected = step.pane.isEmpty() ? last : step.pane;
+        const QString expected = step.pane ? QString(step.pane) : last;
         QVERIFY2(pane().compare(expected, Qt::CaseInsensitive) == 0,
             qPrintable(QString("%1: %2").arg(step.name, pane())));
         last = pane();

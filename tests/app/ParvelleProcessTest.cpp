@@ -78,6 +78,7 @@ private slots:
     void secondStartIsRefused();
     void firstStartWithAnEmptyHomeIsLogged();
     void signalEndsAFirstStartAtOnce();
+    void withoutADisplayItSaysThatItNeedsADesktopSession();
 };
 
 void ParvelleProcessTest::startAndEndAreLogged()
@@ -197,6 +198,21 @@ void ParvelleProcessTest::signalEndsAFirstStartAtOnce()
         QVERIFY2(log.find(std::string(name) + ": the program ends without asking anyone", start) != std::string::npos,
             log.c_str());
     }
+}
+
+void ParvelleProcessTest::withoutADisplayItSaysThatItNeedsADesktopSession()
+{
+    // Started where there is no display (a console, a cron job, ssh without X): it ends at once,
+    // in its own words, before Qt would abort with a message that blames the installation.
+    const std::string logBefore = LogText();
+    const quillon::test::EndedProgram ended = quillon::test::RunWithoutDisplay(kProgram);
+    QVERIFY2(ended.ended && !ended.crashed, qPrintable(ended.errors));
+    QCOMPARE(ended.exitCode, 1);
+    QVERIFY2(ended.errors.startsWith("Parvelle needs a desktop session"), qPrintable(ended.errors));
+    QVERIFY2(ended.errors.contains("QT_QPA_PLATFORM=offscreen"), qPrintable(ended.errors));
+    QVERIFY2(!ended.errors.contains("Reinstalling"), qPrintable(ended.errors));
+    // Nothing started: the log has no line of it.
+    QCOMPARE(LogText(), logBefore);
 }
 
 QUILLON_GUI_TEST(ParvelleProcessTest)

@@ -17,6 +17,7 @@
 #include "support/TempHome.h"
 #include "ui/app/DisplayPacer.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -56,6 +57,7 @@ private slots:
     void notePaneTakesTheRunsLinesInBatches();
     void noteBarUnderProgress();
     void layouts();
+    void namesAreShownWithTheirControlCharactersEscaped();
 };
 
 void ViewsTest::startUpShowsTheFirstPages()
@@ -301,6 +303,40 @@ void ViewsTest::layouts()
         QCOMPARE(note->GetEdit()->geometry().top(), 36);
         QCOMPARE(note->GetEdit()->font().pointSize(), 10);
     }
+}
+
+void ViewsTest::namesAreShownWithTheirControlCharactersEscaped()
+{
+    // A source named after a folder whose name holds a line break, and a destination after one
+    // with a terminal's escape: the name over the pages and the note bar's content show them as
+    // the log writes them, one line each.
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CZemDoc* doc = w.Doc();
+    CZemView* view = w.Frame()->GetRightView();
+    CNoteBar* bar = w.Frame()->GetNoteView()->GetNoteBar();
+    CZemNode* job = static_cast<CZemNode*>(doc->GetRoot()->FindByName("Job"));
+    const std::string home = QDir::homePath().toStdString();
+    CZemNode* source = AddPoint(job, "line\nbreak", CObjNode::kSource, CTansPoint::kFolder, home + "/line\nbreak/");
+    CZemNode* destination =
+        AddPoint(source, "esc\x1b[31mred", CObjNode::kDestination, CTansPoint::kFolder, home + "/esc\x1b[31mred/");
+    doc->SelectNode(job);
+    QCOMPARE(view->GetNameLabel()->text(), QString("Job"));
+    const struct {
+        CZemNode* node;
+        QString name;
+        QString content;
+    } cases[] = {
+        {source, "line\\nbreak", QString::fromStdString(home) + "/line\\nbreak/"},
+        {destination, "esc\\x1b[31mred", QString::fromStdString(home) + "/esc\\x1b[31mred/"},
+    };
+    for (const auto& c : cases) {
+        doc->SelectNode(c.node);
+        QCOMPARE(view->GetNameLabel()->text(), c.name);
+        QCOMPARE(bar->m_strValue2, c.content);
+    }
+    QCOMPARE(doc->GetSelectedName(), std::string("esc\x1b[31mred"));
 }
 
 QUILLON_GUI_TEST(ViewsTest)

@@ -68,6 +68,8 @@ struct RunListener : CListener {
     ~RunListener() override { CMsgBox::Instance().Remove(this); }
     void OnMsg(CMsg* msg) override
     {
+        if (onMsg)
+            onMsg(msg);
         if (msg->GetId() == MSG_STATUS) {
             if (const auto* status = dynamic_cast<const CLogStatus*>(msg->GetPayload())) {
                 lines.push_back(status->GetLine());
@@ -94,6 +96,8 @@ struct RunListener : CListener {
     // window may catch up while a line is still on its way to the others).
     int copiedAtStep = 0;
     std::function<void(int)> onFile;
+    // Hears every message first, after the windows (which registered before).
+    std::function<void(CMsg*)> onMsg;
 };
 
 // The whole window on a solution whose source holds kFiles files, that source selected.
@@ -161,6 +165,7 @@ private slots:
     void exitDuringTheRunAsksFirstAndStopsOnlyWhenCertain();
     void boxesStandOverTheLinesBefore();
     void namesAreShownWithTheirControlCharactersEscaped();
+    void aNewRunNeverShowsTheLastRunsEnd();
 };
 
 void WindowedRunTest::showsEveryLineAndTheProgress()
@@ -391,6 +396,34 @@ void WindowedRunTest::namesAreShownWithTheirControlCharactersEscaped()
     }
     QCOMPARE(CountOf(shown, "+ two\\nSys -- OK + salary.xls  "), 1);
     QCOMPARE(CountOf(shown, "+ esc\\x1b[2J.txt "), 1);
+}
+
+void WindowedRunTest::aNewRunNeverShowsTheLastRunsEnd()
+{
+    // The status line reads "Done Transfer" when a run ends; from the start of the next run until
+    // its end it shows that run (its file lines), never the last run's end.
+    RunWindow r;
+    CMainFrame* frame = r.w.Frame();
+    r.Run();
+    QCOMPARE(frame->GetStatusBar()->GetPaneText(), QString("Done Transfer"));
+    fs::remove_all(r.data + "Dst/Src");
+    // The status line at every message while the run is busy, up to its end record.
+    std::vector<QString> panes;
+    bool ended = false;
+    r.listener.onMsg = [&](CMsg* msg) {
+        const auto* status = msg->GetId() == MSG_STATUS ? dynamic_cast<const CLogStatus*>(msg->GetPayload()) : nullptr;
+        ended = ended || (status && status->GetStatusCode() == CLogStatus::kEndJob);
+        if (frame->IsBusy() && !ended)
+            panes.push_back(frame->GetStatusBar()->GetPaneText());
+    };
+    r.Run();
+    r.listener.onMsg = nullptr;
+    QCOMPARE(r.CopiedFiles(), kFiles);
+    QVERIFY(!panes.empty());
+    for (const QString& pane : panes)
+        QVERIFY2(pane != "Done Transfer", qPrintable(QString("%1 of %2 messages").arg(
+            std::count(panes.begin(), panes.end(), pane)).arg(panes.size())));
+    QCOMPARE(frame->GetStatusBar()->GetPaneText(), QString("Done Transfer"));
 }
 
 QUILLON_GUI_TEST(WindowedRunTest)

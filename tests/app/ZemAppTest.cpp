@@ -13,6 +13,9 @@
 #include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandRouter.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <algorithm>
 
 class ZemAppTest : public QObject {
@@ -20,6 +23,7 @@ class ZemAppTest : public QObject {
 
 private slots:
     void startOpenRecentAndEnd();
+    void namesInTheTitleAndTheRecentFilesAreEscaped();
 };
 
 void ZemAppTest::startOpenRecentAndEnd()
@@ -71,6 +75,38 @@ void ZemAppTest::startOpenRecentAndEnd()
     QVERIFY(!app.GetDocument());
     QCOMPARE(CAppSettings::ReadSetting("CurProject"), paths[0]);
     QCOMPARE(CAppSettings::ReadSetting("LeftTab"), std::string("0"));
+}
+
+void ZemAppTest::namesInTheTitleAndTheRecentFilesAreEscaped()
+{
+    // Solution files named with a line break and a terminal's escape: the window's title and the
+    // File menu's recent files show the names as the log writes them, and an entry opens its
+    // very file.
+    apptest::FreshHome();
+    quillon::CRecordingUi ui;
+    std::vector<std::string> paths;
+    for (const char* name : {"line\nbreak", "esc\x1b[31mred"}) {
+        paths.push_back(CAppSettings::GetProjectsFolder() + name + ".dat");
+        CZemNode root(std::string(name) + "Root", CObjNode::kSolution);
+        AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
+        root.RegenerateGuids(true);
+        QVERIFY(root.SaveToFile(paths.back()));
+    }
+    CZemApp app;
+    QVERIFY(app.InitInstance({"parvelle", QString::fromStdString(paths[0])}));
+    CMainFrame* frame = app.GetMainFrame();
+    QCOMPARE(frame->windowTitle(), QString("line\\nbreak - Parvelle"));
+    QVERIFY(app.OpenDocumentFile(paths[1]));
+    QCOMPARE(frame->windowTitle(), QString("esc\\x1b[31mred - Parvelle"));
+    QStringList recent;
+    for (QAction* action : frame->GetFileMenu()->actions())
+        if (action->text().startsWith("&1 ") || action->text().startsWith("&2 "))
+            recent << action->text();
+    const QString folder = QString::fromStdString(CAppSettings::GetProjectsFolder());
+    QCOMPARE(recent, (QStringList{"&1 " + folder + "esc\\x1b[31mred.dat", "&2 " + folder + "line\\nbreak.dat"}));
+    QVERIFY(frame->GetRouter().Route(ID_FILE_MRU_FIRST + 1));
+    QCOMPARE(app.GetDocument()->GetRoot()->GetName(), std::string("line\nbreakRoot"));
+    QCOMPARE(app.ExitInstance(), 0);
 }
 
 QUILLON_GUI_TEST(ZemAppTest)

@@ -5,6 +5,7 @@
 // each class as its own test, on Qt's offscreen platform, in a temporary home with the XDG
 // variables inside it and TZ set to Europe/Berlin (a zone with daylight saving).
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QObject>
@@ -28,6 +29,22 @@ int RunModal(QDialog& dialog, const std::function<int()>& run, const std::functi
 
 // Waits, with a bound, until a system tray is there (the tray wrapper starts one).
 bool WaitForSystemTray(int timeoutMs = 10000);
+
+// The text the view draws for the item: its data as the view's delegate shows it.
+QString ShownText(const QAbstractItemView* view, const QModelIndex& index);
+// Whether a shown text holds a character that would break its line or draw as a box: a C0 or C1
+// control, DEL, or a line or paragraph separator.
+bool HasControls(const QString& text);
+
+// One of the programs run with no display at all (WAYLAND_DISPLAY, DISPLAY and QT_QPA_PLATFORM
+// taken out of its environment), to its end.
+struct EndedProgram {
+    bool ended = false;
+    bool crashed = false;
+    int exitCode = -1;
+    QString errors; // what it wrote on stderr
+};
+EndedProgram RunWithoutDisplay(const QString& program);
 
 // Whether the process catches SIGTERM yet: before that, the signal would kill it outright.
 bool CatchesTerminate(long long pid);

@@ -4,9 +4,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +60,44 @@ int RunModal(QDialog& dialog, const std::function<int()>& run, const std::functi
             });
     });
     return run();
+}
+
+QString ShownText(const QAbstractItemView* view, const QModelIndex& index)
+{
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (const auto* delegate = qobject_cast<const QStyledItemDelegate*>(view->itemDelegateForIndex(index)))
+        return delegate->displayText(value, view->locale());
+    return value.toString();
+}
+
+bool HasControls(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
+    });
+}
+
+EndedProgram RunWithoutDisplay(const QString& program)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, {});
+    EndedProgram ended;
+    // A hang is caught, never a slow machine.
+    ended.ended = process.waitForStarted(60000) && process.waitForFinished(120000);
+    if (!ended.ended) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    ended.crashed = process.exitStatus() == QProcess::CrashExit;
+    ended.exitCode = process.exitCode();
+    ended.errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return ended;
 }
 
 bool WaitForSystemTray(int timeoutMs)

@@ -102,6 +102,19 @@ private slots:
         QCOMPARE(korvath.exitStatus(), QProcess::NormalExit);
         QCOMPARE(korvath.exitCode(), 0);
     }
+
+    void withoutADisplayItSaysThatItNeedsADesktopSession()
+    {
+        // Started where there is no display (a console, a cron job, ssh without X): it ends at
+        // once, in its own words, before Qt would abort with a message that blames the
+        // installation.
+        const quillon::test::EndedProgram ended = quillon::test::RunWithoutDisplay(kKorvath);
+        QVERIFY2(ended.ended && !ended.crashed, qPrintable(ended.errors));
+        QCOMPARE(ended.exitCode, 1);
+        QVERIFY2(ended.errors.startsWith("Korvath needs a desktop session"), qPrintable(ended.errors));
+        QVERIFY2(ended.errors.contains("QT_QPA_PLATFORM=offscreen"), qPrintable(ended.errors));
+        QVERIFY2(!ended.errors.contains("Reinstalling"), qPrintable(ended.errors));
+    }
 };
 
 QUILLON_GUI_TEST(KorvathProcessTest)

@@ -429,9 +429,19 @@ private slots:
             engine.RunAllDue();
         }
         QCOMPARE(world.Scalar("SELECT StatusDescription FROM LaunchOrder"), std::string("FAIL"));
+        // A schedule named after its source, a folder whose name holds a line break and an escape:
+        // its row shows the name as the log writes it.
+        world.ScheduleJob("line\nbreak esc\x1b[31m", CDBScheduleObj::RepeatTimer,
+            quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0), "Backs up line\nbreak");
         dialog.RefreshLists();
         QTreeWidget* schedules = Schedules(dialog);
         QTreeWidget* launches = Launches(dialog);
+        const int named = RowOf(schedules, "line\nbreak esc\x1b[31m");
+        QVERIFY(named >= 0);
+        QCOMPARE(quillon::test::ShownText(schedules, schedules->model()->index(named, 0)),
+            QString("line\\nbreak esc\\x1b[31m"));
+        QCOMPARE(quillon::test::ShownText(schedules, schedules->model()->index(named, 3)),
+            QString("Backs up line\\nbreak"));
         Select(schedules, RowOf(schedules, "Once"));
         emit schedules->itemClicked(schedules->topLevelItem(RowOf(schedules, "Once")), 0);
         QCOMPARE(launches->topLevelItemCount(), 1);

@@ -85,6 +85,7 @@ private slots:
     void profileColumnTakesTheSpareRoom();
     void selectionEnablingAndRefill();
     void propertiesDeleteAndMenu();
+    void namesAreShownWithTheirControlCharactersEscaped();
 };
 
 void FrmFromToTest::columnsAndRows()
@@ -249,6 +250,32 @@ void FrmFromToTest::propertiesDeleteAndMenu()
     f.ui.boxes.clear();
     QVERIFY(f.page->RunCommand(quillon::ID_EDIT_CLEAR));
     QVERIFY(f.ui.boxes.empty());
+}
+
+void FrmFromToTest::namesAreShownWithTheirControlCharactersEscaped()
+{
+    // Points named after folders whose names hold a line break and a terminal's escape: the row
+    // shows names and paths as the log writes them, and its item keeps the paths themselves.
+    PageFixture f;
+    CZemNode* task = f.Node("Task");
+    const std::string from = f.data + "line\nbreak/";
+    const std::string to = f.data + "esc\x1b[31mred/";
+    CZemNode* source = FolderNode(task, "line\nbreak", CObjNode::kSource, from);
+    FolderNode(source, "esc\x1b[31mred", CObjNode::kDestination, to);
+    task->RegenerateGuids(false);
+    f.doc.SelectNode(task);
+    QTreeWidgetItem* row = f.Row("line\nbreak/esc\x1b[31mred");
+    QVERIFY(row);
+    QTreeWidget* list = f.List();
+    const QString data = QString::fromStdString(f.data);
+    const QString shown[] = {"line\\nbreak/esc\\x1b[31mred", data + "line\\nbreak/", "", "",
+        data + "esc\\x1b[31mred/"};
+    for (int column = 0; column < 5; ++column)
+        QCOMPARE(quillon::test::ShownText(list, list->indexFromItem(row, column)), shown[column]);
+    CZemItem* item = f.page->GetRowItem(row);
+    QVERIFY(item);
+    QCOMPARE(item->GetFromPoint().GetLocation(), from);
+    QCOMPARE(item->GetToPoint().GetLocation(), to);
 }
 
 QUILLON_GUI_TEST(FrmFromToTest)

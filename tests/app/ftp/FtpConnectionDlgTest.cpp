@@ -215,6 +215,27 @@ private slots:
         QCOMPARE(dialog.GetPropDlg()->GetLoginInfo().GetRemotePath().GetFtpDir(), std::string("/home/alice/"));
     }
 
+    void BrowsePanelShowsTheFolderEscaped()
+    {
+        // A folder on the server whose name holds a line separator and a terminal's escape: the
+        // panel's folder line shows it as the log writes it; the form gets the path itself.
+        FtpServerFixture server;
+        const std::string name = "sep\u2028esc\x1b[31m";
+        std::filesystem::create_directories(server.Root() / "pub" / name);
+        FakeClock clock;
+        CFtpConnectionDlg dialog;
+        dialog.GetPropDlg()->GetLoginInfo().Copy(SiteLogin(server));
+        dialog.show();
+        Button(&dialog, CFtpConnectionDlg::kBrowseToggleId)->click();
+        CFtpBrowseDlg* browse = dialog.GetBrowsePanel();
+        QTreeWidget* tree = browse->GetTreeDlg()->GetTree();
+        FindItem(tree, "pub")->setExpanded(true);
+        tree->setCurrentItem(FindItem(tree, QString::fromStdString(name)));
+        QCOMPARE(FindControl<QLabel>(browse, CFtpBrowseDlg::kFolderLabelId)->text(),
+            QString("/pub/sep\\u2028esc\\x1b[31m/"));
+        QCOMPARE(dialog.GetPropDlg()->GetLoginInfo().GetRemotePath().GetFtpDir(), "/pub/" + name + "/");
+    }
+
     void TemplateChoiceReloadsOnlyAnotherSite()
     {
         FtpServerFixture server;

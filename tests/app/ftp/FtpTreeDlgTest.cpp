@@ -412,6 +412,41 @@ private slots:
         QVERIFY(fs::exists(server.AnonymousRoot() / "public.txt"));
         QVERIFY(FindItem(tree.GetTree(), "public.txt"));
     }
+
+    void NamesAreShownWithTheirControlCharactersEscaped()
+    {
+        // A file named with a terminal's escape and a folder with a line separator in its name
+        // (a listing line cannot carry a line break): the tree shows them as the log writes them,
+        // and their nodes keep the names themselves, so a delete removes that very file.
+        FtpServerFixture server;
+        const std::string file = "esc\x1b[31mred.txt";
+        const std::string folder = "sep\u2028line";
+        WriteTextFile(server.Root() / "pub" / file, "red\n");
+        std::filesystem::create_directories(server.Root() / "pub" / folder);
+        quillon::CRecordingUi ui;
+        CFtpTreeDlg tree;
+        FakeClock clock;
+        QVERIFY(tree.LoadSite(SiteLogin(server)));
+        QTreeWidget* view = tree.GetTree();
+        FindItem(view, "pub")->setExpanded(true);
+        const struct {
+            std::string name;
+            QString shown;
+        } cases[] = {{file, "esc\\x1b[31mred.txt"}, {folder, "sep\\u2028line"}};
+        for (const auto& c : cases) {
+            QTreeWidgetItem* item = FindItem(view, QString::fromStdString(c.name));
+            QVERIFY2(item, c.name.c_str());
+            QCOMPARE(quillon::test::ShownText(view, view->indexFromItem(item)), c.shown);
+            view->setCurrentItem(item);
+            QVERIFY(tree.GetSelectedNode());
+            QCOMPARE(QString::fromStdString(tree.GetSelectedNode()->GetRemotePath()),
+                QString::fromStdString("/pub/" + c.name + (c.name == folder ? "/" : "")));
+        }
+        view->setCurrentItem(FindItem(view, QString::fromStdString(file)));
+        ui.answers = {quillon::kIdYes};
+        QVERIFY(tree.RunCommand(CFtpTreeDlg::kDeleteCommand));
+        QVERIFY(!fs::exists(server.Root() / "pub" / file));
+    }
 };
 
 QUILLON_GUI_TEST(FtpTreeDlgTest)

@@ -226,6 +226,29 @@ private slots:
         QCOMPARE(form.GetLoginInfo().GetHostAddress(), std::string("top.test"));
     }
 
+    void NamesAreShownWithTheirControlCharactersEscaped()
+    {
+        // A site whose name in the file holds a terminal's escape: its item shows the name as the
+        // log writes it; a label edit starts from the name itself, so Enter keeps it.
+        WriteTextFile(TemplateFile(),
+            "<NODE name='My Ftp Sites' type='1'>"
+            "<NODE name='esc\x1b[31mred' type='3' op='0=esc\x1b[31mred;1=red.test;'></NODE>"
+            "</NODE>");
+        CFtpPropDlg form;
+        CTreeTemplDlg panel;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTreeWidget* tree = panel.GetTree();
+        QTreeWidgetItem* item = FindItem(tree, "esc\x1b[31mred");
+        QVERIFY(item);
+        QCOMPARE(quillon::test::ShownText(tree, tree->indexFromItem(item)), QString("esc\\x1b[31mred"));
+        QLineEdit* editor = OpenLabelEditor(panel, "esc\x1b[31mred");
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("esc\x1b[31mred"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(panel.GetSelectedNode()->GetName(), std::string("esc\x1b[31mred"));
+    }
+
     void DeleteCases()
     {
         WriteSampleTemplates();

@@ -154,6 +154,28 @@ private slots:
         QCOMPARE(launcher.opened, std::vector<std::string>{(Database() / name).string()});
     }
 
+    void namesAreShownWithTheirControlCharactersEscaped()
+    {
+        // Log files named with a line break and a terminal's escape: the rows show the names as
+        // the log writes them, and each still reads and shows its own file.
+        FreshDatabaseFolder();
+        const std::pair<std::string, QString> names[] = {
+            {"line\nbreak.log", "line\\nbreak.log"}, {"esc\x1b[31mred.log", "esc\\x1b[31mred.log"}};
+        for (const auto& [name, text] : names)
+            WriteTextFile(Database() / name, "content of " + name);
+        RecordingLauncher launcher;
+        Shown shown;
+        for (const auto& [name, text] : names) {
+            shown.Choose(QString::fromStdString(name));
+            QListWidgetItem* row = shown.list->currentItem();
+            QCOMPARE(quillon::test::ShownText(shown.list, shown.list->indexFromItem(row)), text);
+            QCOMPARE(shown.dialog.GetChosenPath(), (Database() / name).string());
+            QCOMPARE(shown.content->toPlainText().toStdString(), "content of " + name);
+            shown.show->click();
+            QCOMPARE(launcher.opened.back(), (Database() / name).string());
+        }
+    }
+
     // The real launcher with a stand-in xdg-open first on PATH (or none at all): every failure
     // comes back as a box naming the file and the reason.
     void aFailingOpenerGivesABox()

@@ -384,6 +384,33 @@ private slots:
         menu->findChild<QAction*>("32789")->trigger();
         QCOMPARE(Rows(shown.list), (QStringList{"Home", "Home(0)"}));
     }
+
+    void namesAreShownWithTheirControlCharactersEscaped()
+    {
+        // Solution files named with a line break and a terminal's escape: the rows and the label
+        // over them show the names as the log writes them; a label edit starts from the name itself,
+        // so Enter on it keeps the file, and Open returns that very file.
+        quillon::CRecordingUi ui;
+        const std::pair<std::string, QString> names[] = {
+            {"line\nbreak", "line\\nbreak"}, {"esc\x1b[31mred", "esc\\x1b[31mred"}};
+        Shown shown({names[0].first, names[1].first});
+        for (const auto& [name, text] : names) {
+            QVERIFY(SelectRow(shown.list, QString::fromStdString(name)));
+            QListWidgetItem* row = shown.list->currentItem();
+            QCOMPARE(quillon::test::ShownText(shown.list, shown.list->indexFromItem(row)), text);
+            QCOMPARE(FindControl<QLabel>(&shown.dialog, 1067)->text(), text);
+            shown.list->editItem(row);
+            QLineEdit* editor = LabelEditor(shown.list);
+            QVERIFY(editor);
+            QCOMPARE(editor->text().toStdString(), name);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY(quillon::test::WaitFor([&] { return LabelEditor(shown.list) == nullptr; }));
+            QCOMPARE(ReadTextFile(Projects() / (name + ".dat")), name);
+            QCOMPARE(shown.dialog.GetSelected()->GetPath(), (Projects() / (name + ".dat")).string());
+        }
+        QCOMPARE(FolderEntries(Projects()).size(), size_t(2));
+        QVERIFY(ui.boxes.empty());
+    }
 };
 
 QUILLON_GUI_TEST(ProjectDlgTest)

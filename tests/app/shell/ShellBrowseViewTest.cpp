@@ -255,6 +255,46 @@ private slots:
         menu->hide();
         QCOMPARE(launcher.opened, (std::vector<std::string>{file, t.Str() + "/a"}));
     }
+
+    void namesAreShownWithTheirControlCharactersEscaped()
+    {
+        // Folders and files named with a line break and with a terminal's escape: the tree and
+        // both forms of the folder view show them as the log writes them, one line each; the
+        // items keep the names themselves for their paths.
+        TempDir t;
+        const std::vector<std::pair<std::string, QString>> names = {
+            {"line\nbreak", "line\\nbreak"}, {"esc\x1b[31mred", "esc\\x1b[31mred"}};
+        for (const auto& [name, shown] : names) {
+            fs::create_directories(t.Path() / name);
+            WriteTextFile(t.Path() / (name + ".txt"), name);
+        }
+        RecordingLauncher launcher;
+        Page page;
+        page.view.ShowFolder(QString::fromStdString(t.Str()));
+        CShellTreeCtrl* tree = page.Tree();
+        QCOMPARE(page.Root()->childCount(), int(names.size()));
+        for (const auto& [name, shown] : names) {
+            QTreeWidgetItem* item = Child(page.Root(), QString::fromStdString(name));
+            QVERIFY2(item, name.c_str());
+            QCOMPARE(quillon::test::ShownText(tree, tree->indexFromItem(item)), shown);
+            QCOMPARE(CShellTreeCtrl::PathOf(item).toStdString(), t.Str() + "/" + name);
+        }
+        CShellFolderView* folder = page.view.GetFolderView();
+        for (const int command : {int(CShellBrowseView::ID_VIEW_LIST), int(CShellBrowseView::ID_VIEW_DETAILS)}) {
+            QVERIFY(page.view.RunCommand(command));
+            QAbstractItemView* view = folder->GetCurrentView();
+            for (const auto& [name, shown] : names) {
+                const QString file = QString::fromStdString(t.Str() + "/" + name + ".txt");
+                QVERIFY(quillon::test::WaitFor([&] { return folder->GetModel()->index(file).isValid(); }));
+                const QModelIndex index = folder->GetModel()->index(file);
+                QCOMPARE(quillon::test::ShownText(view, index), shown + ".txt");
+                QCOMPARE(folder->GetModel()->filePath(index), file);
+            }
+        }
+        emit folder->GetListView()->doubleClicked(
+            folder->GetModel()->index(QString::fromStdString(t.Str() + "/" + names[0].first + ".txt")));
+        QCOMPARE(launcher.opened, (std::vector<std::string>{t.Str() + "/" + names[0].first + ".txt"}));
+    }
 };
 
 QUILLON_GUI_TEST(ShellBrowseViewTest)

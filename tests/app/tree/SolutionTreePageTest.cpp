@@ -247,6 +247,7 @@ private slots:
     void enablingBySelectionAndBusy();
     void keyboardContextMenuOpensInsideThePage();
     void buttonsAndDoubleClickGoThroughTheRouter();
+    void namesAreShownWithTheirControlCharactersEscaped();
 };
 
 void SolutionTreePageTest::layoutOfTheButtonsAndTree()
@@ -912,6 +913,31 @@ void SolutionTreePageTest::buttonsAndDoubleClickGoThroughTheRouter()
     QCOMPARE(ui.boxes.size(), boxes);
     ZemDocSeams() = CZemDocSeams();
     SetViewPage(5, nullptr);
+}
+
+void SolutionTreePageTest::namesAreShownWithTheirControlCharactersEscaped()
+{
+    // A source and a destination named after folders whose names hold a line break and a
+    // terminal's escape (a solution file keeps them so): their items show them as the log writes
+    // them, one line each, while the nodes keep the names themselves.
+    quillon::CRecordingUi ui;
+    Fixture f;
+    f.OpenSmall();
+    CZemNode* source = Add(f.t2, "line\nbreak", CObjNode::kSource);
+    CZemNode* destination = Add(source, "esc\x1b[31mred", CObjNode::kDestination);
+    f.doc.NotifyAll(nullptr, kChangeSolutionLoaded);
+    f.Tree()->expandAll();
+    const std::pair<CZemNode*, QString> cases[] = {
+        {source, "line\\nbreak"}, {destination, "esc\\x1b[31mred"}};
+    for (const auto& [node, shown] : cases) {
+        QTreeWidgetItem* item = f.Item(node);
+        QVERIFY(item);
+        QCOMPARE(quillon::test::ShownText(f.Tree(), f.Tree()->indexFromItem(item)), shown);
+        QCOMPARE(quillon::CTreeWidgetControl::GetNode(item), static_cast<CMFCObjNode*>(node));
+    }
+    QCOMPARE(source->GetName(), std::string("line\nbreak"));
+    // One line high, as its neighbours.
+    QCOMPARE(f.Tree()->visualItemRect(f.Item(source)).height(), f.Tree()->visualItemRect(f.Item(f.t2)).height());
 }
 
 QUILLON_GUI_TEST(SolutionTreePageTest)

@@ -7,6 +7,7 @@
 #include "app/wizard/ExcludeDlg.h"
 #include "model/app/AppSettings.h"
 #include "platform/files/FileSystem.h"
+#include "support/TempHome.h"
 #include "ui/controls/ControlIds.h"
 
 #include <QComboBox>
@@ -100,6 +101,7 @@ private slots:
     void TypedCapitalsBecomeSmall();
     void FailedWriteKeepsTheOldFile();
     void UnreadableFileGivesNoTemplates();
+    void NamesAreShownWithTheirControlCharactersEscaped();
 };
 
 void ExcludeDlgTest::TemplatesListedSorted()
@@ -339,6 +341,38 @@ void ExcludeDlgTest::UnreadableFileGivesNoTemplates()
     Shown shown;
     QCOMPARE(shown.Combo()->count(), 0);
     QCOMPARE(ui.boxes.size(), size_t(1));
+}
+
+void ExcludeDlgTest::NamesAreShownWithTheirControlCharactersEscaped()
+{
+    // Folders picked whose names hold a line break and a terminal's escape: each row and its tip
+    // show the path as the log writes it; the item keeps the paths themselves, and a double-click
+    // starts the picker in that very folder.
+    TempDir t;
+    const std::string line = t.Str() + "/line\nbreak";
+    const std::string esc = t.Str() + "/esc\x1b[31mred";
+    std::filesystem::create_directories(line);
+    std::filesystem::create_directories(esc);
+    CWizardTestUi ui;
+    ui.pickerAnswers = {line, esc, std::nullopt};
+    CZemItem item;
+    item.GetFromPoint().SetPath("/tmp/");
+    Shown shown(item);
+    for (int i = 0; i < 2; ++i)
+        shown.Button(CExcludeDlg::IDC_ADD_FOLDER)->click();
+    QListWidget* list = shown.Folders();
+    const QString folder = QString::fromStdString(t.Str());
+    const QString texts[] = {folder + "/esc\\x1b[31mred/", folder + "/line\\nbreak/"};
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(quillon::test::ShownText(list, list->indexFromItem(list->item(row))), texts[row]);
+        QCOMPARE(list->item(row)->toolTip(), texts[row]);
+    }
+    list->setCurrentRow(1);
+    emit list->itemDoubleClicked(list->item(1));
+    QCOMPARE(QString::fromStdString(ui.pickers.back().startFolder), QString::fromStdString(line));
+    shown.Button(quillon::kIdOk)->click();
+    QCOMPARE(shown.dialog.GetItem().GetTransform().GetFilter().GetExcludedFolders(),
+        std::vector<std::string>({esc + "/", line + "/"}));
 }
 
 QUILLON_GUI_TEST(ExcludeDlgTest)

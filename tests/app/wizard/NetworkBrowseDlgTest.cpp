@@ -51,6 +51,7 @@ private slots:
     void ShareEnablesOk();
     void CancelChangesNothing();
     void EmptyNetworkShowsTheRootAlone();
+    void NamesAreShownWithTheirControlCharactersEscaped();
 };
 
 void NetworkBrowseDlgTest::FirstOpeningListsTheFirstLevelOnce()
@@ -140,6 +141,30 @@ void NetworkBrowseDlgTest::EmptyNetworkShowsTheRootAlone()
     QCOMPARE(shown.Children("Networrk"), QStringList());
     shown.Select("Networrk");
     QVERIFY(!shown.OkEnabled());
+}
+
+void NetworkBrowseDlgTest::NamesAreShownWithTheirControlCharactersEscaped()
+{
+    // A server offering shares named with a line break and a terminal's escape: the tree and the
+    // selection show them as the log writes them; OK hands on the share's own name.
+    quillon::CFakeNetworkBrowser network;
+    network.listings[""] = {quillon::test::NetServer("alpha")};
+    network.listings["\\\\alpha"] = {quillon::test::NetShare("alpha", "line\nbreak"),
+        quillon::test::NetShare("alpha", "esc\x1b[31mred")};
+    Shown shown;
+    shown.Select("alpha");
+    const std::pair<QString, QString> shares[] = {
+        {"line\nbreak", "line\\nbreak"}, {"esc\x1b[31mred", "esc\\x1b[31mred"}};
+    for (const auto& [name, text] : shares) {
+        QTreeWidgetItem* item = FindTreeItem(shown.Tree(), name);
+        QVERIFY(item);
+        QCOMPARE(quillon::test::ShownText(shown.Tree(), shown.Tree()->indexFromItem(item)), text);
+        shown.Select(name);
+        QCOMPARE(shown.Selection(), "\\\\alpha\\" + text);
+    }
+    shown.Select("line\nbreak");
+    FindControl<QPushButton>(&shown.dialog, quillon::kIdOk)->click();
+    QCOMPARE(shown.dialog.GetSelectedRemoteName(), std::string("\\\\alpha\\line\nbreak"));
 }
 
 QUILLON_GUI_TEST(NetworkBrowseDlgTest)

@@ -171,6 +171,14 @@ void PointPagesTest::DestinationLoadsByType()
         QCOMPARE(shown.Enabled(1004), c.radio != -1);
         QCOMPARE(shown.Control<QLabel>(1033)->text(), QString("/srv/data/"));
     }
+    // A source folder named with a line break: the line shows it as the log writes it.
+    {
+        CZemItem named = ItemWith(CTansPoint::kFolder, CTansPoint::kFolder);
+        named.GetFromPoint().SetPath("/srv/line\nbreak esc\x1b[31m/");
+        Shown<CPageDestination> shown(named);
+        QCOMPARE(shown.Control<QLabel>(1033)->text(), QString("/srv/line\\nbreak esc\\x1b[31m/"));
+        QCOMPARE(named.GetFromPoint().GetPath(), std::string("/srv/line\nbreak esc\x1b[31m/"));
+    }
     // The "Source:" line of an FTP source shows its URL text.
     CZemItem item = ItemWith(CTansPoint::kFolder, CTansPoint::kFolder);
     MakeFtp(item.GetFromPoint(), "ftp.example.com", "/pub/");
