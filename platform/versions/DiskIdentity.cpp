@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -108,17 +107,14 @@ std::string DeviceUuid(const std::string& source, const struct stat& device)
                 return found;
         }
     }
-    const blkid_probe probe = ::blkid_new_probe_from_filename(source.c_str());
-    if (!probe)
-        return std::string();
-    std::string uuid;
+    const std::unique_ptr<blkid_struct_probe, decltype(&::blkid_free_probe)> probe(
+        ::blkid_new_probe_from_filename(source.c_str()), &::blkid_free_probe);
     const char* value = nullptr;
-    ::blkid_probe_enable_superblocks(probe, 1);
-    ::blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
-    if (::blkid_do_safeprobe(probe) == 0 && ::blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value)
-        uuid = value;
-    ::blkid_free_probe(probe);
-    return uuid;
+    if (!probe || ::blkid_probe_enable_superblocks(probe.get(), 1) != 0
+        || ::blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID) != 0
+        || ::blkid_do_safeprobe(probe.get()) != 0 || ::blkid_probe_lookup_value(probe.get(), "UUID", &value, nullptr) != 0 || !value)
+        return std::string();
+    return value;
 }
 
 // A field of the mount table with its escapes ("\040" for a space) undone.
@@ -191,7 +187,8 @@ bool FindMount(uint64_t mountId, bool byId, dev_t device, MountLine& mount)
             return false;
         const size_t sourceEnd = line.find(' ', sourceAt + 1);
         mount.type = line.substr(typeAt, sourceAt - typeAt);
-        mount.source = line.substr(sourceAt + 1, sourceEnd == std::string::npos ? std::string::npos : sourceEnd - sourceAt - 1);
+        mount.source = line.substr(
+            sourceAt + 1, sourceEnd == std::string::npos ? std::string::npos : sourceEnd - sourceAt - 1);
         return true;
     }
     return false;
@@ -289,8 +286,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             // Looked at after the mount was asked for: a change since the table was last read
-            // is seen here, before an answer of the old table is given.
-            if (TableChangedLocked())
+            // is seen here, before an answer of the old table is given. A unique id needs none.
+            if (!key.unique && TableChangedLocked())
                 m_known.erase(std::remove_if(m_known.begin(), m_known.end(),
                                   [](const Known& known) { return !known.key.unique; }),
                     m_known.end());

@@ -161,21 +161,21 @@ bool HoldVersion(int fd)
 // no extended attributes.
 constexpr char kVersionMarkAttribute[] = "user.quillon.version";
 
-std::string VersionMarkValue(const struct stat& file)
+std::string VersionMarkValue(uint64_t inode)
 {
-    return std::to_string(static_cast<unsigned long long>(file.st_ino));
+    return std::to_string(static_cast<unsigned long long>(inode));
 }
 
-// Marks the version fd is open on (file: what fstat says of it); only a held one, or its
+// Marks the version fd is open on (file: what IdentifyFile says of it); only a held one, or its
 // holder's lock might fail after the mark is on and another run take it for a leftover. FALSE
 // where the file system stores no such attribute: the version's record is then its proof.
-bool MarkVersion(int fd, const struct stat& file)
+bool MarkVersion(int fd, const FileIdentity& file)
 {
     if (!g_versionMarks.load(std::memory_order_relaxed)) {
         errno = EOPNOTSUPP;
         return false;
     }
-    const std::string value = VersionMarkValue(file);
+    const std::string value = VersionMarkValue(file.inode);
     return ::fsetxattr(fd, kVersionMarkAttribute, value.data(), value.size(), 0) == 0;
 }
 
@@ -184,22 +184,23 @@ bool MarkVersion(int fd, const struct stat& file)
 // TRUE when marked.
 bool HoldAndMarkVersion(int fd, uint64_t& record)
 {
-    struct stat made {};
-    const bool known = ::fstat(fd, &made) == 0;
+    FileIdentity made;
+    const bool known = IdentifyFile(fd, false, made);
     const bool held = HoldVersion(fd);
     if (held && known && MarkVersion(fd, made)) {
         ProcessVersionJournal().Close(record);
         record = 0;
         return true;
     }
-    ProcessVersionJournal().Identify(record, fd);
+    if (known)
+        ProcessVersionJournal().Identify(record, fd, made);
     return false;
 }
 
 // Whether the file fd is open on carries the mark of a version made as it is.
 bool IsMarkedVersion(int fd, const struct stat& file)
 {
-    const std::string expected = VersionMarkValue(file);
+    const std::string expected = VersionMarkValue(file.st_ino);
     char value[32];
     const ssize_t size = ::fgetxattr(fd, kVersionMarkAttribute, value, sizeof value);
     return size == ssize_t(expected.size()) && expected.compare(0, expected.size(), value, size_t(size)) == 0;
@@ -235,8 +236,8 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
 int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
     std::string& temporary, bool& marked, uint64_t& record)
 {
-    struct stat made {};
-    const bool known = ::fstat(fd, &made) == 0;
+    FileIdentity made;
+    const bool known = IdentifyFile(fd, false, made);
     marked = HoldVersion(fd) && known && MarkVersion(fd, made);
     int linked = EEXIST;
     for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
@@ -253,7 +254,8 @@ int LinkToVersionName(int fd, int at, const std::string& folder, const std::stri
         }
         temporary = std::move(candidate);
         record = recorded;
-        ProcessVersionJournal().Identify(record, fd);
+        if (known)
+            ProcessVersionJournal().Identify(record, fd, made);
     }
     return linked;
 }
@@ -825,7 +827,8 @@ bool RemoveOlderRecordedVersion(int folderFd, dev_t device, bool numbered, const
 
 // What the clean-up makes of one recorded leftover in the folder (disk: the folder's): TRUE when
 // the version is removed, or proved gone, so that its record goes.
-bool RemoveRecordedVersion(int folderFd, const DiskIdentity& disk, dev_t device, const CVersionJournal::Leftover& leftover)
+bool RemoveRecordedVersion(
+    int folderFd, const DiskIdentity& disk, dev_t device, const CVersionJournal::Leftover& leftover)
 {
     // A record makes nothing but a version's name removable.
     if (!IsVersionName(leftover.name.c_str()))

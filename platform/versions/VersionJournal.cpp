@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -238,7 +240,8 @@ bool ParseLine(const char* line, size_t size, std::string& disk, uint64_t& devic
             return false;
         disk.clear();
         uint64_t inode = 0;
-        identified = ReadHex(line + kOlderDeviceAt, kNumberSize, device) && ReadHex(line + kOlderInodeAt, kNumberSize, inode);
+        identified = ReadHex(line + kOlderDeviceAt, kNumberSize, device)
+            && ReadHex(line + kOlderInodeAt, kNumberSize, inode);
         file = FileIdentity();
         file.inode = inode;
         return true;
@@ -450,8 +453,14 @@ uint64_t CVersionJournal::Record(const std::string& path, int folderFd)
     const std::string normal = NormalPath(path);
     if (normal.empty())
         return 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_path.empty())
+            return 0;
+    }
     size_t nameAt = 0;
-    const DiskIdentity disk = folderFd >= 0 ? IdentifyDisk(folderFd, "") : IdentifyDisk(AT_FDCWD, FolderOf(normal, nameAt).c_str());
+    const DiskIdentity disk =
+        folderFd >= 0 ? IdentifyDisk(folderFd, "") : IdentifyDisk(AT_FDCWD, FolderOf(normal, nameAt).c_str());
     // A record of a disk that cannot be told from another could never be settled.
     if (disk.name.empty())
         return 0;
@@ -491,7 +500,7 @@ uint64_t CVersionJournal::Record(const std::string& path, int folderFd)
     return record;
 }
 
-void CVersionJournal::Identify(uint64_t record, int fd)
+void CVersionJournal::Identify(uint64_t record, int fd, FileIdentity file)
 {
     if (record == 0)
         return;
@@ -503,9 +512,9 @@ void CVersionJournal::Identify(uint64_t record, int fd)
             return;
         numbered = found->second.numbered;
     }
-    FileIdentity file;
-    if (!IdentifyFile(fd, numbered, file))
-        return;
+    int generation = 0;
+    if (numbered && !file.generation && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+        file.generation = uint32_t(generation);
     char identity[kDiskAt - kInodeAt - 1];
     std::memset(identity, '-', sizeof identity);
     PutHex(identity, file.inode, kNumberSize);

@@ -68,8 +68,9 @@ public:
     // relative path, a disk that has no name, a journal that cannot be written): that version has
     // no record, and nothing will remove it by one.
     uint64_t Record(const std::string& path, int folderFd = -1);
-    // What the recorded version is, once made (fd: open on it).
-    void Identify(uint64_t record, int fd);
+    // What the recorded version is, once made (fd: open on it; made: IdentifyFile's answer,
+    // given the generation here where the disk numbers its files).
+    void Identify(uint64_t record, int fd, FileIdentity made);
     // The version was placed or removed, or never made: the record goes.
     void Close(uint64_t record);
     // The version is there or may be (its removal failed, its create failed in a way that does not

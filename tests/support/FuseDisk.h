@@ -101,9 +101,15 @@ public:
             }
             std::filesystem::create_directories(ShareFolder(0));
             std::string command = server + (m_server == Server::kHardLinks ? "" : " -P hardlink");
-            if (m_server == Server::kCutting)
-                command = "python3 '" + std::string(QUILLON_SOURCE_DIR) + "/tests/support/sftp_cut_proxy.py' '"
+            if (m_server == Server::kCutting) {
+                const std::string python = Find("python3", {"/usr/bin", "/usr/local/bin", "/bin"});
+                if (python.empty()) {
+                    m_error = "no python3";
+                    break;
+                }
+                command = python + " '" + std::string(QUILLON_SOURCE_DIR) + "/tests/support/sftp_cut_proxy.py' '"
                     + CutFile().string() + "' " + command;
+            }
             // sshfs runs its command with ssh's arguments: the script drops them.
             const std::filesystem::path script = m_dir.Path() / "sftp";
             // The process id of what serves the share is kept, so that a test can kill it as a lost
@@ -230,7 +236,8 @@ private:
     {
         const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
         const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        bool copied = source >= 0 && target >= 0 && ::ftruncate(target, 0) == 0 && ::ftruncate(target, kImageBytes) == 0;
+        bool copied =
+            source >= 0 && target >= 0 && ::ftruncate(target, 0) == 0 && ::ftruncate(target, kImageBytes) == 0;
         for (off_t at = 0; copied;) {
             const off_t data = ::lseek(source, at, SEEK_DATA);
             if (data < 0)
