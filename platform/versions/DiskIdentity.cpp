@@ -112,7 +112,8 @@ std::string DeviceUuid(const std::string& source, const struct stat& device)
     const char* value = nullptr;
     if (!probe || ::blkid_probe_enable_superblocks(probe.get(), 1) != 0
         || ::blkid_probe_set_superblocks_flags(probe.get(), BLKID_SUBLKS_UUID) != 0
-        || ::blkid_do_safeprobe(probe.get()) != 0 || ::blkid_probe_lookup_value(probe.get(), "UUID", &value, nullptr) != 0 || !value)
+        || ::blkid_do_safeprobe(probe.get()) != 0
+        || ::blkid_probe_lookup_value(probe.get(), "UUID", &value, nullptr) != 0 || !value)
         return std::string();
     return value;
 }

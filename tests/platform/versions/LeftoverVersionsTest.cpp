@@ -647,8 +647,9 @@ TEST(LeftoverVersionsTest, AVersionsNameLeftBesideItsPlacedFileGoesAtTheNextClea
     }
     ::close(go[0]);
     ::close(done[1]);
+    // strace ends with the child.
     const std::string attach = "strace -qq -o /dev/null -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -p "
-        + std::to_string(child) + " & echo $! > '" + (dir.Path() / "strace.pid").string() + "'";
+        + std::to_string(child) + " &";
     ASSERT_EQ(std::system(attach.c_str()), 0);
     // Followed once the child's status names a tracer.
     bool followed = false;
