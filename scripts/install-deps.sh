@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev uuid-dev libsodium-dev
   # Unicode case folding of names, for destinations that ignore case
   libutf8proc-dev
+  # the UUID or serial of the disk a version is made on, read from its block device
+  libblkid-dev
   qt6-base-dev
   # the keyboard's lock states for the status bar on X11 (Xlib's keyboard extension)
   libx11-dev
@@ -30,6 +32,8 @@ packages=(
   # chattr and mount for a case-folding folder where the kernel has one. FAT also stands for a file
   # system that stores no extended attributes.
   exfat-fuse exfatprogs fusefat fuse3 dosfstools ntfs-3g sshfs openssh-sftp-server e2fsprogs mount
+  # strace: a test fails one system call of a program on a real share (fault injection)
+  strace
 )
 
 missing=()

@@ -1,15 +1,17 @@
 // The version journal's reader on any file, with records of a writer that is gone after it.
-// Whatever the journal holds, the clean-up of a folder removes nothing but files named as
-// versions right in that folder: a file of another name there, a version's name in a folder below
-// it and one in a folder beside it all stay; and a version a record names there is gone.
+// Whatever the journal holds, in lines of its current form or of the older one, the clean-up of a
+// folder removes nothing but files named as versions right in that folder: a file of another name
+// there, a version's name in a folder below it and one in a folder beside it all stay; and a
+// version the gone writer recorded there is gone.
 //
 // Input: from its end, how many versions the gone writer recorded (0 to 3); from its start, their
 // names in libFuzzer's random-length form (each ends at a backslash followed by any byte but a
 // backslash; a doubled backslash stands for one); then the bytes the journal holds before them,
-// where "{F}" stands for the folder's path.
+// where "{F}" stands for the folder's path and "{D}" for the name of the disk it is on.
 
 #include "FuzzSupport.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/versions/DiskIdentity.h"
 #include "platform/versions/ReplacementFile.h"
 #include "platform/versions/VersionJournal.h"
 
@@ -45,12 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text = input.ConsumeRemainingBytesAsString();
     for (size_t at = text.find("{F}"); at != std::string::npos; at = text.find("{F}", at + folder.size()))
         text.replace(at, 3, folder);
+    static const std::string disk = quillon::IdentifyDisk(AT_FDCWD, folder.c_str()).name;
+    for (size_t at = text.find("{D}"); at != std::string::npos; at = text.find("{D}", at + disk.size()))
+        text.replace(at, 3, disk);
     WriteFile(journal, text);
 
-    // The writer records its versions and is gone: its records stay, held by nobody.
+    // The writer records its versions and is gone: its records stay, held by nobody. (A disk that
+    // has no name takes no record.)
     quillon::UseVersionJournal(journal);
-    for (const std::string& name : names)
-        quillon::ProcessVersionJournal().Record(folder + "/" + name);
+    std::vector<std::string> recorded;
+    for (const std::string& name : names) {
+        if (quillon::ProcessVersionJournal().Record(folder + "/" + name) != 0)
+            recorded.push_back(name);
+    }
     quillon::UseVersionJournal(std::string());
     quillon::UseVersionJournal(journal);
 
@@ -61,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string detail = "journal: " + Printable(text);
     for (const std::string& path : others)
         FUZZ_CHECK(::access(path.c_str(), F_OK) == 0, path + " was removed\n" + detail);
-    for (const std::string& name : names) {
+    for (const std::string& name : recorded) {
         for (const std::string& version : versions) {
             if (name == version)
                 FUZZ_CHECK(::access((folder + "/" + name).c_str(), F_OK) != 0,

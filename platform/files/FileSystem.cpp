@@ -177,8 +177,10 @@ int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to)
     return MoveIntoPlaceNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str());
 }
 
-int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, bool renameIfAbsent)
+int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, bool renameIfAbsent, int* fromStays)
 {
+    if (fromStays)
+        *fromStays = 0;
     if (const int refused = PlacementRefusal(PlacementCall::kRenameNoReplace))
         errno = refused;
     else if (::renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
@@ -192,7 +194,8 @@ int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, boo
     if (const int refused = PlacementRefusal(PlacementCall::kLink))
         errno = refused;
     else if (::linkat(folderFd, from, folderFd, to, 0) == 0) {
-        ::unlinkat(folderFd, from, 0);
+        if (::unlinkat(folderFd, from, 0) != 0 && fromStays)
+            *fromStays = errno;
         return 1;
     }
     if (errno == EEXIST)

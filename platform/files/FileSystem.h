@@ -50,8 +50,12 @@ int MoveIntoPlaceNoReplace(const std::string& from, const std::string& to);
 // renameIfAbsent, where the file system can neither rename without replacing nor make a hard link
 // (FAT and exFAT through FUSE, an SFTP server without hard links), the file is renamed plainly
 // once the name is found free: an entry that appears between that look and the rename is
-// replaced. Only for files whose place no other process makes at the same time.
-int MoveIntoPlaceNoReplaceAt(int folderFd, const char* from, const char* to, bool renameIfAbsent = false);
+// replaced. Only for files whose place no other process makes at the same time. Where the file was
+// placed by a hard link and from could not be removed after it (the disk gone meanwhile), it is
+// placed all the same (1), from stays a second name of it, and fromStays (when given) gets the
+// error number (0 otherwise).
+int MoveIntoPlaceNoReplaceAt(
+    int folderFd, const char* from, const char* to, bool renameIfAbsent = false, int* fromStays = nullptr);
 
 // The calls that put a file in place or give it its mode and times, as a test may refuse them.
 enum class PlacementCall { kRenameNoReplace, kLink, kChangeMode, kSetTimes };

@@ -4,6 +4,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/system/RandomPool.h"
 #include "platform/text/StrUtil.h"
+#include "platform/versions/DiskIdentity.h"
 #include "platform/versions/VersionJournal.h"
 
 #include <algorithm>
@@ -160,21 +161,21 @@ bool HoldVersion(int fd)
 // no extended attributes.
 constexpr char kVersionMarkAttribute[] = "user.quillon.version";
 
-std::string VersionMarkValue(const struct stat& file)
+std::string VersionMarkValue(uint64_t inode)
 {
-    return std::to_string(static_cast<unsigned long long>(file.st_ino));
+    return std::to_string(static_cast<unsigned long long>(inode));
 }
 
-// Marks the version fd is open on (file: what fstat says of it); only a held one, or its
+// Marks the version fd is open on (file: what IdentifyFile says of it); only a held one, or its
 // holder's lock might fail after the mark is on and another run take it for a leftover. FALSE
 // where the file system stores no such attribute: the version's record is then its proof.
-bool MarkVersion(int fd, const struct stat& file)
+bool MarkVersion(int fd, const FileIdentity& file)
 {
     if (!g_versionMarks.load(std::memory_order_relaxed)) {
         errno = EOPNOTSUPP;
         return false;
     }
-    const std::string value = VersionMarkValue(file);
+    const std::string value = VersionMarkValue(file.inode);
     return ::fsetxattr(fd, kVersionMarkAttribute, value.data(), value.size(), 0) == 0;
 }
 
@@ -183,8 +184,8 @@ bool MarkVersion(int fd, const struct stat& file)
 // TRUE when marked.
 bool HoldAndMarkVersion(int fd, uint64_t& record)
 {
-    struct stat made {};
-    const bool known = ::fstat(fd, &made) == 0;
+    FileIdentity made;
+    const bool known = IdentifyFile(fd, false, made);
     const bool held = HoldVersion(fd);
     if (held && known && MarkVersion(fd, made)) {
         ProcessVersionJournal().Close(record);
@@ -192,14 +193,14 @@ bool HoldAndMarkVersion(int fd, uint64_t& record)
         return true;
     }
     if (known)
-        ProcessVersionJournal().Identify(record, made);
+        ProcessVersionJournal().Identify(record, fd, made);
     return false;
 }
 
 // Whether the file fd is open on carries the mark of a version made as it is.
 bool IsMarkedVersion(int fd, const struct stat& file)
 {
-    const std::string expected = VersionMarkValue(file);
+    const std::string expected = VersionMarkValue(file.st_ino);
     char value[32];
     const ssize_t size = ::fgetxattr(fd, kVersionMarkAttribute, value, sizeof value);
     return size == ssize_t(expected.size()) && expected.compare(0, expected.size(), value, size_t(size)) == 0;
@@ -230,26 +231,31 @@ int LinkOpenFile(int fd, int folderFd, const char* name)
 // Gives an open file with no name a version's name for name, in folder (a path ending in '/', or
 // empty), which at is (names are looked up there from nameAt on), held and marked (marked tells
 // whether the mark could be stored) from before it has it; unmarked, it is recorded (record) from
-// before it has it. 0 with temporary set, or the error number.
+// before it has it, and a link that fails in a way that does not say whether it was made leaves
+// its record for a later run. 0 with temporary set, or the error number.
 int LinkToVersionName(int fd, int at, const std::string& folder, const std::string& name, size_t nameAt,
     std::string& temporary, bool& marked, uint64_t& record)
 {
-    struct stat made {};
-    const bool known = ::fstat(fd, &made) == 0;
+    FileIdentity made;
+    const bool known = IdentifyFile(fd, false, made);
     marked = HoldVersion(fd) && known && MarkVersion(fd, made);
     int linked = EEXIST;
     for (int attempt = 0; attempt < 100 && linked == EEXIST; ++attempt) {
         std::string candidate = folder + VersionName(name);
-        const uint64_t recorded = marked ? 0 : ProcessVersionJournal().Record(candidate);
+        const uint64_t recorded = marked ? 0 : ProcessVersionJournal().Record(candidate, at);
         linked = LinkOpenFile(fd, at, candidate.c_str() + nameAt);
-        if (linked != 0) {
+        if (linked == EEXIST) {
             ProcessVersionJournal().Close(recorded);
             continue;
+        }
+        if (linked != 0) {
+            ProcessVersionJournal().Leave(recorded, CVersionJournal::Flush::kWhenDue);
+            break;
         }
         temporary = std::move(candidate);
         record = recorded;
         if (known)
-            ProcessVersionJournal().Identify(record, made);
+            ProcessVersionJournal().Identify(record, fd, made);
     }
     return linked;
 }
@@ -408,13 +414,19 @@ bool CReplacementFile::OpenTemporary(const std::string& target, bool queryTarget
     for (int attempt = 0; !m_fd.IsOpen() && attempt < 100; ++attempt) {
         std::string temporary = folder + VersionName(name);
         // Recorded before it is made: a run killed at any point after leaves a record of it.
-        uint64_t record = ProcessVersionJournal().Record(temporary);
+        uint64_t record = ProcessVersionJournal().Record(temporary, folderFd);
         const int fd = ::openat(at, temporary.c_str() + nameAt, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd < 0) {
             const int error = errno;
-            ProcessVersionJournal().Close(record);
-            if (error != EEXIST)
+            // Only a name that is taken proves that nothing was made for this version. Any other
+            // failure may come after the file was made (the disk gone while it answered): the
+            // record stays, and a later clean-up on that disk removes the file or finds the name
+            // free.
+            if (error != EEXIST) {
+                ProcessVersionJournal().Leave(record, CVersionJournal::Flush::kWhenDue);
                 return Fail(error, reason);
+            }
+            ProcessVersionJournal().Close(record);
             continue;
         }
         m_fd.Reset(fd);
@@ -722,15 +734,22 @@ bool CReplacementFile::Place(std::string& reason, int folderFd)
         return fail(EIO);
     if (const int error = TakeOffMark(held.Get()))
         return fail(error);
+    int temporaryStays = 0;
     if (m_bNewFile) {
-        const int moved = MoveIntoPlaceNoReplaceAt(FolderFd(), TemporaryName(), TargetName(), true);
+        const int moved = MoveIntoPlaceNoReplaceAt(FolderFd(), TemporaryName(), TargetName(), true, &temporaryStays);
         if (moved <= 0)
             return fail(moved == 0 ? EEXIST : errno);
     } else if (::renameat(FolderFd(), TemporaryName(), FolderFd(), TargetName()) != 0) {
         return fail(errno);
     }
     m_temporary.clear();
-    ProcessVersionJournal().Close(m_record);
+    // Linked to its name, the file is in place; where its version's name could not be removed
+    // after the link (the share gone meanwhile), that name keeps its record, and a later clean-up
+    // removes it.
+    if (temporaryStays != 0)
+        ProcessVersionJournal().Leave(m_record);
+    else
+        ProcessVersionJournal().Close(m_record);
     m_record = 0;
     // FAT through FUSE dates a file renamed while it is open anew: its time is given once more,
     // where what it stores now is not the one given.
@@ -789,46 +808,59 @@ bool RemoveIfStillNamed(int folderFd, const char* name, const struct stat& opene
         && named.st_dev == opened.st_dev && ::unlinkat(folderFd, name, 0) == 0;
 }
 
-// Whether the file system keeps the numbers of its files as it stores them, the same after a
-// remount. Those served through FUSE (exFAT, FAT, SFTP shares) number files as they are looked
-// up, and FAT and exFAT in the kernel as they are read: there a number tells nothing of a file.
-bool KeepsFileNumbers(int folderFd)
+// What the clean-up makes of a recorded leftover of an older journal, which names the device the
+// version was made on (device: the folder's) and, once made, its number: TRUE when the version is
+// removed, or proved gone, so that its record goes. Read as it was before records named their disk.
+bool RemoveOlderRecordedVersion(int folderFd, dev_t device, bool numbered, const CVersionJournal::Leftover& leftover)
 {
-    struct statfs system {};
-    if (::fstatfs(folderFd, &system) != 0)
-        return false;
-    switch (system.f_type) {
-    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case NFS_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// What the clean-up makes of one recorded leftover in the folder (device: the folder's): TRUE
-// when the version is removed, or proved gone, so that its record goes.
-bool RemoveRecordedVersion(int folderFd, dev_t device, bool numbered, const CVersionJournal::Leftover& leftover)
-{
-    // A record makes nothing but a version's name removable.
-    if (!IsVersionName(leftover.name.c_str()))
-        return true;
     struct stat opened {};
     const CUniqueFd version = OpenVersion(folderFd, leftover.name.c_str(), opened);
     const int error = version.IsOpen() ? 0 : errno;
-    // Not there, or something else in its place: proof that the version is gone only on the
-    // disk it was made on (a disk not mounted shows the folder beneath its mount point instead).
     if ((!version.IsOpen() && (error == ENOENT || error == ELOOP)) || (version.IsOpen() && !S_ISREG(opened.st_mode)))
         return leftover.identified && leftover.device == device;
     if (!version.IsOpen() || !HeldByNobody(version.Get()))
         return false;
-    // Another file at the name, where the file system's numbers tell files apart: it stays.
-    if (numbered && leftover.identified && opened.st_ino != leftover.inode)
+    if (numbered && leftover.identified && opened.st_ino != leftover.file.inode)
         return leftover.device == device;
+    return RemoveIfStillNamed(folderFd, leftover.name.c_str(), opened);
+}
+
+// What the clean-up makes of one recorded leftover in the folder (disk: the folder's): TRUE when
+// the version is removed, or proved gone, so that its record goes.
+bool RemoveRecordedVersion(
+    int folderFd, const DiskIdentity& disk, dev_t device, const CVersionJournal::Leftover& leftover)
+{
+    // A record makes nothing but a version's name removable.
+    if (!IsVersionName(leftover.name.c_str()))
+        return true;
+    if (leftover.disk.empty())
+        return RemoveOlderRecordedVersion(folderFd, device, disk.numbered, leftover);
+    // Nothing is proved of a version but on the disk it was made on: another disk in its place (a
+    // stick of the same make in the same port, a share mounted at the same folder), or none (the
+    // folder beneath the mount point of a disk unplugged), leaves the record as it is.
+    if (disk.name.empty() || disk.name != leftover.disk)
+        return false;
+    struct stat opened {};
+    const CUniqueFd version = OpenVersion(folderFd, leftover.name.c_str(), opened);
+    const int error = version.IsOpen() ? 0 : errno;
+    // Not there, or something else in its place: the version is gone.
+    if ((!version.IsOpen() && (error == ENOENT || error == ELOOP)) || (version.IsOpen() && !S_ISREG(opened.st_mode)))
+        return true;
+    if (!version.IsOpen() || !HeldByNobody(version.Get()))
+        return false;
+    // Where the disk numbers its files, a file at the name is the version only when it is still
+    // what the record says in all of it: its number, and the time it was made and its generation
+    // where the record holds them (a number freed is given to the next file made). Another file
+    // stays, and the version is gone.
+    if (disk.numbered && leftover.identified) {
+        FileIdentity found;
+        if (!IdentifyFile(version.Get(), true, found) || (leftover.file.birth && !found.birth)
+            || (leftover.file.generation && !found.generation))
+            return false;
+        if (found.inode != leftover.file.inode || (leftover.file.birth && *found.birth != *leftover.file.birth)
+            || (leftover.file.generation && *found.generation != *leftover.file.generation))
+            return true;
+    }
     return RemoveIfStillNamed(folderFd, leftover.name.c_str(), opened);
 }
 
@@ -842,9 +874,9 @@ void RemoveRecordedVersions(int folderFd, const std::string& folderPath)
         return;
     struct stat folder {};
     const dev_t device = ::fstat(folderFd, &folder) == 0 ? folder.st_dev : dev_t(-1);
-    const bool numbered = KeepsFileNumbers(folderFd);
+    const DiskIdentity disk = IdentifyDisk(folderFd, "");
     for (const CVersionJournal::Leftover& leftover : leftovers)
-        journal.Settle(leftover.record, RemoveRecordedVersion(folderFd, device, numbered, leftover));
+        journal.Settle(leftover.record, RemoveRecordedVersion(folderFd, disk, device, leftover));
 }
 
 } // namespace

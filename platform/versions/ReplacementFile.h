@@ -68,9 +68,10 @@ public:
     // is put in place, where the mark comes off before the version takes the target's name, or
     // removed. Where the mark cannot be stored, the version is recorded in the process's journal
     // (see CVersionJournal) before it has its name, with what it is once made, until it is put in
-    // place or removed; a removal that fails leaves the record for a later run. One found marked,
-    // or recorded, and unheld is a leftover of a run that was killed or lost its disk, which
-    // RemoveLeftoverVersions removes.
+    // place or removed; a removal that fails, a create that fails otherwise than on a name taken,
+    // and a new file's version name that stays after its link leave the record for a later run.
+    // One found marked, or recorded, and unheld is a leftover of a run that was killed or lost
+    // its disk, which RemoveLeftoverVersions removes.
     bool Open(const std::string& target, std::string& reason, int folderFd = -1);
     // The same when the caller knows the target is not there (it made the target's folder itself
     // and put nothing of that name in it): the target is not queried, and the commit never
@@ -216,12 +217,15 @@ private:
 // Removes from folderFd's folder the versions named as this class names them (".<name>.tmp-" and
 // six letters or digits) that no live writer holds and that carry the mark of a version of this
 // program, or that the process's journal records there (folderPath: the folder's path as the runs
-// name it; empty: none) and that are still what the record says: what a killed or crashed run, or
-// one whose disk went away, left behind. A file with neither proof is never removed, whatever its
-// name. On a file system that keeps the numbers of its files, a recorded version must still have
-// its number; those that number files anew at each mount (exFAT and FAT through FUSE, SFTP shares)
-// keep nothing of a file across a remount but its name, and there the recorded path is the proof:
-// a name with six random letters or digits that the run made itself with an exclusive create.
+// name it; empty: none) on the disk the folder is on (see IdentifyDisk) and that are still what the
+// record says: what a killed or crashed run, or one whose disk went away, left behind. A file with
+// neither proof is never removed, whatever its name. On a file system that keeps the numbers of
+// its files, a recorded version must still have its number, and the time it was made and its
+// generation where the record holds them; those that number files anew at each mount (exFAT and
+// FAT through FUSE, SFTP shares) keep nothing of a file across a remount but its name, and there
+// the recorded path is the proof: a name with six random letters or digits that the run made
+// itself with an exclusive create on that disk. A record whose version is not there goes only on
+// that disk.
 void RemoveLeftoverVersions(int folderFd, const std::string& folderPath = std::string());
 
 // Whether a file of this size and allocation (in 512-byte blocks, as stat gives them) has holes.

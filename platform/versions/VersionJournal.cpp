@@ -8,26 +8,42 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace quillon {
 namespace {
 
 // A line of the journal (each appended after a line end of its own, see Record):
+//   "+ <sum> <inode> <birth> <generation> <disk> <path>\n"
+// the state first ('+': the version may be at the path; '-': closed), the sum of the disk's and the
+// path's text as written (a line cut short or garbled by a crash never names a file), what the
+// version is once it is made (its number and the time it was made, 16 hex digits each, the latter
+// in nanoseconds since 1970, and its generation, 8; each '-' until then or where the disk has
+// none), the disk it is made on (see IdentifyDisk) and its path, both with every control byte,
+// DEL and '%' written as "%XX", and the disk's spaces too. A record is located by where its line
+// starts; the state and what the version is are written in place.
+//
+// A journal of an earlier version of the programs holds lines of an older form, still read:
 //   "+ <sum> <device> <inode> <path>\n"
-// the state first ('+': the version may be at the path; '-': closed), the sum of the path's text as
-// written (a line cut short or garbled by a crash never names a file), the version's device and
-// number once it is made (16 hex digits each, '-' until then), and its path with every control
-// byte, DEL and '%' written as "%XX". A record is located by where its line starts; the state, the
-// device and the number are written in place.
+// with the sum of the path's text, and the version's device and number (16 hex digits each). Its
+// path starts right where the newer form's generation does, and the path is absolute: a '/'
+// there tells the older form.
 constexpr size_t kSumAt = 2;
 constexpr size_t kSumSize = 8;
-constexpr size_t kDeviceAt = kSumAt + kSumSize + 1;
 constexpr size_t kNumberSize = 16;
-constexpr size_t kInodeAt = kDeviceAt + kNumberSize + 1;
-constexpr size_t kPathAt = kInodeAt + kNumberSize + 1;
+constexpr size_t kInodeAt = kSumAt + kSumSize + 1;
+constexpr size_t kBirthAt = kInodeAt + kNumberSize + 1;
+constexpr size_t kGenerationAt = kBirthAt + kNumberSize + 1;
+constexpr size_t kGenerationSize = 8;
+constexpr size_t kDiskAt = kGenerationAt + kGenerationSize + 1;
+// The older form.
+constexpr size_t kOlderDeviceAt = kInodeAt;
+constexpr size_t kOlderInodeAt = kBirthAt;
+constexpr size_t kOlderPathAt = kGenerationAt;
 
 constexpr char kOpen = '+';
 constexpr char kClosed = '-';
@@ -72,14 +88,14 @@ bool ReadHex(const char* at, size_t digits, uint64_t& value)
     return true;
 }
 
-// The path as the journal writes it: one line whatever bytes the names hold.
-std::string Escaped(const std::string& path)
+// The path as the journal writes it: one line whatever bytes the names hold; with spaces, one word.
+std::string Escaped(const std::string& path, bool spaces = false)
 {
     std::string text;
     text.reserve(path.size());
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '%') {
+        if (byte < 0x20 || byte == 0x7f || c == '%' || (spaces && c == ' ')) {
             text += '%';
             text += kHex[byte >> 4];
             text += kHex[byte & 0xf];
@@ -201,11 +217,56 @@ struct CVersionJournal::Line {
     off_t at = 0;
     size_t size = 0; // with its line end
     char state = kClosed;
-    bool identified = false;
+    std::string disk; // empty in a line of the older form
     uint64_t device = 0;
-    uint64_t inode = 0;
+    bool identified = false;
+    FileIdentity file;
     std::string path;
 };
+
+namespace {
+
+// Reads the fields of a line (without its line end) of either form; FALSE for a line that is none.
+bool ParseLine(const char* line, size_t size, std::string& disk, uint64_t& device, bool& identified,
+    FileIdentity& file, std::string& path)
+{
+    uint64_t sum = 0;
+    if (size <= kOlderPathAt || (line[0] != kOpen && line[0] != kClosed) || line[1] != ' ' || line[kInodeAt - 1] != ' '
+        || line[kBirthAt - 1] != ' ' || line[kGenerationAt - 1] != ' ' || !ReadHex(line + kSumAt, kSumSize, sum))
+        return false;
+    if (line[kOlderPathAt] == '/') {
+        if (sum != SumOf(line + kOlderPathAt, size - kOlderPathAt)
+            || !Unescaped(line + kOlderPathAt, size - kOlderPathAt, path))
+            return false;
+        disk.clear();
+        uint64_t inode = 0;
+        identified = ReadHex(line + kOlderDeviceAt, kNumberSize, device)
+            && ReadHex(line + kOlderInodeAt, kNumberSize, inode);
+        file = FileIdentity();
+        file.inode = inode;
+        return true;
+    }
+    if (size <= kDiskAt || line[kDiskAt - 1] != ' ' || sum != SumOf(line + kDiskAt, size - kDiskAt))
+        return false;
+    const char* const diskEnd = static_cast<const char*>(std::memchr(line + kDiskAt, ' ', size - kDiskAt));
+    if (!diskEnd || diskEnd == line + kDiskAt || !Unescaped(line + kDiskAt, size_t(diskEnd - line) - kDiskAt, disk))
+        return false;
+    const size_t pathAt = size_t(diskEnd - line) + 1;
+    if (pathAt >= size || line[pathAt] != '/' || !Unescaped(line + pathAt, size - pathAt, path))
+        return false;
+    device = 0;
+    file = FileIdentity();
+    identified = ReadHex(line + kInodeAt, kNumberSize, file.inode);
+    uint64_t birth = 0;
+    if (identified && ReadHex(line + kBirthAt, kNumberSize, birth))
+        file.birth = birth;
+    uint64_t generation = 0;
+    if (identified && ReadHex(line + kGenerationAt, kGenerationSize, generation))
+        file.generation = uint32_t(generation);
+    return true;
+}
+
+} // namespace
 
 void CVersionJournal::SetPath(const std::string& path)
 {
@@ -314,14 +375,9 @@ bool CVersionJournal::ReadLocked(off_t size, std::vector<Line>& lines, std::stri
         parsed.at = off_t(at);
         parsed.size = size + 1;
         at = end + 1;
-        uint64_t sum = 0;
-        if (size <= kPathAt || (line[0] != kOpen && line[0] != kClosed) || line[1] != ' ' || line[kDeviceAt - 1] != ' '
-            || line[kInodeAt - 1] != ' ' || line[kPathAt - 1] != ' ' || !ReadHex(line + kSumAt, kSumSize, sum)
-            || sum != SumOf(line + kPathAt, size - kPathAt) || !Unescaped(line + kPathAt, size - kPathAt, parsed.path))
+        if (!ParseLine(line, size, parsed.disk, parsed.device, parsed.identified, parsed.file, parsed.path))
             continue;
         parsed.state = line[0];
-        parsed.identified = ReadHex(line + kDeviceAt, kNumberSize, parsed.device)
-            && ReadHex(line + kInodeAt, kNumberSize, parsed.inode);
         lines.push_back(std::move(parsed));
     }
     return true;
@@ -392,28 +448,40 @@ void CVersionJournal::FlushLocked()
     }
 }
 
-uint64_t CVersionJournal::Record(const std::string& path)
+uint64_t CVersionJournal::Record(const std::string& path, int folderFd)
 {
     const std::string normal = NormalPath(path);
     if (normal.empty())
         return 0;
-    const std::string escaped = Escaped(normal);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_path.empty())
+            return 0;
+    }
+    size_t nameAt = 0;
+    const DiskIdentity disk =
+        folderFd >= 0 ? IdentifyDisk(folderFd, "") : IdentifyDisk(AT_FDCWD, FolderOf(normal, nameAt).c_str());
+    // A record of a disk that cannot be told from another could never be settled.
+    if (disk.name.empty())
+        return 0;
+    const std::string named = Escaped(disk.name, true) + ' ' + Escaped(normal);
     // A line end first: a line cut short at the end of the file (by a crash of the machine) stays
     // one bad line of its own and takes no record with it.
-    std::string line(1 + kPathAt, ' ');
+    std::string line(1 + kDiskAt, '-');
     line[0] = '\n';
     line[1] = kOpen;
-    PutHex(line.data() + 1 + kSumAt, SumOf(escaped.data(), escaped.size()), kSumSize);
-    std::memset(line.data() + 1 + kDeviceAt, '-', kNumberSize);
-    std::memset(line.data() + 1 + kInodeAt, '-', kNumberSize);
-    line += escaped;
+    line[2] = ' ';
+    PutHex(line.data() + 1 + kSumAt, SumOf(named.data(), named.size()), kSumSize);
+    for (const size_t space : {kInodeAt, kBirthAt, kGenerationAt, kDiskAt})
+        line[space] = ' ';
+    line += named;
     line += '\n';
 
     std::lock_guard<std::mutex> lock(m_mutex);
     off_t end = 0;
     if (!BeginLocked(true, end))
         return 0;
-    const Held held{end + 1, line.size() - 1};
+    const Held held{end + 1, line.size() - 1, disk.numbered};
     // Locked before the appends' lock is let go: no clean-up ever sees the record unheld.
     const bool recorded = WriteAt(m_fd.Get(), line.data(), line.size(), end)
         && LockRange(m_fd.Get(), F_WRLCK, held.at, off_t(held.size), false);
@@ -432,17 +500,36 @@ uint64_t CVersionJournal::Record(const std::string& path)
     return record;
 }
 
-void CVersionJournal::Identify(uint64_t record, const struct stat& made)
+void CVersionJournal::Identify(uint64_t record, int fd, FileIdentity file)
 {
+    if (record == 0)
+        return;
+    bool numbered = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_held.find(record);
+        if (found == m_held.end())
+            return;
+        numbered = found->second.numbered;
+    }
+    int generation = 0;
+    if (numbered && !file.generation && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+        file.generation = uint32_t(generation);
+    char identity[kDiskAt - kInodeAt - 1];
+    std::memset(identity, '-', sizeof identity);
+    PutHex(identity, file.inode, kNumberSize);
+    identity[kBirthAt - kInodeAt - 1] = ' ';
+    if (file.birth)
+        PutHex(identity + kBirthAt - kInodeAt, *file.birth, kNumberSize);
+    identity[kGenerationAt - kInodeAt - 1] = ' ';
+    if (file.generation)
+        PutHex(identity + kGenerationAt - kInodeAt, *file.generation, kGenerationSize);
+
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_held.find(record);
     if (found == m_held.end() || m_forks != g_forks.load(std::memory_order_relaxed))
         return;
-    char identity[kPathAt - kDeviceAt];
-    std::memset(identity, ' ', sizeof identity);
-    PutHex(identity, uint64_t(made.st_dev), kNumberSize);
-    PutHex(identity + kInodeAt - kDeviceAt, uint64_t(made.st_ino), kNumberSize);
-    WriteAt(m_fd.Get(), identity, kPathAt - kDeviceAt - 1, found->second.at + off_t(kDeviceAt));
+    WriteAt(m_fd.Get(), identity, sizeof identity, found->second.at + off_t(kInodeAt));
 }
 
 void CVersionJournal::ReleaseLocked(uint64_t record, bool closed)
@@ -466,7 +553,7 @@ void CVersionJournal::Close(uint64_t record)
     ReleaseLocked(record, true);
 }
 
-void CVersionJournal::Leave(uint64_t record)
+void CVersionJournal::Leave(uint64_t record, Flush flush)
 {
     if (record == 0)
         return;
@@ -475,7 +562,8 @@ void CVersionJournal::Leave(uint64_t record)
         return;
     ReleaseLocked(record, false);
     // A version known to be left behind: its record must outlive a crash of the machine.
-    FlushLocked();
+    if (flush == Flush::kNow || std::chrono::steady_clock::now() - m_lastFlush >= kFlushEvery)
+        FlushLocked();
 }
 
 std::vector<CVersionJournal::Leftover> CVersionJournal::TakeLeftovers(const std::string& folderPath)
@@ -503,9 +591,10 @@ std::vector<CVersionJournal::Leftover> CVersionJournal::TakeLeftovers(const std:
             Leftover leftover;
             leftover.record = m_next++;
             leftover.name = line.path.substr(nameAt);
-            leftover.identified = line.identified;
+            leftover.disk = line.disk;
             leftover.device = dev_t(line.device);
-            leftover.inode = ino_t(line.inode);
+            leftover.identified = line.identified;
+            leftover.file = line.file;
             m_held[leftover.record] = Held{line.at, line.size};
             leftovers.push_back(std::move(leftover));
         }

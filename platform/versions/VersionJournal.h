@@ -9,12 +9,16 @@
 // appended under an open-file-description lock. A record is written before its version is made
 // and kept locked by its writer while the version may still be placed or removed: an unlocked
 // record is one whose writer is gone or gave up on it. Placed or removed, the record is closed.
+// Each record names the disk its version is made on (see IdentifyDisk), so that only a clean-up on
+// that disk settles it, and what the version is once it is made (its number, the time it was
+// made, its generation), so that a later file given its number is not taken for it.
 // The journal is flushed to the disk before a version is made whenever its last flush is half a
-// second old or more, and at once for a record left for a later run; a file of closed records is
-// written anew (a temporary file renamed over it) once it has grown and no other program holds
-// a record in it.
+// second old or more, and at once for a version known to be left for a later run; a file of
+// closed records is written anew (a temporary file renamed over it) once it has grown and no other
+// program holds a record in it.
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/versions/DiskIdentity.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -36,10 +40,18 @@ public:
     struct Leftover {
         uint64_t record = 0;
         std::string name;
-        // What the version was once made: the disk it was made on and its number there.
-        bool identified = false;
+        // The disk the version was made on (IdentifyDisk's name); empty in a record of an older
+        // journal, which holds the device number instead.
+        std::string disk;
         dev_t device = 0;
-        ino_t inode = 0;
+        // What the version was once made (its number only, in a record of an older journal).
+        bool identified = false;
+        FileIdentity file;
+    };
+    // How soon a record left for a later run must be on the disk.
+    enum class Flush {
+        kNow,     // a version known to be left there
+        kWhenDue, // one that may be there: as every record, within half a second
     };
 
     CVersionJournal() = default;
@@ -50,17 +62,21 @@ public:
     // folder (private), at the first record.
     void SetPath(const std::string& path);
 
-    // Records that a version is about to be made at path (an absolute path). The record is kept
-    // until Close or Leave. 0 when nothing was recorded (no journal, a relative path, a journal
-    // that cannot be written): that version has no record, and nothing will remove it by one.
-    uint64_t Record(const std::string& path);
-    // What the recorded version is, once made (fstat of it).
-    void Identify(uint64_t record, const struct stat& made);
+    // Records that a version is about to be made at path (an absolute path), in its folder
+    // (folderFd, when it is held open; otherwise looked up by the path), with the disk that folder
+    // is on. The record is kept until Close or Leave. 0 when nothing was recorded (no journal, a
+    // relative path, a disk that has no name, a journal that cannot be written): that version has
+    // no record, and nothing will remove it by one.
+    uint64_t Record(const std::string& path, int folderFd = -1);
+    // What the recorded version is, once made (fd: open on it; made: IdentifyFile's answer,
+    // given the generation here where the disk numbers its files).
+    void Identify(uint64_t record, int fd, FileIdentity made);
     // The version was placed or removed, or never made: the record goes.
     void Close(uint64_t record);
-    // The version may still be there (its removal failed): the record stays for a later run, no
-    // longer held by this writer.
-    void Leave(uint64_t record);
+    // The version is there or may be (its removal failed, its create failed in a way that does not
+    // say whether it made the file): the record stays for a later run, no longer held by this
+    // writer.
+    void Leave(uint64_t record, Flush flush = Flush::kNow);
 
     // The records of versions whose writers left them in the folder (its path, as the writers
     // named it), each taken (no other clean-up takes it meanwhile) until Settle says what became
@@ -77,6 +93,7 @@ private:
     struct Held {
         off_t at = 0;
         size_t size = 0;
+        bool numbered = false; // the version's disk numbers its files
     };
     struct Line;
 

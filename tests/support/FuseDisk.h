@@ -3,16 +3,18 @@
 // test and taken down again at its end: exFAT (exfat-fuse on a loop device), FAT32 (fusefat on an
 // image file), NTFS (ntfs-3g on an image file; or lowntfs-3g ignoring case, as Windows reads it),
 // and an SFTP share (sshfs talking to OpenSSH's
-// sftp-server over a pipe, without its hard-link extension, showing every file as another
-// account's). Making one needs root and the packages scripts/install-deps.sh installs; a test that
-// cannot have one skips with the reason GetError gives. A disk can be pulled as a user pulls a
-// stick or loses a share (its FUSE process, or the SFTP server, killed) and plugged in again.
+// sftp-server over a pipe, without its hard-link extension unless asked for, showing every file as
+// another account's). Making one needs root and the packages scripts/install-deps.sh installs; a
+// test that cannot have one skips with the reason GetError gives. A disk can be pulled as a user
+// pulls a stick or loses a share (its FUSE process, or the SFTP server, killed) and plugged in
+// again, and a second disk of the same kind and label can take its place at the same mount point.
 
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -54,7 +56,13 @@ public:
         return "?";
     }
 
-    explicit FuseDisk(Kind kind) : m_kind(kind), m_mount(m_dir.Path() / "mnt")
+    // What serves an SFTP share: OpenSSH's sftp-server without its hard-link extension (as many
+    // servers are), with it, or without it behind a proxy that a test can have cut the connection
+    // at an exclusive create (CutAtNextCreate).
+    enum class Server { kNoHardLinks, kHardLinks, kCutting };
+
+    explicit FuseDisk(Kind kind, Server server = Server::kNoHardLinks)
+        : m_kind(kind), m_server(server), m_mount(m_dir.Path() / "mnt")
     {
         if (::geteuid() != 0) {
             m_error = "mounting needs root";
@@ -69,7 +77,7 @@ public:
         const std::string mount = m_mount.string();
         switch (kind) {
         case Kind::kExfat:
-            if (MakeImage(image) && Run({"mkfs.exfat", image}) && AttachLoop(image))
+            if (MakeImage(image) && Run({"mkfs.exfat", "-L", kLabel, image}) && AttachLoop(image))
                 Mount({"mount.exfat-fuse", m_loop, mount});
             break;
         case Kind::kFat:
@@ -91,15 +99,25 @@ public:
                 m_error = "no sftp-server";
                 break;
             }
-            std::filesystem::create_directories(m_dir.Path() / "share");
+            std::filesystem::create_directories(ShareFolder(0));
+            std::string command = server + (m_server == Server::kHardLinks ? "" : " -P hardlink");
+            if (m_server == Server::kCutting) {
+                const std::string python = Find("python3", {"/usr/bin", "/usr/local/bin", "/bin"});
+                if (python.empty()) {
+                    m_error = "no python3";
+                    break;
+                }
+                command = python + " '" + std::string(QUILLON_SOURCE_DIR) + "/tests/support/sftp_cut_proxy.py' '"
+                    + CutFile().string() + "' " + command;
+            }
             // sshfs runs its command with ssh's arguments: the script drops them.
             const std::filesystem::path script = m_dir.Path() / "sftp";
-            // The server's process id is kept, so that a test can kill it as a lost connection would.
-            WriteTextFile(script,
-                "#!/bin/sh\necho $$ > '" + ServerPidFile().string() + "'\nexec " + server + " -P hardlink\n");
+            // The process id of what serves the share is kept, so that a test can kill it as a lost
+            // connection would.
+            WriteTextFile(script, "#!/bin/sh\necho $$ > '" + ServerPidFile().string() + "'\nexec " + command + "\n");
             std::filesystem::permissions(script, std::filesystem::perms(0700));
             Mount({"sshfs", "-o", "ssh_command=" + script.string() + ",uid=1234,gid=1234",
-                "share:" + (m_dir.Path() / "share").string(), mount});
+                "share:" + ShareFolder(0).string(), mount});
             break;
         }
         }
@@ -149,12 +167,97 @@ public:
         Mount(m_mountArguments);
         return m_mounted;
     }
+    // Takes the disk out and plugs in, at the same mount point, disk 0 (the first) or disk 1: a
+    // second one of the same kind and label, through the same device (exFAT: another image on the
+    // same loop device; SFTP: another folder of the same server), as a user plugs a second stick
+    // of the same make into the same port. Each disk keeps what was written to it. FALSE when it
+    // could not be plugged in.
+    bool PlugIn(int disk)
+    {
+        if (disk == m_disk)
+            return Remount();
+        TakeDown();
+        if (m_kind == Kind::kExfat) {
+            // The loop device's backing file is the port: what the disk plugged in so far holds is
+            // kept aside, and the other disk's bytes are put there.
+            const std::string port = (m_dir.Path() / "disk.img").string();
+            if (m_loopFd < 0 || ::ioctl(m_loopFd, BLKFLSBUF, 0) != 0 || !CopyImage(port, ImageOf(m_disk)))
+                return Failed("cannot take the disk's image out");
+            if (!std::filesystem::exists(ImageOf(disk))
+                && !(MakeImage(ImageOf(disk)) && Run({"mkfs.exfat", "-L", kLabel, ImageOf(disk)})))
+                return false;
+            // The loop device's cached blocks are those of the other disk.
+            if (!CopyImage(ImageOf(disk), port) || ::ioctl(m_loopFd, BLKFLSBUF, 0) != 0)
+                return Failed("cannot plug the other image in");
+        } else if (m_kind == Kind::kSftp) {
+            std::filesystem::create_directories(ShareFolder(disk));
+            m_mountArguments[3] = "share:" + ShareFolder(disk).string();
+        } else {
+            return Failed(std::string("no second disk of ") + Name(m_kind));
+        }
+        m_disk = disk;
+        m_error.clear();
+        Mount(m_mountArguments);
+        return m_mounted;
+    }
+    // Has the proxy in front of the SFTP server (Server::kCutting) end the connection at the next
+    // exclusive create, after the server made the file and before its answer reaches sshfs
+    // (answered), or before the server sees the request. FALSE without such a proxy.
+    bool CutAtNextCreate(bool answered)
+    {
+        if (m_kind != Kind::kSftp || m_server != Server::kCutting)
+            return Failed("no proxy in front of the server");
+        WriteTextFile(CutFile(), answered ? "answered" : "unanswered");
+        return true;
+    }
     const std::string& GetError() const { return m_error; }
     const std::filesystem::path& Path() const { return m_mount; }
     Kind GetKind() const { return m_kind; }
 
 private:
     static constexpr off_t kImageBytes = 64 << 20;
+    static constexpr const char* kLabel = "STICK";
+
+    bool Failed(const std::string& error)
+    {
+        m_error = error;
+        return false;
+    }
+
+    std::string ImageOf(int disk) const { return (m_dir.Path() / ("disk" + std::to_string(disk) + ".img")).string(); }
+    std::filesystem::path ShareFolder(int disk) const
+    {
+        return m_dir.Path() / (disk == 0 ? std::string("share") : "share" + std::to_string(disk));
+    }
+    std::filesystem::path CutFile() const { return m_dir.Path() / "cut"; }
+
+    // Copies an image's bytes over another's, its holes left holes.
+    static bool CopyImage(const std::string& from, const std::string& to)
+    {
+        const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        bool copied =
+            source >= 0 && target >= 0 && ::ftruncate(target, 0) == 0 && ::ftruncate(target, kImageBytes) == 0;
+        for (off_t at = 0; copied;) {
+            const off_t data = ::lseek(source, at, SEEK_DATA);
+            if (data < 0)
+                break;
+            const off_t hole = ::lseek(source, data, SEEK_HOLE);
+            loff_t in = data;
+            loff_t out = data;
+            while (copied && in < hole) {
+                const ssize_t moved = ::copy_file_range(source, &in, target, &out, size_t(hole - in), 0);
+                copied = moved > 0;
+            }
+            at = hole;
+        }
+        copied = copied && ::fsync(target) == 0;
+        if (source >= 0)
+            ::close(source);
+        if (target >= 0)
+            ::close(target);
+        return copied;
+    }
 
     static std::string Find(const std::string& program, std::initializer_list<const char*> folders)
     {
@@ -304,6 +407,8 @@ private:
     }
 
     Kind m_kind;
+    Server m_server;
+    int m_disk = 0;
     TempDir m_dir;
     std::filesystem::path m_mount;
     std::vector<std::string> m_mountArguments;

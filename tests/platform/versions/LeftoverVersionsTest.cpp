@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -167,6 +169,27 @@ Names Sorted(Names names)
 {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// How many records of versions in the folder the journal holds for a later run (those of writers
+// that are gone or gave them up), each left as it was.
+size_t RecordsLeftIn(const fs::path& folder)
+{
+    const std::vector<CVersionJournal::Leftover> left = ProcessVersionJournal().TakeLeftovers(folder.string());
+    for (const CVersionJournal::Leftover& leftover : left)
+        ProcessVersionJournal().Settle(leftover.record, false);
+    return left.size();
+}
+
+// The names in the folder that are shaped as versions are (".<name>.tmp-" and six characters).
+Names VersionsIn(const fs::path& folder)
+{
+    Names versions;
+    for (const std::string& name : FolderEntries(folder)) {
+        if (name.size() > 11 && name.front() == '.' && name.compare(name.size() - 11, 5, ".tmp-") == 0)
+            versions.push_back(name);
+    }
+    return versions;
 }
 
 // A version another process is putting in place stays while that process lives, and goes once it
@@ -548,6 +571,229 @@ TEST(LeftoverVersionsTest, ThreadsOfOneRunRecordWhileTheirFolderIsCleanedUp)
     EXPECT_EQ(FolderEntries(folder), Sorted(put)) << rounds << " clean-ups";
     for (const std::string& name : put)
         EXPECT_EQ(ReadTextFile(folder / name), name);
+}
+
+// A share lost while a version is made there with its name (the connection cut at its exclusive
+// create): the create fails, and says nothing of whether the server made the file. The version's
+// record stays; once the share is back, the clean-up removes the file the server made, or finds
+// the name free, and the record goes either way. The user's file named like a version stays.
+TEST(LeftoverVersionsTest, AVersionWhoseCreateFailedWithTheShareGoesOnceTheShareIsBack)
+{
+    TempDir dir;
+    const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the file made, the answer lost" : "the request lost");
+        FuseDisk disk(FuseDisk::Kind::kSftp, FuseDisk::Server::kCutting);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << disk.GetError();
+        const fs::path folder = disk.Path() / "d12";
+        WriteTextFile(folder / "f006.bin", "old");
+        ASSERT_EQ(FolderEntries(folder), Names{"f006.bin"});
+        ASSERT_TRUE(disk.CutAtNextCreate(answered)) << disk.GetError();
+        {
+            CReplacementFile file;
+            std::string reason;
+            EXPECT_FALSE(file.Open((folder / "f006.bin").string(), reason)) << "the create went through";
+            std::printf("the create failed: %s\n", reason.c_str());
+        }
+        ASSERT_TRUE(disk.Remount()) << disk.GetError();
+        ASSERT_EQ(VersionsIn(folder).size(), answered ? 1u : 0u) << ::testing::PrintToString(FolderEntries(folder));
+        WriteTextFile(folder / ".x.tmp-abcdef", "the user's");
+
+        CleanUp(folder);
+        EXPECT_EQ(FolderEntries(folder), (Names{".x.tmp-abcdef", "f006.bin"}));
+        EXPECT_EQ(ReadTextFile(folder / "f006.bin"), "old");
+        EXPECT_EQ(ReadTextFile(folder / ".x.tmp-abcdef"), "the user's");
+        EXPECT_EQ(RecordsLeftIn(folder), 0u) << "the record outlived the proof that its version is gone";
+    }
+}
+
+// On a share with hard links but no rename that never replaces (an SFTP server with its hard-link
+// extension), a new file is linked to its name and its version's name is removed. Where that
+// removal fails (an I/O error injected there, as a dropped connection gives), the file is in place
+// all the same, and the version's name keeps its record: the next clean-up removes that name and
+// leaves the file.
+TEST(LeftoverVersionsTest, AVersionsNameLeftBesideItsPlacedFileGoesAtTheNextCleanUp)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no strace here";
+    TempDir dir;
+    const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
+    FuseDisk disk(FuseDisk::Kind::kSftp, FuseDisk::Server::kHardLinks);
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.GetError();
+    const fs::path folder = disk.Path() / "data";
+    fs::create_directories(folder);
+
+    // The child puts the file once strace follows it, its first unlinkat failed with EIO.
+    int go[2];
+    int done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1)
+            _exit(2);
+        CReplacementFile file;
+        std::string reason;
+        const bool put = file.OpenForNewFile((folder / "f.txt").string(), reason) && file.Write("new bytes", 9, reason)
+            && file.Commit(reason);
+        WriteAll(done[1], put ? std::string("+") : "-" + reason);
+        _exit(0);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    // strace ends with the child.
+    const std::string attach = "strace -qq -o /dev/null -e trace=unlinkat -e inject=unlinkat:error=EIO:when=1 -p "
+        + std::to_string(child) + " &";
+    ASSERT_EQ(std::system(attach.c_str()), 0);
+    // Followed once the child's status names a tracer.
+    bool followed = false;
+    for (int wait = 0; wait < 3000 && !followed; ++wait) {
+        const std::string status = ReadTextFile("/proc/" + std::to_string(child) + "/status");
+        const size_t at = status.find("TracerPid:");
+        followed = at != std::string::npos && std::atoi(status.c_str() + at + 10) != 0;
+        if (!followed)
+            ::usleep(10'000);
+    }
+    if (!followed) {
+        Kill(child);
+        GTEST_SKIP() << "strace cannot follow a process here";
+    }
+    ASSERT_EQ(::write(go[1], "+", 1), 1);
+    ::close(go[1]);
+    std::string outcome;
+    char c = 0;
+    while (::read(done[0], &c, 1) == 1)
+        outcome += c;
+    ::close(done[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(outcome, "+") << "the file was not put";
+    const Names versions = VersionsIn(folder);
+    ASSERT_EQ(FolderEntries(folder).size(), 2u) << "the version's name was removed after all: nothing was injected";
+    ASSERT_EQ(versions.size(), 1u) << ::testing::PrintToString(FolderEntries(folder));
+    EXPECT_EQ(ReadTextFile(folder / versions[0]), "new bytes") << "not a second name of the file put";
+
+    CleanUp(folder);
+    EXPECT_EQ(FolderEntries(folder), Names{"f.txt"}) << "the version's name stayed";
+    EXPECT_EQ(ReadTextFile(folder / "f.txt"), "new bytes");
+}
+
+// Two sticks of the same make and label (exFAT images with different serials) plugged in turn into
+// one port (one loop device, one mount point), and two shares mounted in turn at one folder, show
+// the same device number. The version a killed run left on the first stays recorded while the
+// second is in (a run into it settles nothing of the first's), and goes once the first is back.
+TEST(LeftoverVersionsTest, AVersionLeftOnOneDiskGoesWhenThatDiskIsBackNotWhenAnotherTakesItsPlace)
+{
+    TempDir dir;
+    const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [](FuseDisk& disk) {
+        const fs::path root = disk.Path();
+        WriteTextFile(root / "file", "the first's");
+        const std::string left = LeaveKilledVersion(root / "file");
+        ASSERT_FALSE(left.empty()) << "the child made no version";
+        struct stat first {};
+        ASSERT_EQ(::stat(root.c_str(), &first), 0);
+
+        ASSERT_TRUE(disk.PlugIn(1)) << disk.GetError();
+        struct stat second {};
+        ASSERT_EQ(::stat(root.c_str(), &second), 0);
+        std::printf("%s: device %llu for the first, %llu for the second\n", FuseDisk::Name(disk.GetKind()),
+            static_cast<unsigned long long>(first.st_dev), static_cast<unsigned long long>(second.st_dev));
+        ASSERT_EQ(FolderEntries(root), Names{}) << "the second disk is not another";
+        WriteTextFile(root / "file", "the second's");
+        CleanUp(root);
+        EXPECT_EQ(FolderEntries(root), Names{"file"});
+
+        ASSERT_TRUE(disk.PlugIn(0)) << disk.GetError();
+        ASSERT_EQ(FolderEntries(root), Sorted({"file", left}));
+        CleanUp(root);
+        EXPECT_EQ(FolderEntries(root), Names{"file"}) << "the first's version stayed once it was back";
+        EXPECT_EQ(ReadTextFile(root / "file"), "the first's");
+    });
+}
+
+// Where the disk keeps its files' numbers but stores no mark (ext4, marks off), a number freed is
+// handed to the next file made: a file the user puts at a leftover's name after removing the
+// leftover gets the leftover's number, and stays.
+TEST(LeftoverVersionsTest, AUsersFileThatGotALeftoversNumberStays)
+{
+    TempDir dir;
+    const UnmarkedVersions unmarked(dir.Path() / "Versions.journal");
+    struct statfs system {};
+    ASSERT_EQ(::statfs(dir.Path().c_str(), &system), 0);
+    if (system.f_type != EXT4_SUPER_MAGIC)
+        GTEST_SKIP() << "the temporary folder is not on ext4";
+    const fs::path folder = dir.Path() / "backup";
+    WriteTextFile(folder / "file", "old");
+    // Another program making a file on this disk meanwhile may take the number: tried again then.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string left = LeaveKilledVersion(folder / "file");
+        ASSERT_FALSE(left.empty()) << "the child made no version";
+        struct stat version {};
+        ASSERT_EQ(::stat((folder / left).c_str(), &version), 0);
+        fs::remove(folder / left);
+        WriteTextFile(folder / left, "the user's");
+        struct stat users {};
+        ASSERT_EQ(::stat((folder / left).c_str(), &users), 0);
+        const bool recycled = users.st_ino == version.st_ino;
+        std::printf("the leftover was number %llu, the user's file is %llu\n",
+            static_cast<unsigned long long>(version.st_ino), static_cast<unsigned long long>(users.st_ino));
+
+        CleanUp(folder);
+        ASSERT_TRUE(fs::exists(folder / left)) << "the user's file was removed";
+        EXPECT_EQ(ReadTextFile(folder / left), "the user's");
+        EXPECT_EQ(RecordsLeftIn(folder), 0u) << "the leftover's record stayed once it was proved gone";
+        if (recycled)
+            return;
+        fs::remove(folder / left);
+    }
+    GTEST_SKIP() << "no file made here got a freed number back";
+}
+
+// A journal written before records named their disk is read as before: a recorded version still
+// there with the recorded device and number goes, a file at a recorded name with another number
+// stays (its record goes), and a version recorded before it was made goes once found.
+TEST(LeftoverVersionsTest, RecordsOfAnOlderJournalAreReadAsBefore)
+{
+    TempDir dir;
+    const fs::path journal = dir.Path() / "Versions.journal";
+    const fs::path folder = dir.Path() / "backup";
+    const Names names = {".a.tmp-Older1", ".b.tmp-Older2", ".c.tmp-Older3"};
+    for (const std::string& name : names)
+        WriteTextFile(folder / name, "left");
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat((folder / names[0]).c_str(), &a), 0);
+    ASSERT_EQ(::stat((folder / names[1]).c_str(), &b), 0);
+    auto hex = [](uint64_t value) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    };
+    auto line = [](const std::string& identity, const std::string& path) {
+        uint32_t sum = 2166136261u;
+        for (const char c : path)
+            sum = (sum ^ static_cast<unsigned char>(c)) * 16777619u;
+        char head[16];
+        std::snprintf(head, sizeof head, "+ %08x ", sum);
+        return "\n" + std::string(head) + identity + " " + path + "\n";
+    };
+    WriteTextFile(journal,
+        line(hex(a.st_dev) + " " + hex(a.st_ino), (folder / names[0]).string())
+            + line(hex(b.st_dev) + " " + hex(b.st_ino + 1), (folder / names[1]).string())
+            + line(std::string(16, '-') + " " + std::string(16, '-'), (folder / names[2]).string()));
+    ::chmod(journal.c_str(), 0600);
+    UseVersionJournal(journal.string());
+    CleanUp(folder);
+    EXPECT_EQ(FolderEntries(folder), Names{names[1]});
+    EXPECT_EQ(RecordsLeftIn(folder), 0u);
+    UseVersionJournal(std::string());
 }
 
 // A version made with its name costs the journal a line, not a flush to the disk: many in a row
