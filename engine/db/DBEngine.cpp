@@ -41,13 +41,22 @@ const char kInterrupted[] =
 constexpr int kLaunchReplaced = 5;
 const char kLaunchReplacedText[] = "Replaced";
 
-// Whether the two rows plan the same launches: their kind of repeat and the times and days it
-// reads.
+// Whether the two rows plan the same launches: their kind of repeat, their start, and the days or
+// the interval that kind reads (the page keeps the others, which plan nothing).
 bool SamePlan(const CDBScheduleObj& a, const CDBScheduleObj& b)
 {
-    return a.m_nRepeat == b.m_nRepeat && a.m_tStartDateTime == b.m_tStartDateTime &&
-           a.m_nDaysOfWeek == b.m_nDaysOfWeek && a.m_strDaysOfMonth == b.m_strDaysOfMonth &&
-           a.m_nTimer == b.m_nTimer;
+    if (a.m_nRepeat != b.m_nRepeat || a.m_tStartDateTime != b.m_tStartDateTime)
+        return false;
+    switch (a.m_nRepeat) {
+    case CDBScheduleObj::RepeatWeekly:
+        return a.m_nDaysOfWeek == b.m_nDaysOfWeek;
+    case CDBScheduleObj::RepeatMonthly:
+        return a.m_strDaysOfMonth == b.m_strDaysOfMonth;
+    case CDBScheduleObj::RepeatTimer:
+        return a.m_nTimer == b.m_nTimer;
+    default:
+        return true;
+    }
 }
 
 std::string WithSlashes(std::string text)

@@ -514,8 +514,13 @@ TEST_F(ScheduleUpkeepTest, AOnceScheduleMovedToANewTimeRunsThereOnceWhateverRanB
         ASSERT_TRUE(m_engine.GetScheduleByGuid(schedule.m_strTargetGUID, edited));
         if (c.edit == kMove)
             edited.m_tStartDateTime = c.newTime;
-        if (c.edit == kRename)
+        if (c.edit == kRename) {
+            // What the page keeps of the other kinds of repeat plans nothing for a Once schedule.
             edited.m_strName = "renamed";
+            edited.m_nDaysOfWeek = 0x7f;
+            edited.m_strDaysOfMonth = "1,15";
+            edited.m_nTimer = 90;
+        }
         if (c.edit != kNone) {
             ASSERT_TRUE(m_engine.SaveNodeSchedule("/elsewhere.txt", schedule.m_strTargetGUID, edited))
                 << m_engine.GetError();
