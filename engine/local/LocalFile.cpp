@@ -88,6 +88,15 @@ void CLocalFile::ReportDestinationGone(KnownFolder& known)
     ReportErrorWithPaths("Destination does not exists: " + root, kErrConnect, "", root);
 }
 
+void CLocalFile::RemoveEmptyFoldersMade(KnownFolder& known)
+{
+    if (known.rootFd >= 0) {
+        for (auto made = known.madeFolders.rbegin(); made != known.madeFolders.rend(); ++made)
+            quillon::RemoveMadeFolderIfEmpty(known.rootFd, *made);
+    }
+    known.madeFolders.clear();
+}
+
 CLocalFile::CLocalFile() = default;
 
 CLocalFile::CLocalFile(CMFCObjNode* node) : CDataFile(node) {}
@@ -212,6 +221,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
             quillon::RemoveLeftoverVersions(opened.fd.Get(), systemFolder);
         known.path = folder;
         known.made = opened.made;
+        known.madeFolders.insert(known.madeFolders.end(), opened.madeAlong.begin(), opened.madeAlong.end());
         known.fd = std::move(opened.fd);
         known.fdPath = systemFolder;
         return true;

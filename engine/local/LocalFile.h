@@ -7,6 +7,7 @@
 #include "engine/run/DataFile.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FolderBeneath.h"
 #include "platform/versions/ReplacementFile.h"
 
 #include <cstddef>
@@ -69,12 +70,17 @@ public:
         // whether its loss was told.
         std::string rootName;
         bool toldGone = false;
+        // The folders below the root that the end made, outermost first, as they were made.
+        std::vector<quillon::MadeFolder> madeFolders;
     };
     // TRUE when the destination below the known folder's root is gone: the root no longer
     // answers (a stick pulled, a share lost, its mount gone) or its path names another folder now.
     static bool IsDestinationGone(const KnownFolder& known);
     // Tells once, with code 11, that the destination is gone, as a missing root is told.
     static void ReportDestinationGone(KnownFolder& known);
+    // Removes the folders the end made below its root that are still empty, innermost first: only
+    // each one as it was made, never one put in its place since. They are forgotten.
+    static void RemoveEmptyFoldersMade(KnownFolder& known);
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
     // operation lands on it), not a name the destination root gives every file.

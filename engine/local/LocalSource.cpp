@@ -180,6 +180,10 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 void CLocalSource::Close()
 {
     EndPutAhead();
+    // A stop may come before the first file of a folder the run made lands there: the run leaves
+    // no empty folder of its own behind.
+    if (RunState::StopRequested.load())
+        CLocalFile::RemoveEmptyFoldersMade(m_knownFolder);
     m_put.Clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
