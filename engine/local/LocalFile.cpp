@@ -201,6 +201,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
     KnownFolder& known = *m_pKnownFolder;
     known.path.clear();
     known.made = false;
+    known.madeFolders.clear();
     known.fd.Close();
     known.fdPath.clear();
     std::string systemFolder;
@@ -221,7 +222,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
             quillon::RemoveLeftoverVersions(opened.fd.Get(), systemFolder);
         known.path = folder;
         known.made = opened.made;
-        known.madeFolders.insert(known.madeFolders.end(), opened.madeAlong.begin(), opened.madeAlong.end());
+        known.madeFolders = std::move(opened.madeAlong);
         known.fd = std::move(opened.fd);
         known.fdPath = systemFolder;
         return true;

@@ -70,7 +70,8 @@ public:
         // whether its loss was told.
         std::string rootName;
         bool toldGone = false;
-        // The folders below the root that the end made, outermost first, as they were made.
+        // The folders below the root that the end made for the folder it made sure of last,
+        // outermost first, as they were made: a stop before a file lands there leaves them empty.
         std::vector<quillon::MadeFolder> madeFolders;
     };
     // TRUE when the destination below the known folder's root is gone: the root no longer
@@ -78,8 +79,9 @@ public:
     static bool IsDestinationGone(const KnownFolder& known);
     // Tells once, with code 11, that the destination is gone, as a missing root is told.
     static void ReportDestinationGone(KnownFolder& known);
-    // Removes the folders the end made below its root that are still empty, innermost first: only
-    // each one as it was made, never one put in its place since. They are forgotten.
+    // Removes the folders the end made for the folder it made sure of last that are still empty,
+    // innermost first: only each one as it was made, never one put in its place since. They are
+    // forgotten.
     static void RemoveEmptyFoldersMade(KnownFolder& known);
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
