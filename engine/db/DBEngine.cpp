@@ -36,6 +36,28 @@ const char kLaunchTaken[] = "The launch order is no longer pending: another run 
 const char kProgramEnding[] = "The program is ending: no launch order starts";
 const char kInterrupted[] =
     "Interrupted: the program that ran it ended before the run did; the launch runs again";
+// The mark a schedule's move to a new time leaves in its launch history: nothing of the new plan
+// was performed yet. It is never run, and it stays in the history with the launches before it.
+constexpr int kLaunchReplaced = 5;
+const char kLaunchReplacedText[] = "Replaced";
+
+// Whether the two rows plan the same launches: their kind of repeat, their start, and the days or
+// the interval that kind reads (the page keeps the others, which plan nothing).
+bool SamePlan(const CDBScheduleObj& a, const CDBScheduleObj& b)
+{
+    if (a.m_nRepeat != b.m_nRepeat || a.m_tStartDateTime != b.m_tStartDateTime)
+        return false;
+    switch (a.m_nRepeat) {
+    case CDBScheduleObj::RepeatWeekly:
+        return a.m_nDaysOfWeek == b.m_nDaysOfWeek;
+    case CDBScheduleObj::RepeatMonthly:
+        return a.m_strDaysOfMonth == b.m_strDaysOfMonth;
+    case CDBScheduleObj::RepeatTimer:
+        return a.m_nTimer == b.m_nTimer;
+    default:
+        return true;
+    }
+}
 
 std::string WithSlashes(std::string text)
 {
@@ -428,11 +450,25 @@ bool CDBEngine::StoreSchedule(const std::string& jobFile, const std::string& gui
         written.m_strTargetGUID = loaded->m_strTargetGUID;
         // A launch planned for the old times would still run at them: it goes with the row's
         // change, under one write lock, so no run claims it in between and the next planning
-        // plans by the new times. The row is written last, as the loaded copy changes with it.
+        // plans by the new times. A Once schedule moved to a new time is planned afresh, as if
+        // it had never run. A row stored with the times it has keeps its plan. The row is written
+        // last, as the loaded copy changes with it.
         return Guarded([&] {
             return InWriteLock([&] {
-                return DropWaitingLaunches(written.m_nID) &&
-                       (m_schedules.Modify(written) || FailWith(m_schedules));
+                CDBScheduleObjSet stored(m_pDatabase);
+                if (!stored.Load("ID = " + IntToText(written.m_nID)))
+                    return FailWith(stored);
+                const auto* before = dynamic_cast<const CDBScheduleObj*>(stored.GetTail());
+                if (!before || !SamePlan(*before, written)) {
+                    if (!DropWaitingLaunches(written.m_nID))
+                        return false;
+                    const bool movedOnce = written.m_nRepeat == CDBScheduleObj::RepeatOnce &&
+                                           (!before || before->m_nRepeat != CDBScheduleObj::RepeatOnce ||
+                                               before->m_tStartDateTime != written.m_tStartDateTime);
+                    if (movedOnce && !MarkNewPlan(written, before ? before->m_tStartDateTime : 0))
+                        return false;
+                }
+                return m_schedules.Modify(written) || FailWith(m_schedules);
             });
         });
     }
@@ -469,6 +505,28 @@ bool CDBEngine::DropWaitingLaunches(int scheduleID)
         if (!query.Execute())
             return FailWith(launchOrders);
     }
+    return true;
+}
+
+bool CDBEngine::MarkNewPlan(const CDBScheduleObj& schedule, time_t replaced)
+{
+    // The due test reads the newest launch order: when that one tells of a run, or is one that
+    // runs or waits, a mark goes after it. Without any launch order, or with the mark newest,
+    // nothing is needed.
+    CDBLaunchOrderSet launchOrders(m_pDatabase);
+    CDBLaunchOrder newest;
+    if (!launchOrders.LoadLatest(schedule, newest))
+        return FailWith(launchOrders);
+    if (newest.m_nID == 0 || newest.m_nStatus == kLaunchReplaced)
+        return true;
+    CDBLaunchOrder mark;
+    mark.m_nID_Schedule = schedule.m_nID;
+    mark.m_tDateScheduled = replaced;
+    mark.m_tDatePerformed = 0;
+    mark.m_nStatus = kLaunchReplaced;
+    mark.m_strStatusDescription = kLaunchReplacedText;
+    if (!launchOrders.Insert(mark))
+        return FailWith(launchOrders);
     return true;
 }
 

@@ -128,9 +128,11 @@ public:
     bool SaveNodeSchedule(const std::string& jobFile, const std::string& guid,
         const CDBScheduleObj& edited);
     // Writes the edited row over the loaded schedule of its node, or adds it for the job file.
-    // An edited schedule's launches still waiting for their time are dropped with the change, so
-    // that the next planning plans by the new times; the launch that runs, the launches that ran
-    // and one waiting from "Run Job Now" stay.
+    // When the edit changes its times, its launches still waiting for them are dropped with the
+    // change, so that the next planning plans by the new times; the launch that runs, the
+    // launches that ran and one waiting from "Run Job Now" stay. A Once schedule moved to a new
+    // time is a new plan: it runs at that time once, whatever ran before. A row stored with the
+    // times it has keeps its waiting launch, and a Once schedule that ran stays done.
     bool StoreSchedule(const std::string& jobFile, const std::string& guid,
         const CDBScheduleObj& edited);
     // The tray program's schedule properties: with the enable flag off the schedule is deleted
@@ -173,6 +175,11 @@ protected:
     // Inside the caller's write lock: deletes the schedule's pending launch orders that its
     // times planned, with the rows of an attempt cut off. FALSE with the last error on a failure.
     bool DropWaitingLaunches(int scheduleID);
+    // Inside the caller's write lock: marks the schedule's launch history so that the due test
+    // reads the launches before as none (a launch order that never runs, its status "Replaced",
+    // scheduled at the replaced time), unless it reads so already. FALSE with the last error on a
+    // failure.
+    bool MarkNewPlan(const CDBScheduleObj& schedule, time_t replaced);
     // Writes the launch order's final status, but only while no engine has taken it.
     bool FinishPendingLaunchOrder(const CDBLaunchOrder& launchOrder);
     // Runs the loaded transfer orders of a claimed launch order and stamps it Processed or FAIL.

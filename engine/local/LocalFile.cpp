@@ -51,7 +51,7 @@ bool IsRefused(const CLocalFile::KnownFolder& known, const std::string& relative
 
 // The destination itself failed, not one folder below it: its root is no longer the folder the
 // run holds (removed, unmounted, the stick pulled), or its file system fails as a whole.
-bool IsDestinationGone(const CLocalFile::KnownFolder& known, const quillon::FolderBeneath& opened)
+bool IsGoneAt(const CLocalFile::KnownFolder& known, const quillon::FolderBeneath& opened)
 {
     switch (opened.error) {
     case EIO:
@@ -64,13 +64,38 @@ bool IsDestinationGone(const CLocalFile::KnownFolder& known, const quillon::Fold
     default:
         break;
     }
-    struct stat held {};
-    struct stat named {};
-    return opened.failedAt.empty() || ::fstat(known.rootFd, &held) != 0
-        || ::stat(known.rootPath.c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+    return opened.failedAt.empty() || CLocalFile::IsDestinationGone(known);
 }
 
 } // namespace
+
+bool CLocalFile::IsDestinationGone(const KnownFolder& known)
+{
+    if (known.rootFd < 0)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(known.rootFd, &held) != 0 || ::stat(known.rootPath.c_str(), &named) != 0
+        || held.st_dev != named.st_dev || held.st_ino != named.st_ino;
+}
+
+void CLocalFile::ReportDestinationGone(KnownFolder& known)
+{
+    if (known.toldGone)
+        return;
+    known.toldGone = true;
+    const std::string& root = known.rootName.empty() ? known.rootPath : known.rootName;
+    ReportErrorWithPaths("Destination does not exists: " + root, kErrConnect, "", root);
+}
+
+void CLocalFile::RemoveEmptyFoldersMade(KnownFolder& known)
+{
+    if (known.rootFd >= 0) {
+        for (auto made = known.madeFolders.rbegin(); made != known.madeFolders.rend(); ++made)
+            quillon::RemoveMadeFolderIfEmpty(known.rootFd, *made);
+    }
+    known.madeFolders.clear();
+}
 
 CLocalFile::CLocalFile() = default;
 
@@ -176,6 +201,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
     KnownFolder& known = *m_pKnownFolder;
     known.path.clear();
     known.made = false;
+    known.madeFolders.clear();
     known.fd.Close();
     known.fdPath.clear();
     std::string systemFolder;
@@ -196,6 +222,7 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
             quillon::RemoveLeftoverVersions(opened.fd.Get(), systemFolder);
         known.path = folder;
         known.made = opened.made;
+        known.madeFolders = std::move(opened.madeAlong);
         known.fd = std::move(opened.fd);
         known.fdPath = systemFolder;
         return true;
@@ -206,8 +233,12 @@ bool CLocalFile::CheckDestinationBelowRoot(const std::string& folder)
             m_location.GetPath());
         return false;
     }
-    if (!below || IsDestinationGone(known, opened)) {
+    if (!below) {
         ReportErrorWithPaths("Dest folder is missing", kErrConnect, "", m_location.GetPath());
+        return false;
+    }
+    if (IsGoneAt(known, opened)) {
+        ReportDestinationGone(known);
         return false;
     }
     // One folder the destination will not have (a name its file system refuses, a folder that

@@ -7,6 +7,7 @@
 #include "engine/run/DataFile.h"
 #include "platform/files/FileCopy.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FolderBeneath.h"
 #include "platform/versions/ReplacementFile.h"
 
 #include <cstddef>
@@ -40,7 +41,8 @@ public:
     bool CheckSource() override;
     // Creates the missing folders of the file's folder. Below a held root, a folder that cannot be
     // made is that folder's error (code 4), told once: the files below it fail without another
-    // line, and the run goes on. A destination that is gone itself is reported with code 11.
+    // line, and the run goes on. A destination that is gone itself is reported with code 11, as
+    // ReportDestinationGone tells it.
     bool CheckDestination() override;
     // The folder a destination end made sure of last, shared by its files: a file in the same
     // folder needs no query of it, and in a folder the end made itself no file of its name is
@@ -64,7 +66,23 @@ public:
         std::set<std::pair<dev_t, ino_t>> entered;
         // The folders below the root (relative paths) that could not be made, each reported once.
         std::vector<std::string> refused;
+        // The destination root as the run names it, for its messages (rootPath when empty), and
+        // whether its loss was told.
+        std::string rootName;
+        bool toldGone = false;
+        // The folders below the root that the end made for the folder it made sure of last,
+        // outermost first, as they were made: a stop before a file lands there leaves them empty.
+        std::vector<quillon::MadeFolder> madeFolders;
     };
+    // TRUE when the destination below the known folder's root is gone: the root no longer
+    // answers (a stick pulled, a share lost, its mount gone) or its path names another folder now.
+    static bool IsDestinationGone(const KnownFolder& known);
+    // Tells once, with code 11, that the destination is gone, as a missing root is told.
+    static void ReportDestinationGone(KnownFolder& known);
+    // Removes the folders the end made for the folder it made sure of last that are still empty,
+    // innermost first: only each one as it was made, never one put in its place since. They are
+    // forgotten.
+    static void RemoveEmptyFoldersMade(KnownFolder& known);
     void SetKnownFolder(KnownFolder* folder) { m_pKnownFolder = folder; }
     // Whether the file bears the name of the one it is copied from (no other put of the same
     // operation lands on it), not a name the destination root gives every file.

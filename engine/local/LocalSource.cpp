@@ -180,6 +180,10 @@ void CLocalSource::ForEachFile(const std::function<bool(CDataFile* file)>& visit
 void CLocalSource::Close()
 {
     EndPutAhead();
+    // A stop may come before the first file of a folder the run made lands there: the run leaves
+    // no empty folder of its own behind.
+    if (RunState::StopRequested.load())
+        CLocalFile::RemoveEmptyFoldersMade(m_knownFolder);
     m_put.Clear();
     m_knownFolder = CLocalFile::KnownFolder();
     m_root.Close();
@@ -217,6 +221,7 @@ bool CLocalSource::HoldRoot()
     }
     m_knownFolder.rootFd = m_root.Get();
     m_knownFolder.rootPath = folder;
+    m_knownFolder.rootName = m_destinationRoot.GetPath();
     return true;
 }
 
@@ -378,6 +383,7 @@ bool CLocalSource::PutFile(CDataFile* file)
         m_pPrepared.reset();
     // Made ahead for this file: a local one.
     CLocalFile* local = m_pPrepared ? static_cast<CLocalFile*>(file) : nullptr;
+    const int errorsBefore = RunState::ErrorCount;
     if (local)
         local->SetPreparedEntry(m_pPrepared->GetCopy().GetSourceInfo());
     const bool put = PutFileWith(file, [&](CDataFile& destination) {
@@ -412,6 +418,11 @@ bool CLocalSource::PutFile(CDataFile* file)
     if (m_pAhead && m_pPrepared)
         m_pAhead->Retire(std::move(m_pPrepared));
     m_pPrepared.reset();
+    // A file that failed because the destination went away is its last: the run stops there, on
+    // a line that says so, not on one failure after another.
+    if (!put && RunState::ErrorCount != errorsBefore && RunState::LastErrorCode != kErrAbortedByUser
+        && CLocalFile::IsDestinationGone(m_knownFolder))
+        CLocalFile::ReportDestinationGone(m_knownFolder);
     return put;
 }
 

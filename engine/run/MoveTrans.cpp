@@ -125,7 +125,7 @@ void CMoveTrans::RunItems()
         CMsgProgress{item->GetTitle()};
         RunItem();
         SetRunProgress(++done, item->GetDescription());
-        if (!CanContinueRun())
+        if (!CanContinueRunOrSayWhy())
             break;
     }
     m_pCurrentItem = nullptr;
@@ -172,7 +172,7 @@ void CMoveTrans::RunTransOrders()
         const int errorsBefore = RunState::ErrorCount;
         RunItem();
         SetRunProgress(++done, m_embeddedItem.GetDescription());
-        const bool goOn = CanContinueRun();
+        const bool goOn = CanContinueRunOrSayWhy();
         // A file that failed fails its transfer order, even when the run may go on past it.
         const bool clean = goOn && RunState::ErrorCount == errorsBefore;
         if (engine->IsDatabaseOpen())
@@ -366,7 +366,7 @@ std::optional<bool> CMoveTrans::PutEveryFile(CSource* from, CSource* to, const P
     from->ForEachFile([&](CDataFile* file) {
         result = put(*to, file);
         SetTransferProgress(++done, "");
-        return CanContinueRun();
+        return CanContinueRunOrSayWhy();
     });
     to->Close();
     from->Close();

@@ -185,6 +185,22 @@ bool CanContinueRun()
     return RunState::ErrorCount <= kMaxRunErrors;
 }
 
+bool CanContinueRunOrSayWhy()
+{
+    if (CanContinueRun())
+        return true;
+    // The key cannot be one of a note's, which begin with their kind's word.
+    if (!StopsRunAtOnce(RunState::LastErrorCode) && RunState::NotesGiven.insert("\n error limit").second) {
+        RunState::LastErrorCode = kErrTooManyErrors;
+        const std::string text = TransferErrorText(kErrTooManyErrors) + ":  "
+            + quillon::StrFormat("%d errors counted, more than %d: the run stops here", RunState::ErrorCount,
+                kMaxRunErrors);
+        ReportStatus(CLogStatus::kError, "Sys", "ERROR:", text);
+        LogTransferStatus(kRowFail, "", "", text);
+    }
+    return false;
+}
+
 void ShowRunProgress()
 {
     CMsgProgress{1, PROGRESS_BAR_RUN, PROGRESS_SHOW, 0};

@@ -73,6 +73,10 @@ void CountSkippedFile(const CDataFile* file);
 void WriteRunStatistics();
 // FALSE when the last error stops a run at once, or more than 20 errors were counted.
 bool CanContinueRun();
+// CanContinueRun for a loop of the run that stops on FALSE. When it is the count of errors that
+// stops the run, an error record and a FAIL row say so once in the run ("Too mach errors", with
+// the count), and that is the run's last error; the count stays.
+bool CanContinueRunOrSayWhy();
 
 // Bar 2, the operations of the whole run.
 void ShowRunProgress();

@@ -56,6 +56,7 @@ bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, Fol
     folder.made = false;
     folder.error = 0;
     folder.failedAt.clear();
+    folder.madeAlong.clear();
     if (relative.empty() || relative == "." || relative == "./") {
         folder.fd.Reset(::openat(rootFd, ".", kFolderFlags));
         return folder.fd.IsOpen() || Fail(folder, errno, relative, 0);
@@ -103,11 +104,33 @@ bool OpenFolderBeneath(int rootFd, const std::string& relative, bool create, Fol
             return Fail(folder, error, relative, end);
         }
         at.Reset(fd);
+        if (madeLast) {
+            struct stat made {};
+            if (::fstat(at.Get(), &made) == 0)
+                folder.madeAlong.push_back({relative.substr(0, end), made.st_dev, made.st_ino});
+        }
         start = next;
     }
     folder.fd = std::move(at);
     folder.made = madeLast;
     return true;
+}
+
+bool RemoveMadeFolderIfEmpty(int rootFd, const MadeFolder& made)
+{
+    const size_t slash = made.relative.rfind('/');
+    const std::string parentPath = slash == std::string::npos ? std::string() : made.relative.substr(0, slash);
+    const std::string name = slash == std::string::npos ? made.relative : made.relative.substr(slash + 1);
+    FolderBeneath parent;
+    if (name.empty() || name == "." || name == ".." || !OpenFolderBeneath(rootFd, parentPath, false, parent))
+        return false;
+    // Only the folder made: another put in its place meanwhile is someone else's. The kernel removes
+    // a folder only while it is empty.
+    struct stat now {};
+    if (::fstatat(parent.fd.Get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(now.st_mode)
+        || now.st_dev != made.device || now.st_ino != made.inode)
+        return false;
+    return ::unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool RelativeBelow(const std::string& root, const std::string& path, std::string& relative)

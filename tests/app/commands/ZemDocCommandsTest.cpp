@@ -8,8 +8,10 @@
 #include "app/doc/AppCommands.h"
 #include "app/tree/FrmLeftView.h"
 #include "app/tree/LeftTreeCtrl.h"
+#include "engine/db/VrexEngine.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
+#include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
 #include "ui/commands/CommandIds.h"
 
@@ -88,6 +90,7 @@ class ZemDocCommandsTest : public QObject {
 private slots:
     void addToScheduleStates();
     void propertiesStoreTheSchedule();
+    void aOnceScheduleMovedAfterRunJobNowRunsAtItsNewTime();
     void storeFailures();
     void deletingDropsSchedules();
     void deleteAnswersAndTheRoot();
@@ -222,6 +225,74 @@ void ZemDocCommandsTest::propertiesStoreTheSchedule()
     QVERIFY(f.ui.boxes.empty());
     QVERIFY(Fixture::JobFiles().empty());
     QVERIFY2(ScheduleCount() == "0", ScheduleCount().c_str());
+}
+
+// Scheduled Once at 12:30 and run three times by Korvath's "Run Job Now", then moved to 13:00 with
+// the schedule command and Yes at "This item already scheduled": Korvath's engine plans it at
+// 13:00 and runs it then, once. The launches that ran stay with their rows.
+void ZemDocCommandsTest::aOnceScheduleMovedAfterRunJobNowRunsAtItsNewTime()
+{
+    struct PinnedClock {
+        explicit PinnedClock(time_t start) : now(start) { quillon::SetClockForTesting([this] { return now; }); }
+        ~PinnedClock() { quillon::SetClockForTesting({}); }
+        time_t now;
+    } clock(quillon::MakeLocalTime(2025, 7, 9, 12, 0, 0));
+    Fixture f;
+    ScriptedSheets sheets;
+    time_t start = quillon::MakeLocalTime(2025, 7, 9, 12, 30, 0);
+    sheets.schedule = [&start](CDBScheduleObj& row) {
+        row.m_nEnabled = 1;
+        row.m_nRepeat = CDBScheduleObj::RepeatOnce;
+        row.m_tStartDateTime = start;
+        return 1;
+    };
+    CZemNode* source = f.Node("SrcA");
+    QVERIFY(f.doc.ScheduleNode(source, nullptr));
+
+    // Korvath: its own engine and connection.
+    CSQLiteDatabase korvathDb;
+    QVERIFY(korvathDb.Open(CAppSettings::GetDatabaseFile()));
+    CVrexEngine korvath(&korvathDb);
+    QVERIFY(korvath.PlanAllSchedules());
+    QVERIFY(korvath.LoadSchedules());
+    CDBScheduleObj schedule;
+    QVERIFY(korvath.GetScheduleByGuid(source->GetGuid(), schedule));
+    for (int i = 0; i < 3; ++i) {
+        clock.now += 60;
+        QVERIFY2(korvath.RunNow(&schedule), korvath.GetError().c_str());
+    }
+    const std::string id = std::to_string(schedule.m_nID);
+    const std::string launches = "SELECT Status || ' ' || StatusDescription FROM LaunchOrder WHERE ID_Schedule = " + id +
+                                 " ORDER BY ID";
+    QCOMPARE(Rows(launches), (std::vector<std::string>{"1 Pending", "3 Processed", "3 Processed", "3 Processed"}));
+    const std::string logRows = "SELECT COUNT(*) FROM LogStatus WHERE ID_TransOrder IN (SELECT ID FROM TransOrder "
+                                "WHERE ID_Schedule = " + id + ")";
+    const std::string logRowsBefore = Rows(logRows).at(0);
+
+    // Moved in Parvelle.
+    start = quillon::MakeLocalTime(2025, 7, 9, 13, 0, 0);
+    f.ui.answers = {quillon::kIdYes};
+    QVERIFY(f.doc.ScheduleNode(source, nullptr));
+    QCOMPARE(f.ui.boxes.back().text, std::string(kDuplicate));
+    std::filesystem::remove_all(f.data + "DstA/SrcA");
+
+    // Korvath's checks: planned at 13:00, run then and only then.
+    clock.now = quillon::MakeLocalTime(2025, 7, 9, 12, 59, 0);
+    QVERIFY(korvath.PlanAllSchedules());
+    QVERIFY(korvath.RunAllDue());
+    QCOMPARE(Rows(launches), (std::vector<std::string>{"3 Processed", "3 Processed", "3 Processed", "5 Replaced", "1 Pending"}));
+    QVERIFY(!std::filesystem::exists(f.data + "DstA/SrcA"));
+    clock.now = quillon::MakeLocalTime(2025, 7, 9, 13, 0, 0);
+    QVERIFY(korvath.PlanAllSchedules());
+    QVERIFY(korvath.RunAllDue());
+    QCOMPARE(ReadTextFile(f.data + "DstA/SrcA/a.txt"), std::string("alpha\n"));
+    clock.now = quillon::MakeLocalTime(2025, 7, 9, 18, 0, 0);
+    QVERIFY(korvath.PlanAllSchedules());
+    QVERIFY(korvath.RunAllDue());
+    QCOMPARE(Rows(launches), (std::vector<std::string>{"3 Processed", "3 Processed", "3 Processed", "5 Replaced", "3 Processed"}));
+    QCOMPARE(Rows("SELECT Note FROM LaunchOrder WHERE ID_Schedule = " + id + " ORDER BY ID").at(0),
+        std::string("Manual starting"));
+    QVERIFY(std::stoi(Rows(logRows).at(0)) > std::stoi(logRowsBefore));
 }
 
 void ZemDocCommandsTest::storeFailures()

@@ -527,6 +527,52 @@ TEST_F(LaunchRunTest, AScheduledRunWithAFullDiskEndsFailInBothRows)
     EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"4 " + lastFailure}));
 }
 
+// A launch stopped by the error limit says so in its rows, with the count, and its transfer order
+// and launch fail; a launch with twenty errors goes on to its end and fails all the same. The
+// targets of the files a00.txt, a01.txt, ... cannot be made: a folder of the same name stands in
+// the destination.
+TEST_F(LaunchRunTest, TheErrorLimitStopsALaunchAndItsRowsSaySo)
+{
+    const std::string limit = "Too mach errors:  21 errors counted, more than 20: the run stops here: ";
+    for (const int refused : {25, 20}) {
+        SCOPED_TRACE(refused);
+        PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+        const fs::path usb = m_dir.Path() / ("usb" + std::to_string(refused));
+        for (int i = 0; i < refused; ++i) {
+            const std::string name = "a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt";
+            WriteFile(m_src / name, name);
+            fs::create_directories(usb / "reports" / name / "in the way");
+        }
+        WriteFile(m_src / "z1.txt", "z1");
+        WriteFile(m_src / "z2.txt", "z2");
+        BackupJob job(Folder(m_src), Folder(usb), Folder(m_spare));
+        const CDBScheduleObj schedule = ScheduleJob(job, "limit" + std::to_string(refused));
+        const bool stops = refused > 20;
+
+        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+        ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+
+        EXPECT_EQ(LaunchRows(schedule.m_nID), (std::vector<std::string>{"4 FAIL | 2025-07-09 12:00:00 CEST"}));
+        const std::string order = "ID_Schedule = " + std::to_string(schedule.m_nID);
+        const std::string rows = "ID_TransOrder IN (SELECT ID FROM TransOrder WHERE " + order + ")";
+        const std::vector<std::string> said = LogRows(rows + " AND StatusDescription LIKE '%Too mach errors%'");
+        EXPECT_EQ(LogRows(rows + " AND StatusDescription LIKE 'FAILCopy file error%'").size(),
+            size_t(stops ? 21 : refused));
+        EXPECT_EQ(fs::exists(usb / "reports" / "z1.txt"), !stops);
+        EXPECT_EQ(fs::exists(usb / "reports" / "z2.txt"), !stops);
+        if (stops) {
+            EXPECT_EQ(said, (std::vector<std::string>{"2 1 |  |  | FAIL" + limit}));
+            EXPECT_EQ(TransOrderRows(order), (std::vector<std::string>{"4 FAIL" + limit}));
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{});
+            ASSERT_EQ(TransOrderRows(order).size(), 1u);
+            EXPECT_EQ(TransOrderRows(order)[0].rfind("4 FAILCopy file a19.txt", 0), 0u) << TransOrderRows(order)[0];
+        }
+        for (int i = 0; i < refused; ++i)
+            fs::remove(m_src / ("a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt"));
+    }
+}
+
 TEST_F(LaunchRunTest, SkippedFilesAreNoFailure)
 {
     PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -459,6 +460,117 @@ TEST_F(ScheduleUpkeepTest, StoringAScheduleKeepsTheRunningLaunchItsHistoryAndARu
                          "TransOrder)"),
         "0");
     EXPECT_EQ(StatusOf(schedule), "2 Modifyed");
+}
+
+// A Once schedule runs once: any launch performed (a "Run Job Now" too) keeps it from being planned
+// again. Moved to a new time by the schedule page, it is a new plan, which runs at its new time
+// once whatever ran before the move; the launches that ran stay in its history. Stored with its
+// times as they were, it keeps its plan: a waiting launch stays, one that ran still counts.
+TEST_F(ScheduleUpkeepTest, AOnceScheduleMovedToANewTimeRunsThereOnceWhateverRanBefore)
+{
+    const time_t noon = Local(2025, 7, 9, 12, 0);
+    const time_t first = Local(2025, 7, 9, 11, 0);
+    const time_t moved = Local(2025, 7, 9, 13, 0);
+    const time_t tomorrow = Local(2025, 7, 10, 9, 0);
+    enum Edit { kNone, kMove, kRename };
+    const struct {
+        const char* name;
+        bool waiting;     // its launch planned for the first time waits
+        int byHand;       // "Run Job Now" launches that ran
+        bool ranAtItsTime;
+        Edit edit;
+        time_t newTime;
+        time_t planned; // the launch planned by the check at noon, or 0 for none
+    } cases[] = {
+        {"moved after three Run Job Now", true, 3, false, kMove, moved, moved},
+        {"moved after it ran at its time", false, 0, true, kMove, moved, moved},
+        {"moved before anything ran", true, 0, false, kMove, moved, moved},
+        {"moved to another day", true, 1, false, kMove, tomorrow, 0},
+        {"not edited after a Run Job Now", false, 1, false, kNone, 0, 0},
+        {"renamed after three Run Job Now", true, 3, false, kRename, 0, first},
+        {"renamed after it ran at its time", false, 0, true, kRename, 0, 0},
+        {"stored at the time it has after it ran", false, 0, true, kMove, first, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PinnedClock clock(Local(2025, 7, 9, 9, 0));
+        CDBScheduleObj schedule = AddSchedule(MakeSchedule(c.name, CDBScheduleObj::RepeatOnce, first));
+        std::vector<int> kept;
+        if (c.ranAtItsTime)
+            kept.push_back(AddLaunch(schedule, CDBLaunchOrder::StatusProcessed, first, first + 60));
+        int waiting = 0;
+        if (c.waiting) {
+            ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+            ASSERT_EQ(Launches(schedule.m_nID).size(), 1u);
+            waiting = Launches(schedule.m_nID).back().m_nID;
+        }
+        for (int i = 0; i < c.byHand; ++i)
+            kept.push_back(AddLaunch(schedule, CDBLaunchOrder::StatusProcessed, noon - 600 + i * 60,
+                noon - 590 + i * 60, "Manual starting"));
+
+        clock.Set(noon);
+        ASSERT_TRUE(m_engine.LoadSchedules()) << m_engine.GetError();
+        CDBScheduleObj edited;
+        ASSERT_TRUE(m_engine.GetScheduleByGuid(schedule.m_strTargetGUID, edited));
+        if (c.edit == kMove)
+            edited.m_tStartDateTime = c.newTime;
+        if (c.edit == kRename) {
+            // What the page keeps of the other kinds of repeat plans nothing for a Once schedule.
+            edited.m_strName = "renamed";
+            edited.m_nDaysOfWeek = 0x7f;
+            edited.m_strDaysOfMonth = "1,15";
+            edited.m_nTimer = 90;
+        }
+        if (c.edit != kNone) {
+            ASSERT_TRUE(m_engine.SaveNodeSchedule("/elsewhere.txt", schedule.m_strTargetGUID, edited))
+                << m_engine.GetError();
+        }
+        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+        ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+
+        std::vector<int> pending;
+        std::vector<CDBLaunchOrder> launches = Launches(schedule.m_nID);
+        for (const CDBLaunchOrder& launch : launches) {
+            if (launch.m_nStatus == CDBLaunchOrder::StatusPending)
+                pending.push_back(launch.m_nID);
+        }
+        // What ran is kept, untouched.
+        for (const int id : kept) {
+            const auto found = std::find_if(launches.begin(), launches.end(),
+                [id](const CDBLaunchOrder& launch) { return launch.m_nID == id; });
+            ASSERT_NE(found, launches.end()) << "launch " << id << " went";
+            EXPECT_EQ(found->m_nStatus, CDBLaunchOrder::StatusProcessed);
+            EXPECT_NE(found->m_tDatePerformed, 0);
+        }
+        if (c.planned == 0) {
+            EXPECT_TRUE(pending.empty()) << "planned " << pending.size();
+        } else if (pending.size() != 1) {
+            ADD_FAILURE() << "planned " << pending.size() << ", not one";
+        } else {
+            const CDBLaunchOrder& next = *std::find_if(launches.begin(), launches.end(),
+                [&](const CDBLaunchOrder& launch) { return launch.m_nID == pending.front(); });
+            EXPECT_EQ(LocalText(next.m_tDateScheduled), LocalText(c.planned));
+            // The waiting launch of a schedule stored as it was is the one that runs.
+            if (c.edit == kRename) {
+                EXPECT_EQ(next.m_nID, waiting);
+            }
+            CDBScheduleObj stored;
+            ASSERT_TRUE(m_engine.LoadSchedules());
+            ASSERT_TRUE(m_engine.GetScheduleByGuid(schedule.m_strTargetGUID, stored));
+            clock.Set(c.planned - 60);
+            EXPECT_FALSE(m_engine.IsLaunchDue(stored, next)) << "due before its time";
+            clock.Set(c.planned);
+            EXPECT_TRUE(m_engine.IsLaunchDue(stored, next));
+        }
+        if (c.planned == 0 && c.newTime == tomorrow) {
+            // Planned on its day.
+            clock.Set(Local(2025, 7, 10, 8, 0));
+            ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
+            launches = Launches(schedule.m_nID);
+            EXPECT_EQ(launches.back().m_nStatus, CDBLaunchOrder::StatusPending);
+            EXPECT_EQ(LocalText(launches.back().m_tDateScheduled), LocalText(tomorrow));
+        }
+    }
 }
 
 TEST_F(ScheduleUpkeepTest, FailedLoadOrPlanLeavesTheReason)

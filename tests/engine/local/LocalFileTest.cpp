@@ -157,8 +157,11 @@ TEST_F(LocalFileTest, AFolderThatCannotBeMadeIsThatFoldersErrorAndOnlyAGoneRootS
     fs::remove(gone);
     CBusRecorder bus;
     EXPECT_FALSE(below(known, gone / "sub" / "a.txt"));
-    EXPECT_EQ(bus.lines, Lines{"record ERROR Sys ERROR: | Connect error:  Dest folder is missing"});
+    EXPECT_EQ(bus.lines, Lines{"record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + gone.string()});
     EXPECT_FALSE(CanContinueRun());
+    // Told once.
+    EXPECT_FALSE(below(known, gone / "other" / "b.txt"));
+    EXPECT_EQ(bus.lines.size(), 1u);
 }
 
 TEST_F(LocalFileTest, SystemCopyOverwritesAndKeepsTimeAndBits)

@@ -353,6 +353,78 @@ TEST_F(CopyAheadTest, AStopEndsTheCopyTheRunWaitsForBetweenPieces)
     }
 }
 
+// A stop during the copy of the first file of a source folder the destination does not have yet:
+// the folders the run made for it, and left empty, go again; a folder that holds something, or
+// that was there before, stays. A folder made meanwhile by someone else where the run made one is
+// not the run's: it stays. Copies made ahead or on the run's thread alike.
+TEST_F(CopyAheadTest, AStopBeforeAnyFileLandsLeavesNoEmptyFolderTheRunMade)
+{
+    constexpr size_t kPieces = 32;
+    std::string largeBytes;
+    const std::string piece = Bytes(quillon::kCopyChunkBytes, 5);
+    for (size_t i = 0; i < kPieces; ++i)
+        largeBytes += piece;
+    struct Case {
+        const char* what;
+        bool ahead;       // a second file in the new folder: the copies are made ahead
+        bool othersMeanwhile; // the run's new folder taken away during the copy, another made in its place
+    };
+    for (const Case& c : {Case{"made ahead", true, false}, Case{"on the run's thread", false, false},
+             Case{"another folder made meanwhile", false, true}}) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(dir.Path() / "src", ignored);
+        fs::remove_all(dir.Path() / "bk", ignored);
+        fs::remove_all(dir.Path() / "real", ignored);
+        // An earlier backup: bk/data and bk/data/old are there.
+        WriteTextFile(Src("old/x.txt"), "x");
+        RunState::ResetForRun();
+        Run();
+        ASSERT_EQ(RunState::ErrorCount, 0);
+        fs::create_directories(Bk("old/empty before"));
+        if (c.ahead) {
+            WriteTextFile(Src("new/sub/a-large"), largeBytes);
+            WriteTextFile(Src("new/sub/b-small"), "small");
+        } else {
+            // A link to a file outside the source is copied on the run's thread.
+            WriteTextFile(dir.Path() / "real" / "a-large", largeBytes);
+            fs::create_directories(Src("new/sub"));
+            fs::create_symlink(dir.Path() / "real" / "a-large", Src("new/sub/a-large"));
+        }
+        RunState::ResetForRun();
+        ino_t othersFolder = 0;
+        quillon::SetWriteFaultForTesting([&](uint64_t offset, size_t) {
+            if (offset >= 2 * quillon::kCopyChunkBytes && !RunState::StopRequested.load()) {
+                if (c.othersMeanwhile) {
+                    fs::rename(Bk("new"), Bk("moved"));
+                    fs::create_directories(Bk("new"));
+                    struct stat info {};
+                    ::stat(Bk("new").c_str(), &info);
+                    othersFolder = info.st_ino;
+                }
+                RunState::StopRequested.store(true);
+            }
+            return 0;
+        });
+        const Lines lines = Run();
+        quillon::SetWriteFaultForTesting(nullptr);
+        ASSERT_TRUE(RunState::StopRequested.exchange(false)) << "the large copy never reached its third piece";
+        EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+        EXPECT_TRUE(PutFiles(lines).empty());
+        if (c.othersMeanwhile) {
+            struct stat info {};
+            ASSERT_EQ(::stat(Bk("new").c_str(), &info), 0) << "the folder made meanwhile went";
+            EXPECT_EQ(info.st_ino, othersFolder);
+            EXPECT_EQ(Tree(dir.Path() / "bk"),
+                (Lines{"data", "data/moved", "data/moved/sub", "data/new", "data/old", "data/old/empty before",
+                    "data/old/x.txt"}));
+        } else {
+            EXPECT_EQ(Tree(dir.Path() / "bk"), (Lines{"data", "data/old", "data/old/empty before", "data/old/x.txt"}));
+        }
+        EXPECT_EQ(Leftovers(), Lines{});
+    }
+}
+
 // Many new files under a low limit on open descriptors, from the start or cut down in the middle
 // of the run: every file is copied, and no "Too many open files" is reported.
 TEST_F(CopyAheadTest, AFewDescriptorsAreEnoughForEveryFile)
@@ -430,7 +502,9 @@ TEST_F(CopyAheadTest, AFullDiskKeepsTheRoomForTheFileAtHand)
     EXPECT_GT(put.size(), 0u);
     EXPECT_GT(RunState::ErrorCount, 0);
     for (const std::string& line : lines) {
-        if (line.rfind("record ERROR", 0) == 0 && line.find("Aborted") == std::string::npos) {
+        // Besides the full disk's: the line of the error limit, when the run got that far.
+        if (line.rfind("record ERROR", 0) == 0 && line.find("Aborted") == std::string::npos
+            && line.find("Too mach errors") == std::string::npos) {
             EXPECT_NE(line.find("No space left on device"), std::string::npos) << line;
         }
     }

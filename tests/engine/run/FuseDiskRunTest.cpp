@@ -181,3 +181,39 @@ TEST_F(FuseDiskRunTest, AFolderNameTheDiskRefusesIsThatFoldersErrorAndTheRunGoes
     if (!skipped.empty())
         std::printf("not mounted: %s\n", skipped.c_str());
 }
+
+// A stick pulled (its FUSE process killed) or a share lost (its server killed) in the middle of a
+// run: the file that fails tells its error, then one line says the destination is gone, naming it,
+// and the run stops there, instead of failing file after file up to the error limit.
+TEST_F(FuseDiskRunTest, ADiskPulledDuringTheRunStopsItWithALineThatSaysItIsGone)
+{
+    for (int i = 0; i < 200; ++i)
+        WriteTextFile(Src("d" + std::to_string(i / 50) + "/f" + std::to_string(i) + ".txt"), "bytes " + std::to_string(i));
+    OnEachFuseDisk({FuseDisk::Kind::kExfat, FuseDisk::Kind::kSftp}, [&](FuseDisk& disk) {
+        RunState::ResetForRun();
+        // Pulled as the tenth file is reported put.
+        struct PullAtTheTenthFile : CBusRecorder {
+            explicit PullAtTheTenthFile(FuseDisk& disk) : disk(disk) {}
+            void OnMsg(CMsg* msg) override
+            {
+                CBusRecorder::OnMsg(msg);
+                if (!pulled && lines.back().rfind("record OK", 0) == 0 && ++put == 10)
+                    pulled = disk.Pull();
+            }
+            FuseDisk& disk;
+            int put = 0;
+            bool pulled = false;
+        } bus(disk);
+        ManualRun({Copy(disk.Path())})->RunItems();
+        ASSERT_TRUE(bus.pulled) << "the disk was not pulled";
+
+        const Lines errors = bus.Only("record ERROR");
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(),
+            "record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + disk.Path().string() + "/")
+            << ::testing::PrintToString(errors);
+        EXPECT_LE(errors.size(), 3u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(RunState::ErrorCount, int(errors.size()));
+        EXPECT_LT(RunState::ProcessedCount, 200);
+    });
+}

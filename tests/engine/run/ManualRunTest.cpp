@@ -463,3 +463,55 @@ TEST_F(ManualRunTest, AFileSizeLimitFailsTheCopyAndNotTheProgram)
     EXPECT_EQ(ReadTextFile(dir.Path() / "bk" / "big.bin"), "the last good backup");
     EXPECT_EQ(Tree(dir.Path() / "bk"), Lines{"big.bin"});
 }
+
+// More than twenty errors stop a run, and one error line says so, with the count: in the log, in
+// the records the window shows. Files whose targets cannot be made (a folder of the same name
+// stands in the destination) fail one by one; the plain files after them are put when the run goes
+// on (twenty errors) and never tried when it stops (the twenty-first). Every copy is made ahead or
+// on the run's thread alike.
+TEST_F(ManualRunTest, TheErrorLimitStopsARunAndSaysSo)
+{
+    const std::string limit = "record ERROR Sys ERROR: | Too mach errors:  21 errors counted, more than 20: the run "
+                              "stops here";
+    for (const int refused : {25, 20}) {
+        SCOPED_TRACE(refused);
+        std::error_code ignored;
+        fs::remove_all(dir.Path() / "src", ignored);
+        fs::remove_all(dir.Path() / "bk", ignored);
+        fs::remove(dir.Path() / "run.log", ignored);
+        for (int i = 0; i < refused; ++i) {
+            const std::string name = "a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt";
+            WriteTextFile(dir.Path() / "src" / "data" / name, name);
+            fs::create_directories(dir.Path() / "bk" / "data" / name / "in the way");
+        }
+        WriteTextFile(dir.Path() / "src" / "data" / "z1.txt", "z1");
+        WriteTextFile(dir.Path() / "src" / "data" / "z2.txt", "z2");
+        const bool stops = refused > kMaxRunErrors;
+
+        TempLog log(dir.Path());
+        CBusRecorder bus;
+        ManualRun({Operation(Point(CTansPoint::kFolder, (dir.Path() / "src" / "data").string() + "/"),
+            Point(CTansPoint::kFolder, (dir.Path() / "bk").string() + "/"))})
+            ->RunItems();
+
+        const Lines errors = bus.Only("record ERROR");
+        const int copyErrors = stops ? kMaxRunErrors + 1 : refused;
+        ASSERT_EQ(errors.size(), size_t(copyErrors + (stops ? 1 : 0))) << ::testing::PrintToString(errors);
+        for (int i = 0; i < copyErrors; ++i)
+            EXPECT_EQ(errors[size_t(i)].rfind("record ERROR Sys ERROR: | Copy file error:  Copy file a", 0), 0u)
+                << errors[size_t(i)];
+        EXPECT_EQ(RunState::ErrorCount, copyErrors);
+        EXPECT_EQ(bus.Only("record STATUS TR:").back(), Statistics(copyErrors, 0, stops ? 0 : 2));
+        EXPECT_EQ(fs::exists(dir.Path() / "bk" / "data" / "z1.txt"), !stops);
+        EXPECT_EQ(fs::exists(dir.Path() / "bk" / "data" / "z2.txt"), !stops);
+        const Lines logLines = log.Read();
+        const auto inLog = std::count_if(logLines.begin(), logLines.end(),
+            [](const std::string& line) { return line.find("Too mach errors") != std::string::npos; });
+        if (stops) {
+            EXPECT_EQ(errors.back(), limit);
+            EXPECT_EQ(inLog, 1) << ::testing::PrintToString(logLines);
+        } else {
+            EXPECT_EQ(inLog, 0);
+        }
+    }
+}

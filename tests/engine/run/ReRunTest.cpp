@@ -204,10 +204,10 @@ TEST_F(ReRunTest, ARunEndedInTheMiddleLeavesTheRestAsItWas)
     };
     const std::string ninth = Src(names[8]).string();
     for (const Case& c : {Case{"a stop asked for when the ninth file is reported", kErrAbortedByUser, 1},
-             Case{"the errors of thirty files that cannot be read", kErrCopyFile, 21}}) {
+             Case{"the errors of thirty files that cannot be read", kErrTooManyErrors, 21}}) {
         SCOPED_TRACE(c.how);
         RunState::ResetForRun();
-        if (c.lastErrorCode == kErrCopyFile)
+        if (c.lastErrorCode == kErrTooManyErrors)
             quillon::SetReadOpenFaultForTesting([](const std::string& path) {
                 const bool failing = path.find("/d0/") != std::string::npos || path.find("/d1/") != std::string::npos
                     || path.find("/d2/") != std::string::npos;
@@ -225,7 +225,12 @@ TEST_F(ReRunTest, ARunEndedInTheMiddleLeavesTheRestAsItWas)
         EXPECT_EQ(RunState::LastErrorCode, c.lastErrorCode);
         EXPECT_EQ(RunState::ErrorCount, c.errors);
         const Lines errors = bus.Only("record ERROR");
-        ASSERT_EQ(errors.size(), size_t(c.errors));
+        // The limit's line follows the errors it counted.
+        ASSERT_EQ(errors.size(), size_t(c.errors + (c.lastErrorCode == kErrTooManyErrors ? 1 : 0)));
+        if (c.lastErrorCode == kErrTooManyErrors) {
+            EXPECT_EQ(errors.back().rfind("record ERROR Sys ERROR: | Too mach errors:  21 errors counted", 0), 0u)
+                << errors.back();
+        }
         if (c.lastErrorCode == kErrAbortedByUser) {
             EXPECT_NE(errors[0].find("Aborted by user"), std::string::npos) << errors[0];
             EXPECT_EQ(RunState::ProcessedCount, 9);

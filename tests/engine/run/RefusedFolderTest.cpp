@@ -64,7 +64,8 @@ TEST_F(RefusedFolderTest, ADestinationRemovedDuringTheRunStopsIt)
     CActOnce bus("record OK", [this] { fs::remove_all(dir.Path() / "bk"); });
     ManualRun({Copy()})->RunItems();
     ASSERT_TRUE(bus.done);
-    EXPECT_EQ(bus.Only("record ERROR"), Lines{"record ERROR Sys ERROR: | Connect error:  Dest folder is missing"});
+    EXPECT_EQ(bus.Only("record ERROR"),
+        Lines{"record ERROR Sys ERROR: | Connect error:  Destination does not exists: " + (dir.Path() / "bk").string() + "/"});
     EXPECT_EQ(bus.Only("record STATUS TR:"), Lines(2, Statistics(1, 0, 1)));
     EXPECT_FALSE(fs::exists(dir.Path() / "bk"));
 }
