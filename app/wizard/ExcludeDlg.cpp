@@ -177,7 +177,7 @@ void CExcludeDlg::InsertFolderRow(int row, const QString& folder)
 {
     // A path wider than the list shows whole as the row's tip.
     auto* item = new QListWidgetItem(folder);
-    item->setToolTip(quillon::ShownName(folder));
+    item->setToolTip(quillon::ShownNameTip(folder));
     m_pFolders->insertItem(row, item);
     ListBoxUpdateHorizontalExtent(m_pFolders);
 }
