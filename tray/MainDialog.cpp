@@ -160,6 +160,8 @@ void CMainDialog::CreateControls()
         {{"", 20}, {"Scheduled", 105}, {"Performed", 105}, {"Status", 105}});
     m_pStatus = new QLabel(this);
     quillon::SetControlId(m_pStatus, IDC_STATUS);
+    // File names: a name that looks like mark-up reads as it is.
+    m_pStatus->setTextFormat(Qt::PlainText);
     m_pDetails = new QPushButton("Details", this);
     quillon::SetControlId(m_pDetails, IDC_DETAILS);
     m_pClose = new QPushButton("Close", this);

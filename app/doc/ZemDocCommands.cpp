@@ -192,8 +192,9 @@ bool CZemDoc::DeleteNode(CZemNode* node)
 {
     if (!node)
         return false;
-    if (ConfirmBox(std::string(kDeletePrompt) + " '" + node->GetName() + "' ?", "Delete") !=
-        quillon::kIdYes)
+    const std::string question =
+        std::string(kDeletePrompt) + " '" + quillon::EscapeControls(node->GetName()) + "' ?";
+    if (ConfirmBox(question, "Delete") != quillon::kIdYes)
         return false;
     m_pCurItem = nullptr;
     m_items.DeleteAll();
@@ -211,7 +212,8 @@ bool CZemDoc::DeleteItem(CZemItem* item)
     // The item lives in the list that the removal empties.
     const std::string id = item->GetId();
     const std::string name = item->GetFromPoint().GetName() + "/" + item->GetToPoint().GetName();
-    if (ConfirmBox(std::string(kDeletePrompt) + " '" + name + "' ?", "Delete") != quillon::kIdYes)
+    if (ConfirmBox(std::string(kDeletePrompt) + " '" + quillon::EscapeControls(name) + "' ?", "Delete") !=
+        quillon::kIdYes)
         return false;
     if (!m_pRoot)
         return true;
@@ -356,7 +358,8 @@ bool CZemDoc::StoreNodeSchedule(CZemNode* node, const CDBScheduleObj& row)
         if (wroteNewFile) {
             std::error_code error;
             if (!std::filesystem::remove(newPath, error) && error)
-                text += "\nThe job file " + newPath + " could not be removed: " + error.message();
+                text += "\nThe job file " + quillon::EscapeControls(newPath) + " could not be removed: " +
+                        error.message();
         }
         ErrorBox(nullptr, text);
         NotifyAll(nullptr, kChangeSchedules);

@@ -414,7 +414,8 @@ void CMainFrame::OnGuiMsg(CMsg* msg)
     case MSG_WAIT:
         m_bWaiting = msg->GetA().GetInt() == 1 ? 1 : 0;
         m_nDots = 0;
-        m_strWaitText = QString::fromStdString(msg->GetB().GetText());
+        // It names a site as the site list holds it.
+        m_strWaitText = quillon::ShownName(msg->GetB().GetText());
         UpdateStatusText();
         m_pRouter->UpdateAll();
         ShowWaitWindow(m_bWaiting != 0);

@@ -44,6 +44,8 @@ CZemStatusBar::CZemStatusBar(QWidget* parent) : QStatusBar(parent)
     setContentsMargins(0, 0, kRightMargin, 0);
     m_pPane0 = new QLabel(this);
     m_pPane0->setObjectName("pane0");
+    // File names and site addresses: a name that looks like mark-up reads as it is.
+    m_pPane0->setTextFormat(Qt::PlainText);
     addWidget(m_pPane0, 1);
     m_pCap = Indicator("CAP", this);
     m_pNum = Indicator("NUM", this);

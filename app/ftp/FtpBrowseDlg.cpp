@@ -36,6 +36,7 @@ CFtpBrowseDlg::CFtpBrowseDlg(QWidget* owner)
     quillon::SetControlId(m_pAnimation, kAnimationId);
     quillon::SetControlId(m_pFolderLabel, kFolderLabelId);
     m_pFolderLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pFolderLabel->setTextFormat(Qt::PlainText);
     m_pFolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     quillon::SetControlId(m_pOk, quillon::kIdOk);
     quillon::SetControlId(m_pCancel, quillon::kIdCancel);

@@ -10,6 +10,7 @@
 #include "model/bus/Msg.h"
 #include "model/bus/MsgIds.h"
 #include "platform/desktop/UiService.h"
+#include "platform/text/StrUtil.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
@@ -165,12 +166,16 @@ void CFtpConnectionDlg::OnTest()
     CFtpLoginInfo site(m_pPropDlg->GetLoginInfo());
     site.SetAttempt(1);
     if (!site.Connect(client)) {
-        ErrorBox(quillon::BoxOwner(this), "FAIL Test Ftp Connection:\n" + client.GetErrorText(), "FAIL");
+        // The server's own words may carry its names and their control characters.
+        ErrorBox(quillon::BoxOwner(this),
+            "FAIL Test Ftp Connection:\n" + quillon::EscapeControls(client.GetErrorText()), "FAIL");
     } else if (client.ChangeDirectory(site.GetRemotePath().GetFtpDir())) {
         InfoBox(quillon::BoxOwner(this), "Connection to Ftp server has been tested successfully", "Success");
     } else {
         ErrorBox(quillon::BoxOwner(this),
-            "Ftp test FAIL:\nOK: Connection\nFAIL: Set cur dir:\n" + client.GetErrorText(), "Ftp Test");
+            "Ftp test FAIL:\nOK: Connection\nFAIL: Set cur dir:\n" +
+                quillon::EscapeControls(client.GetErrorText()),
+            "Ftp Test");
     }
     UpdateData(false);
 }

@@ -7,6 +7,7 @@
 #include "model/bus/MsgBox.h"
 #include "model/bus/MsgIds.h"
 #include "model/bus/MsgSend.h"
+#include "platform/text/StrUtil.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
@@ -125,8 +126,8 @@ void CFtpPropDlg::FillFromTemplate(CObj* object)
         return;
     CTemplNode::ToLoginInfo(m_loginInfo, node);
     if (!node->GetPasswordError().empty())
-        ErrorBox(quillon::BoxOwner(this), "The password of '" + node->GetName() + "' cannot be read: "
-            + node->GetPasswordError());
+        ErrorBox(quillon::BoxOwner(this), "The password of '" + quillon::EscapeControls(node->GetName()) +
+            "' cannot be read: " + node->GetPasswordError());
     UpdateData(false);
     CMsgSend loaded(MSG_FTP_SITE_LOADED, 0);
 }

@@ -12,6 +12,7 @@
 #include "model/bus/MsgSend.h"
 #include "model/bus/MsgWait.h"
 #include "platform/desktop/UiService.h"
+#include "platform/text/StrUtil.h"
 #include "ui/app/PumpBlock.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
@@ -208,7 +209,7 @@ bool CFtpTreeDlg::LoadSite(const CFtpLoginInfo& login, const CFileFilter* filter
     if (!m_site.Connect(m_client)) {
         // Painted again before the box, which would otherwise stand over a frozen window.
         setUpdatesEnabled(true);
-        ErrorBox(quillon::BoxOwner(this), m_client.GetErrorText(), "Error");
+        ErrorBox(quillon::BoxOwner(this), quillon::EscapeControls(m_client.GetErrorText()), "Error");
         return false;
     }
 
@@ -381,7 +382,7 @@ void CFtpTreeDlg::OnDelete()
     if (!connection || !m_pSelected)
         return;
     CFtpNode* node = m_pSelected;
-    const std::string question = LoadDeletePrompt() + " '" + node->GetName() + "' ?";
+    const std::string question = LoadDeletePrompt() + " '" + quillon::EscapeControls(node->GetName()) + "' ?";
     if (ConfirmBox(question, "Delete") != quillon::kIdYes)
         return;
     quillon::CWaitCursor wait;

@@ -10,6 +10,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileSystem.h"
 #include "platform/desktop/UiService.h"
+#include "platform/text/StrUtil.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
 #include "ui/controls/Fonts.h"
@@ -223,7 +224,7 @@ void CTreeTemplDlg::SaveTemplates()
         std::string failure;
         // The copy may hold passwords of older files: private like the file itself.
         if (!quillon::WriteFileAtomically(backup.GetPath(), old, 0600, &failure))
-            ErrorBox(failure);
+            ErrorBox(quillon::EscapeControls(failure));
     }
     if (m_pRoot) {
         m_pRoot->SaveToFile(m_strFilePath);

@@ -122,8 +122,8 @@ QString CLogFileDlg::ReadLogText(const std::string& path)
     std::string data;
     if (!quillon::ReadWholeFile(path, data)) {
         if (errno != ENOENT && errno != ENOTDIR)
-            ErrorBox(quillon::StrFormat("An error occurred while reading %s: %s", path.c_str(),
-                std::strerror(errno)));
+            ErrorBox(quillon::StrFormat("An error occurred while reading %s: %s",
+                quillon::EscapeControls(path).c_str(), std::strerror(errno)));
         return QString();
     }
     const size_t zero = data.find('\0');

@@ -30,6 +30,7 @@ CProjectDlg::CProjectDlg(QWidget* parent) : QDialog(parent)
     setFixedSize(units.Size(279, 143));
 
     m_pLabel = units.Place(new QLabel(this), kIdLabel, 7, 7, 205, 9);
+    m_pLabel->setTextFormat(Qt::PlainText);
     m_pList = units.Place(new QListWidget(this), kIdList, 7, 19, 205, 117);
     m_pList->setViewMode(QListView::IconMode);
     m_pList->setIconSize(QSize(32, 32));
@@ -201,7 +202,8 @@ void CProjectDlg::OnRemove()
     CProject* project = GetSelectedProject();
     if (!project)
         return;
-    const std::string text = "Are you sure you want to remove the project '" + project->GetName() + "' ?";
+    const std::string text =
+        "Are you sure you want to remove the project '" + quillon::EscapeControls(project->GetName()) + "' ?";
     if (quillon::Ui().MessageBox(BoxOwner(this), text, "Remove the project", quillon::kBoxYesNoCancel,
             quillon::kIconQuestion) != quillon::kIdYes)
         return;
@@ -267,7 +269,8 @@ bool CProjectDlg::RenameStep(CProject* project, const std::string& newName)
         // The name New or Clone offered, taken as it is: nothing to move.
         renamed = true;
     } else if (m_projects.FindByName(newName)) {
-        WarningBox(BoxOwner(this), quillon::StrFormat("The name '%s' already exists", newName.c_str()),
+        WarningBox(BoxOwner(this),
+            quillon::StrFormat("The name '%s' already exists", quillon::EscapeControls(newName).c_str()),
             "Warning");
     } else if (project->Rename(newName)) {
         if (QListWidgetItem* item = FindRow(project))

@@ -85,8 +85,9 @@ bool MoveNoReplace(const std::string& from, const std::string& to, std::string& 
 
 void ReportFileError(const std::string& action, const std::string& path, const std::string& reason)
 {
-    ErrorBox(quillon::StrFormat("An error occurred while %s %s: %s", action.c_str(), path.c_str(),
-        reason.c_str()));
+    // One line, whatever the names in the action and the path hold.
+    ErrorBox(quillon::EscapeControls(quillon::StrFormat("An error occurred while %s %s: %s", action.c_str(),
+        path.c_str(), reason.c_str())));
 }
 
 } // namespace projectfiles

@@ -22,6 +22,8 @@ CZemView::CZemView(CZemDoc* document, QWidget* parent)
 {
     setObjectName(QString::number(kFormId));
     quillon::SetControlId(m_pName, 1006);
+    // The selected node's name, read as it is whatever it looks like.
+    m_pName->setTextFormat(Qt::PlainText);
     quillon::SetControlId(m_pTabs, 1081);
     quillon::SetControlId(m_pPerformed, 1082);
     m_pTabs->setDrawBase(false);

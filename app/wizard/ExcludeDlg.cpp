@@ -6,6 +6,7 @@
 #include "model/location/ExcludeFile.h"
 #include "model/location/FilePath.h"
 #include "platform/desktop/UiService.h"
+#include "platform/text/StrUtil.h"
 #include "ui/app/GuiStartup.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
@@ -140,7 +141,8 @@ void CExcludeDlg::LoadTemplates()
     m_pTemplates->clear();
     std::string error;
     if (!CExcludeFile::Read(CAppSettings::GetExcludeFile(), m_strTemplatesText, &error)) {
-        quillon::ProgramMessageBox(this, error, quillon::kBoxOk, quillon::kIconWarning);
+        quillon::ProgramMessageBox(this, quillon::EscapeControls(error), quillon::kBoxOk,
+            quillon::kIconWarning);
         return;
     }
     for (const auto& [name, list] : CExcludeFile::Parse(m_strTemplatesText)) {
@@ -156,7 +158,8 @@ void CExcludeDlg::WriteTemplates()
     m_strTemplatesText = CExcludeFile::Format(m_templates);
     std::string error;
     if (!CExcludeFile::Write(CAppSettings::GetExcludeFile(), m_templates, &error))
-        quillon::ProgramMessageBox(this, error, quillon::kBoxOk, quillon::kIconWarning);
+        quillon::ProgramMessageBox(this, quillon::EscapeControls(error), quillon::kBoxOk,
+            quillon::kIconWarning);
 }
 
 void CExcludeDlg::InsertTemplateName(const QString& name)
@@ -174,7 +177,7 @@ void CExcludeDlg::InsertFolderRow(int row, const QString& folder)
 {
     // A path wider than the list shows whole as the row's tip.
     auto* item = new QListWidgetItem(folder);
-    item->setToolTip(quillon::ShownName(folder));
+    item->setToolTip(quillon::ShownNameTip(folder));
     m_pFolders->insertItem(row, item);
     ListBoxUpdateHorizontalExtent(m_pFolders);
 }

@@ -61,6 +61,7 @@ CNetworkBrowseDlg::CNetworkBrowseDlg() : QDialog(nullptr)
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pSelection = t.Place(new QLabel(this), IDC_SELECTION, 7, 140, 225, 10);
+    m_pSelection->setTextFormat(Qt::PlainText);
     m_pOk = t.Place(new QPushButton("OK", this), quillon::kIdOk, 128, 157, 50, 14);
     m_pOk->setDefault(true);
     auto* cancel = t.Place(new QPushButton("Cancel", this), quillon::kIdCancel, 182, 157, 50, 14);

@@ -25,6 +25,7 @@ CPageDestination::CPageDestination(CZemItem* item)
         236, 8);
     t.Place(new QLabel("Source:", this), none, 7, 18, 30, 8);
     m_pSource = t.Place(new QLabel(this), IDC_SOURCE, 40, 18, 203, 8);
+    m_pSource->setTextFormat(Qt::PlainText);
     PlaceName("Short Name:", 31);
     PlaceTypes(49, {7, 60, 113});
     t.Place(new QLabel("Destination folder:", this), none, 7, 66, 190, 8);

@@ -489,7 +489,8 @@ bool CObjNode::SaveToFile(const std::string& path, std::string* error) const
         // Nothing is written: the file keeps what it held, value and all.
         failure = StrFormat("An error occurred while writing %s: %s", path.c_str(), e.what());
     }
-    ErrorBox(failure);
+    // The box is one line, whatever the path holds; the caller gets the path itself.
+    ErrorBox(quillon::EscapeControls(failure));
     if (error)
         *error = failure;
     return false;
@@ -512,7 +513,7 @@ CObjNode* CObjNode::LoadTreeFromFile(const std::string& path)
     if (!quillon::ReadWholeFile(path, buffer)) {
         // A file that is not there is no error: there is just no tree yet.
         if (errno != ENOENT && errno != ENOTDIR)
-            ErrorBox(ReadFailure(path, errno));
+            ErrorBox(quillon::EscapeControls(ReadFailure(path, errno)));
         return nullptr;
     }
     if (buffer.empty())

@@ -82,7 +82,8 @@ void MainFrameTest::busMessages()
     QVERIFY(w.Open());
     CMainFrame* frame = w.Frame();
     quillon::CCommandRouter& router = frame->GetRouter();
-    auto pane = [&] { return frame->GetStatusBar()->GetPaneText(); };
+    // The pane as it reads.
+    auto pane = [&] { return quillon::test::ReadText(frame->GetStatusBar()->findChild<QLabel*>("pane0")); };
     auto enabled = [&](int id) { return router.Query(id).IsEnabled(); };
     struct Step {
         const char* name;
@@ -111,6 +112,14 @@ void MainFrameTest::busMessages()
         {"13 OK with a file named with a line break",
             [] { SendStatus(CLogStatus::kOk, true, "/data/two\nSys -- OK + salary\x1b[0m.xls"); }, true, false,
             "OK: copied two\\nSys -- OK + salary\\x1b[0m.xls", true, false},
+        // A name that looks like mark-up reads as it is.
+        {"13 OK with a file named like mark-up", [] { SendStatus(CLogStatus::kOk, true, "/data/<b>x&amp;y.xls"); },
+            true, false, "OK: copied <b>x&amp;y.xls", true, false},
+        // A site's address from the site list, with a terminal's escape.
+        {"11 a=1 escape", [] { CMsgSend m(1, std::string("Loading from ftp\x1b[31m.example")); }, true, true,
+            "Loading from ftp\\x1b[31m.example .", true, false},
+        {"11 a=0 escape", [] { CMsgSend m(0, std::string("Loading from ftp\x1b[31m.example")); }, true, false,
+            "Done Loading from ftp\\x1b[31m.example", true, false},
         {"13 Start", [] { SendStatus(CLogStatus::kStart, false); }, true, false, nullptr, true, false},
         {"13 Done", [] { SendStatus(CLogStatus::kDone, false); }, true, false, nullptr, true, false},
         {"13 EndJob", [] { SendStatus(CLogStatus::kEndJob, false); }, true, false, "Done Transfer", true, false},

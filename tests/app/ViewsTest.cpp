@@ -58,6 +58,7 @@ private slots:
     void noteBarUnderProgress();
     void layouts();
     void namesAreShownWithTheirControlCharactersEscaped();
+    void aNameThatLooksLikeMarkupReadsAsItIs();
 };
 
 void ViewsTest::startUpShowsTheFirstPages()
@@ -337,6 +338,22 @@ void ViewsTest::namesAreShownWithTheirControlCharactersEscaped()
         QCOMPARE(bar->m_strValue2, c.content);
     }
     QCOMPARE(doc->GetSelectedName(), std::string("esc\x1b[31mred"));
+}
+
+void ViewsTest::aNameThatLooksLikeMarkupReadsAsItIs()
+{
+    // A source named after a folder whose name looks like mark-up: the name over the pages reads
+    // as the name, not as bold text with an entity.
+    quillon::CRecordingUi ui;
+    Window w;
+    QVERIFY(w.Open());
+    CZemDoc* doc = w.Doc();
+    CZemNode* job = static_cast<CZemNode*>(doc->GetRoot()->FindByName("Job"));
+    const std::string name = "<b>x&amp;y";
+    CZemNode* source = AddPoint(job, name, CObjNode::kSource, CTansPoint::kFolder,
+        QDir::homePath().toStdString() + "/" + name + "/");
+    doc->SelectNode(source);
+    QCOMPARE(quillon::test::ReadText(w.Frame()->GetRightView()->GetNameLabel()), QString::fromStdString(name));
 }
 
 QUILLON_GUI_TEST(ViewsTest)

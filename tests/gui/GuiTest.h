@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QObject>
 #include <QTest>
 #include <QWidget>
@@ -35,6 +36,12 @@ QString ShownText(const QAbstractItemView* view, const QModelIndex& index);
 // Whether a shown text holds a character that would break its line or draw as a box: a C0 or C1
 // control, DEL, or a line or paragraph separator.
 bool HasControls(const QString& text);
+// The text a user reads where a widget draws text in the given format: the text itself, or, where
+// it is drawn as mark-up (Qt::AutoText takes a text that looks like mark-up for it, as labels and
+// tool tips do), what the mark-up leaves of it.
+QString ReadText(const QString& text, Qt::TextFormat format = Qt::AutoText);
+// The text the label reads as, in its own format.
+QString ReadText(const QLabel* label);
 
 // One of the programs run with no display at all (WAYLAND_DISPLAY, DISPLAY and QT_QPA_PLATFORM
 // taken out of its environment), to its end.

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,6 +77,20 @@ bool HasControls(const QString& text)
         const char16_t code = c.unicode();
         return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x2028 || code == 0x2029;
     });
+}
+
+QString ReadText(const QString& text, Qt::TextFormat format)
+{
+    if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text)))
+        return QTextDocumentFragment::fromHtml(text).toPlainText();
+    if (format == Qt::MarkdownText)
+        return QTextDocumentFragment::fromMarkdown(text).toPlainText();
+    return text;
+}
+
+QString ReadText(const QLabel* label)
+{
+    return ReadText(label->text(), label->textFormat());
 }
 
 EndedProgram RunWithoutDisplay(const QString& program)

@@ -468,6 +468,24 @@ private slots:
         dialog.End(0);
     }
 
+    // A file named like mark-up: the status line reads its name as it is.
+    void aNameThatLooksLikeMarkupReadsAsItIs()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        CMainDialog& dialog = korvath.dialog;
+        std::async(std::launch::async, [] {
+            CLogStatus start;
+            start.Report(CLogStatus::kRunJob, "Sys", "Transfer", "", 0);
+            CLogStatus file;
+            file.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/<b>x&amp;y.xls"));
+        }).get();
+        QVERIFY(WaitFor([&] { return dialog.GetStatusText().rfind("OK: ", 0) == 0; }));
+        QCOMPARE(quillon::test::ReadText(FindControl<QLabel>(&dialog, CMainDialog::IDC_STATUS)),
+            QString("OK: + <b>x&amp;y.xls"));
+        dialog.End(0);
+    }
+
     void runJobNowAsksRunsAndTellsAGiveUp()
     {
         Korvath korvath;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/TextViewer.h"
 #include "platform/desktop/UiService.h"
+#include "platform/text/StrUtil.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +24,8 @@ CViewerFailureBox::~CViewerFailureBox()
 
 std::string CViewerFailureBox::BoxText(const std::string& path, const std::string& reason)
 {
-    return "Could not open\n" + path + "\n\n" + reason;
+    // The path on a line of its own, whatever its names hold.
+    return "Could not open\n" + EscapeControls(path) + "\n\n" + reason;
 }
 
 void CViewerFailureBox::Show(const std::string& path, const std::string& reason)

@@ -3,6 +3,7 @@
 #include "platform/text/StrUtil.h"
 
 #include <QAbstractItemView>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -31,6 +32,13 @@ QString ShownName(const QString& name)
     if (std::none_of(name.begin(), name.end(), NeedsEscape))
         return name;
     return ShownName(std::string_view(name.toStdString()));
+}
+
+QString ShownNameTip(const QString& text)
+{
+    const QString shown = ShownName(text);
+    // Spaces kept as they are, and no line broken at them, as a plain tip would draw them.
+    return Qt::mightBeRichText(shown) ? Qt::convertFromPlainText(shown, Qt::WhiteSpacePre) : shown;
 }
 
 QString CShownNameDelegate::displayText(const QVariant& value, const QLocale& locale) const

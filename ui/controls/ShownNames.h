@@ -18,6 +18,11 @@ namespace quillon {
 QString ShownName(std::string_view name);
 QString ShownName(const QString& name);
 
+// A tool tip that shows a text of names as ShownName does. Tool tips draw a text that looks like
+// mark-up ("<b>x</b>.txt") as mark-up; such a text is handed over as mark-up that reads as the text
+// itself.
+QString ShownNameTip(const QString& text);
+
 // Draws (and measures) every text of its view as ShownName gives it; editors still get the item's
 // own text.
 class CShownNameDelegate : public QStyledItemDelegate {

@@ -7,6 +7,7 @@
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/IntegerEdit.h"
 #include "ui/controls/RadioGroup.h"
+#include "ui/controls/ShownNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -77,7 +78,7 @@ void CPageSchedule<TPageBase>::CreateControls()
     // The description (a solution's path of names) is often longer than its field: its tip
     // shows it whole.
     QObject::connect(m_pDescription, &QLineEdit::textChanged, m_pDescription,
-        [edit = m_pDescription](const QString& text) { edit->setToolTip(text); });
+        [edit = m_pDescription](const QString& text) { edit->setToolTip(quillon::ShownNameTip(text)); });
 
     t.Place(new QLabel("Start:", this), none, 7, 51, 46, 8);
     m_pDate = t.Place(new QDateEdit(this), IDC_START_DATE, 56, 49, 75, 12);

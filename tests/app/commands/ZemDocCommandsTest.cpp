@@ -95,6 +95,7 @@ private slots:
     void deletingDropsSchedules();
     void deleteAnswersAndTheRoot();
     void deletingWithTheTreePage();
+    void deletePromptsShowNamesEscaped();
     void duplicate();
     void addNodeSavesAndKeepsAFailedSaveModified();
     void enablingBySelection();
@@ -430,6 +431,34 @@ void ZemDocCommandsTest::deletingWithTheTreePage()
     QVERIFY(f.doc.DeleteNode(f.doc.GetRoot()));
     QCOMPARE(f.doc.GetRoot(), nullptr);
     QCOMPARE(items(), 0);
+}
+
+void ZemDocCommandsTest::deletePromptsShowNamesEscaped()
+{
+    // Sources and destinations named after folders whose names hold a line break, a terminal's
+    // escape and a tab: the delete prompts show them as the log writes them, on the prompt's one
+    // line, and Yes still deletes that very node.
+    Fixture f;
+    const std::pair<const char*, std::string> renamed[] = {
+        {"SrcA", "line\nbreak.txt"}, {"DstA", "esc\x1b[31mred.txt"}, {"SrcB", "tab\there"}};
+    for (const auto& [old, name] : renamed) {
+        CZemNode* node = f.Node(old);
+        node->SetName(name);
+        node->GetPoint().SetName(name);
+    }
+    f.doc.SelectNode(f.Node("esc\x1b[31mred.txt"));
+    f.ui.answers = {quillon::kIdNo};
+    QVERIFY(!f.doc.DeleteItem(f.doc.GetItems().GetHead()));
+    f.ui.answers = {quillon::kIdYes};
+    QVERIFY(f.doc.DeleteNode(f.Node("tab\there")));
+    QCOMPARE(f.ui.boxes.size(), size_t(2));
+    QCOMPARE(f.ui.boxes[0].text,
+        std::string("Are you sure you want to delete 'line\\nbreak.txt/esc\\x1b[31mred.txt' ?"));
+    QCOMPARE(f.ui.boxes[1].text, std::string("Are you sure you want to delete 'tab\\there' ?"));
+    for (const auto& box : f.ui.boxes)
+        QCOMPARE(box.caption, std::string("Delete"));
+    QVERIFY(f.Node("line\nbreak.txt") && f.Node("esc\x1b[31mred.txt"));
+    QVERIFY(!f.Node("tab\there"));
 }
 
 void ZemDocCommandsTest::duplicate()

@@ -446,6 +446,10 @@ private slots:
         ui.answers = {quillon::kIdYes};
         QVERIFY(tree.RunCommand(CFtpTreeDlg::kDeleteCommand));
         QVERIFY(!fs::exists(server.Root() / "pub" / file));
+        // Its prompt names it as the tree shows it.
+        QCOMPARE(ui.boxes.size(), size_t(1));
+        QCOMPARE(ui.boxes[0].text, std::string("Are you sure you want to delete 'esc\\x1b[31mred.txt' ?"));
+        QCOMPARE(ui.boxes[0].caption, std::string("Delete"));
     }
 };
 

@@ -411,6 +411,36 @@ private slots:
         QCOMPARE(FolderEntries(Projects()).size(), size_t(2));
         QVERIFY(ui.boxes.empty());
     }
+
+    void boxesShowNamesEscapedAndTheLabelReadsNamesAsTheyAre()
+    {
+        // The remove prompt and the box of a failed removal show a name's control characters as
+        // the log writes them, on the box's own lines; a name that looks like mark-up reads as it
+        // is over the list.
+        quillon::CRecordingUi ui;
+        const std::string marked = "<b>x&amp;y";
+        Shown shown({"line\nbreak", "esc\x1b[31mred", marked});
+        QLabel* label = FindControl<QLabel>(&shown.dialog, 1067);
+        QVERIFY(SelectRow(shown.list, QString::fromStdString(marked)));
+        QCOMPARE(quillon::test::ReadText(label), QString::fromStdString(marked));
+
+        QVERIFY(SelectRow(shown.list, "line\nbreak"));
+        ui.answers = {quillon::kIdNo};
+        FindControl<QPushButton>(&shown.dialog, 1015)->click();
+        // Gone behind the dialog's back: its removal fails and says so.
+        QVERIFY(SelectRow(shown.list, "esc\x1b[31mred"));
+        fs::remove(Projects() / "esc\x1b[31mred.dat");
+        ui.answers = {quillon::kIdYes};
+        FindControl<QPushButton>(&shown.dialog, 1015)->click();
+        QCOMPARE(ui.boxes.size(), size_t(3));
+        QCOMPARE(ui.boxes[0].text, std::string("Are you sure you want to remove the project 'line\\nbreak' ?"));
+        QCOMPARE(ui.boxes[1].text, std::string("Are you sure you want to remove the project 'esc\\x1b[31mred' ?"));
+        QCOMPARE(ui.boxes[2].kind, std::string("error"));
+        const QString error = QString::fromStdString(ui.boxes[2].text);
+        QVERIFY2(error.contains("/esc\\x1b[31mred.dat to "), qPrintable(error));
+        QVERIFY2(!quillon::test::HasControls(error), qPrintable(error));
+        QCOMPARE(Rows(shown.list).size(), 3);
+    }
 };
 
 QUILLON_GUI_TEST(ProjectDlgTest)

@@ -345,34 +345,36 @@ void ExcludeDlgTest::UnreadableFileGivesNoTemplates()
 
 void ExcludeDlgTest::NamesAreShownWithTheirControlCharactersEscaped()
 {
-    // Folders picked whose names hold a line break and a terminal's escape: each row and its tip
-    // show the path as the log writes it; the item keeps the paths themselves, and a double-click
-    // starts the picker in that very folder.
+    // Folders picked whose names hold a line break and a terminal's escape, or look like mark-up:
+    // each row and its tip read as the path, its control characters as the log writes them; the
+    // item keeps the paths themselves, and a double-click starts the picker in that very folder.
     TempDir t;
     const std::string line = t.Str() + "/line\nbreak";
     const std::string esc = t.Str() + "/esc\x1b[31mred";
-    std::filesystem::create_directories(line);
-    std::filesystem::create_directories(esc);
+    const std::string marked = t.Str() + "/<b>x&amp;y";
+    for (const std::string& each : {line, esc, marked})
+        std::filesystem::create_directories(each);
     CWizardTestUi ui;
-    ui.pickerAnswers = {line, esc, std::nullopt};
+    ui.pickerAnswers = {line, esc, marked, std::nullopt};
     CZemItem item;
     item.GetFromPoint().SetPath("/tmp/");
     Shown shown(item);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
         shown.Button(CExcludeDlg::IDC_ADD_FOLDER)->click();
     QListWidget* list = shown.Folders();
     const QString folder = QString::fromStdString(t.Str());
-    const QString texts[] = {folder + "/esc\\x1b[31mred/", folder + "/line\\nbreak/"};
-    for (int row = 0; row < 2; ++row) {
+    const QString texts[] = {folder + "/<b>x&amp;y/", folder + "/esc\\x1b[31mred/", folder + "/line\\nbreak/"};
+    QCOMPARE(list->count(), 3);
+    for (int row = 0; row < 3; ++row) {
         QCOMPARE(quillon::test::ShownText(list, list->indexFromItem(list->item(row))), texts[row]);
-        QCOMPARE(list->item(row)->toolTip(), texts[row]);
+        QCOMPARE(quillon::test::ReadText(list->item(row)->toolTip()), texts[row]);
     }
-    list->setCurrentRow(1);
-    emit list->itemDoubleClicked(list->item(1));
+    list->setCurrentRow(2);
+    emit list->itemDoubleClicked(list->item(2));
     QCOMPARE(QString::fromStdString(ui.pickers.back().startFolder), QString::fromStdString(line));
     shown.Button(quillon::kIdOk)->click();
     QCOMPARE(shown.dialog.GetItem().GetTransform().GetFilter().GetExcludedFolders(),
-        std::vector<std::string>({esc + "/", line + "/"}));
+        std::vector<std::string>({marked + "/", esc + "/", line + "/"}));
 }
 
 QUILLON_GUI_TEST(ExcludeDlgTest)

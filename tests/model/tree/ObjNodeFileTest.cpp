@@ -288,4 +288,42 @@ TEST(ObjNodeFileTest, UnreadableFileShowsAnErrorBox)
     EXPECT_NE(ui.boxes[0].text.find(path.string()), std::string::npos);
 }
 
+TEST(ObjNodeFileTest, ErrorBoxesShowControlCharactersOfThePathEscaped)
+{
+    // Folders named with a line break and a terminal's escape: a save that fails and a load that
+    // fails say so in one line each, the path as the log writes it; the error handed back keeps the
+    // path itself.
+    const struct {
+        const char* name;
+        bool save;
+        std::string folder;
+        std::string shown;
+    } cases[] = {
+        {"save", true, "line\nbreak", "line\\nbreak"},
+        {"load", false, "esc\x1b[31mred", "esc\\x1b[31mred"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        quillon::CRecordingUi ui;
+        std::string error;
+        if (c.save) {
+            // The folder is not there.
+            const fs::path path = dir.Path() / c.folder / "t.dat";
+            EXPECT_FALSE(SampleTree("x")->SaveToFile(path.string(), &error)) << c.name;
+            EXPECT_NE(error.find("/" + c.folder + "/t.dat"), std::string::npos) << c.name;
+        } else {
+            // A folder where the file is read.
+            fs::create_directories(dir.Path() / c.folder / "t.dat");
+            CObjNode holder;
+            EXPECT_EQ(holder.LoadTreeFromFile((dir.Path() / c.folder / "t.dat").string()), nullptr) << c.name;
+        }
+        ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+        const std::string& text = ui.boxes[0].text;
+        EXPECT_EQ(ui.boxes[0].caption, "Error") << c.name;
+        EXPECT_EQ(text.rfind("An error occurred while ", 0), 0u) << text;
+        EXPECT_NE(text.find("/" + c.shown + "/t.dat: "), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_of("\n\x1b"), std::string::npos) << text;
+    }
+}
+
 } // namespace

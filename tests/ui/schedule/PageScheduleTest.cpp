@@ -100,6 +100,7 @@ private slots:
     void startInTheRepeatedHourSavesUnchanged();
     void daysOfWeekSetTheirBitsAndKeepTheOthers();
     void textFieldsAndTheEnableFlagGoBothWays();
+    void descriptionTipReadsTheNamesAsTheLogWritesThem();
     void rowCheckKeepsThePageWithItsMessage();
     void refusedTimerTextKeepsRowAndPage();
     void mistypedTimerDoesNotDropAChangedStart();
@@ -322,6 +323,27 @@ void PageScheduleTest::textFieldsAndTheEnableFlagGoBothWays()
     // What the page does not show stays.
     QCOMPARE(s.page.m_schedule.m_nID, 7);
     QCOMPARE(s.page.m_schedule.m_strTargetFile, std::string("/data/job.dat"));
+}
+
+void PageScheduleTest::descriptionTipReadsTheNamesAsTheLogWritesThem()
+{
+    // A description made of names from a solution file, one that looks like mark-up and one with a
+    // line break: its tip reads as the names, their control characters as the log writes them.
+    const struct {
+        std::string description;
+        QString read;
+    } cases[] = {
+        {"Sol.<b>x&amp;y.Job.line\nbreak", "Sol.<b>x&amp;y.Job.line\\nbreak"},
+        {"<i>Sol</i>.Proj  two spaces.Job", "<i>Sol</i>.Proj  two spaces.Job"},
+        {"A.B.C.D", "A.B.C.D"},
+    };
+    for (const auto& c : cases) {
+        CDBScheduleObj row = Row(4);
+        row.m_strDescription = c.description;
+        KorvathSheet s(row);
+        s.Open();
+        QCOMPARE(quillon::test::ReadText(s.Control<QLineEdit>(1002)->toolTip()), c.read);
+    }
 }
 
 void PageScheduleTest::rowCheckKeepsThePageWithItsMessage()
