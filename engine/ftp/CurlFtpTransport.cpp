@@ -415,6 +415,13 @@ bool CCurlFtpTransport::CreateDirectory(const std::string& folder)
     return RunCommand("MKD " + ResolveFtpPath(m_currentFolder, folder), '2');
 }
 
+bool CCurlFtpTransport::RemoveDirectory(const std::string& folder)
+{
+    if (!RequireIdle() || !CheckName(folder))
+        return false;
+    return RunCommand("RMD " + ResolveFtpPath(m_currentFolder, folder), '2');
+}
+
 bool CCurlFtpTransport::RemoveFile(const std::string& path)
 {
     if (!RequireIdle() || !CheckName(path))

@@ -52,6 +52,7 @@ public:
     bool GetCurrentDirectory(std::string& folder) override;
     bool SetCurrentDirectory(const std::string& folder) override;
     bool CreateDirectory(const std::string& folder) override;
+    bool RemoveDirectory(const std::string& folder) override;
     bool RemoveFile(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool ConfirmsFile(const std::string& path) override;

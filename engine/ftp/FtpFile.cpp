@@ -106,6 +106,36 @@ void CFtpFile::CSide::AddName(const std::string& folder, const std::string& name
         found->second.Add(name);
 }
 
+void CFtpFile::CSide::SetFolderAtHand(const std::string& folder)
+{
+    if (folder == m_folderAtHand)
+        return;
+    m_folderAtHand = folder;
+    m_madeFolders.clear();
+}
+
+void CFtpFile::CSide::AddMadeFolder(const std::string& folder)
+{
+    m_madeFolders.push_back(folder);
+}
+
+void CFtpFile::CSide::RemoveEmptyFoldersMade(CFtpTransport* connection)
+{
+    std::vector<std::string> made;
+    made.swap(m_madeFolders);
+    if (!connection)
+        return;
+    TakeConnection(nullptr);
+    // Each one holds the next: one that stays, because it holds something or the connection is
+    // gone, is in every one around it.
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        if (!connection->RemoveDirectory(*folder))
+            return;
+        m_folders.erase(*folder);
+        m_names.erase(*folder);
+    }
+}
+
 void CFtpFile::CSide::TakeConnection(CFtpFile* file)
 {
     // The transport moves one file at a time and sends no command while it does: a file left
@@ -126,6 +156,8 @@ void CFtpFile::CSide::Forget()
     m_renames = Renames::Unknown;
     m_folders.clear();
     m_names.clear();
+    m_folderAtHand.clear();
+    m_madeFolders.clear();
     m_pHolder = nullptr;
 }
 
@@ -257,6 +289,7 @@ bool CFtpFile::CheckDestination()
     const std::string folder = GetRemoteFolder();
     try {
         m_pSide->TakeConnection(this);
+        m_pSide->SetFolderAtHand(folder);
         if (m_pSide->KnowsFolder(folder) || EnterFolder(folder, true))
             return true;
         // Level by level from the top: each one is entered where it exists, created otherwise.
@@ -278,6 +311,7 @@ bool CFtpFile::CheckDestination()
                 ReportErrorWithPaths("Unable connect to destination: " + level, kErrConnect, "", level);
                 return false;
             }
+            m_pSide->AddMadeFolder(level);
             const std::set<std::string> none;
             m_pSide->AddFolder(level, &none);
         }

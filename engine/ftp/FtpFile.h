@@ -27,12 +27,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class CFtpFile : public CDataFile {
 public:
     // What the files of one side of an FTP source share about its connection during one
     // operation: the folders known to exist (entered or created), the names each folder held when
-    // it was first entered, and the one file whose transfer holds the connection.
+    // it was first entered, the folders it made for the folder files were last put into, and the
+    // one file whose transfer holds the connection.
     class CSide {
     public:
         bool KnowsFolder(const std::string& folder) const { return m_folders.count(folder) != 0; }
@@ -43,6 +45,17 @@ public:
         // FALSE only when the folder's names are known and none of them folds as the name does.
         bool MayHoldName(const std::string& folder, const std::string& name) const;
         void AddName(const std::string& folder, const std::string& name);
+        // The folder a file is about to be put into: the folders made for another one are no
+        // longer this side's to remove.
+        void SetFolderAtHand(const std::string& folder);
+        // A folder the side made (the server took its MKD) for the folder at hand, after those
+        // made before it.
+        void AddMadeFolder(const std::string& folder);
+        // Removes the folders made for the folder at hand, innermost first, with RMD, which
+        // servers refuse on a folder that holds anything: a stop before a file lands there leaves
+        // them empty. The first one that stays keeps those around it. They are forgotten; nothing
+        // of it is an error.
+        void RemoveEmptyFoldersMade(quillon::CFtpTransport* connection);
         // Closes the file that holds the connection, unless it is this one.
         void TakeConnection(CFtpFile* file);
         void LetGo(const CFtpFile* file);
@@ -63,7 +76,9 @@ public:
         Renames m_renames = Renames::Unknown;
         std::set<std::string> m_folders;
         std::map<std::string, Names> m_names;
-        CFtpFile* m_pHolder = nullptr; // not owned
+        std::string m_folderAtHand;
+        std::vector<std::string> m_madeFolders; // outermost first
+        CFtpFile* m_pHolder = nullptr;          // not owned
     };
 
     // A listed file (the node's path), or a target path; the connection and the side are the

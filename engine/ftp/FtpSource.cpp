@@ -4,6 +4,7 @@
 #include "engine/ftp/FtpPaths.h"
 #include "engine/run/TargetPaths.h"
 #include "engine/run/RunEngine.h"
+#include "engine/run/RunState.h"
 #include "engine/run/TransferErrors.h"
 #include "engine/run/TransferReporting.h"
 #include "model/log/LogDepth.h"
@@ -12,6 +13,7 @@
 #include "platform/text/StrUtil.h"
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -131,7 +133,17 @@ bool CFtpSource::OpenDestination()
 
 void CFtpSource::Close()
 {
+    // The file whose upload a stop cut off goes first, with its part on the server.
     CSource::Close();
+    // A stop may come before the first file of a folder the run made lands there: the run leaves
+    // no empty folder of its own behind on the server.
+    if (RunState::StopRequested.load()) {
+        try {
+            m_toSide.RemoveEmptyFoldersMade(m_toClient.GetConnection());
+        } catch (const std::exception&) {
+            // Only memory can run out here: the folders stay, as a server that refuses leaves them.
+        }
+    }
     m_fromSide.Forget();
     m_toSide.Forget();
     m_fromClient.Logoff();

@@ -28,6 +28,8 @@ public:
     bool Enumerate() override;
     // Connects the to client; nothing is listed.
     bool OpenDestination() override;
+    // Lets go of the files, then logs both clients off. A stopped run first removes from the
+    // to-site the folders it made for the files it put last while they are still empty.
     void Close() override;
     // Also skips, counted, a file whose extension the operation's filter excludes.
     bool ShouldSkip(CDataFile* file) override;

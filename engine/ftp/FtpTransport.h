@@ -50,6 +50,8 @@ public:
     // Enters the folder on the server; it becomes the current folder when the server agrees.
     virtual bool SetCurrentDirectory(const std::string& folder) = 0;
     virtual bool CreateDirectory(const std::string& folder) = 0;
+    // Removes the folder (RMD); servers refuse one that holds anything.
+    virtual bool RemoveDirectory(const std::string& folder) = 0;
     virtual bool RemoveFile(const std::string& path) = 0;
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
     // Asks the server for the file's modification time (MDTM): TRUE only when it names one, so

@@ -39,6 +39,7 @@ public:
     bool GetCurrentDirectory(std::string& folder) override { return m_inner.GetCurrentDirectory(folder); }
     bool SetCurrentDirectory(const std::string& folder) override { return m_inner.SetCurrentDirectory(folder); }
     bool CreateDirectory(const std::string& folder) override { return m_inner.CreateDirectory(folder); }
+    bool RemoveDirectory(const std::string& folder) override { return m_inner.RemoveDirectory(folder); }
     bool RemoveFile(const std::string& path) override { return m_inner.RemoveFile(path); }
     bool RenameFile(const std::string& from, const std::string& to) override { return m_inner.RenameFile(from, to); }
     bool ConfirmsFile(const std::string& path) override { return m_inner.ConfirmsFile(path); }

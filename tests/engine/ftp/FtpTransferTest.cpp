@@ -655,7 +655,8 @@ TEST_P(FtpTransferOnServersTest, AFolderTheServerMayNotMakeFilesInKeepsItsOldFil
 
 // A server that refuses every hidden name, as some refuse hidden files: a new file goes straight to
 // its name, which the log says once; a file it holds is never written over but is that file's
-// error, its old version whole; and a new file cut off by a Stop leaves nothing under its name.
+// error, its old version whole; and a new file cut off by a Stop leaves nothing under its name, nor
+// the folder the run made for it.
 TEST_F(FtpTransferTest, WhereEveryTemporaryNameIsRefusedOnlyANewFileGoesStraightToItsName)
 {
     FtpServerOptions options;
@@ -685,7 +686,8 @@ TEST_F(FtpTransferTest, WhereEveryTemporaryNameIsRefusedOnlyANewFileGoesStraight
     Run({Operation(Point(CTansPoint::kFolder, Local("big/")), Site(server, "/in/"))});
     EXPECT_TRUE(RunState::StopRequested.load());
     EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
-    EXPECT_EQ(Tree(server.Root() / "in" / "big"), Lines{});
+    // Nor the folder the run made for it.
+    EXPECT_EQ(Tree(server.Root() / "in"), (Lines{"up", "up/fresh.txt", "up/kept.txt", "up/sub", "up/sub/deeper.txt"}));
 }
 
 // StoppingTransport that, before the first file it opens for writing, puts a file on the server's
@@ -705,6 +707,67 @@ public:
 private:
     std::optional<fs::path>* m_pLate;
 };
+
+// A Stop during the upload of the first file of a folder the run made on the server: the folders
+// the run made for it, left empty, go again, innermost first, up to the remote folder itself when
+// the run made that too. A folder that was there before stays, empty or not, and so does a new
+// folder that already got a whole file, with that file, or one where another client put a file
+// meanwhile, with the folders around it. Nothing of the cut-off file stays.
+TEST_P(FtpTransferOnServersTest, AStopBeforeAnyFileLandsLeavesNoEmptyFolderTheRunMade)
+{
+    FtpServerFixture& server = StartKindOfServer();
+    struct Case {
+        const char* what;
+        const char* remote;             // the remote folder, below the server's top folder
+        std::vector<std::string> whole; // below data/: small files that land before the stop
+        const char* cut;                // below data/: the file whose upload the stop cuts off
+        const char* meanwhile;          // below in/: a file another client puts there during the upload
+        Lines tree;                     // below in/ afterwards
+    };
+    const Lines before = {"data", "data/old", "data/old/empty before", "data/old/x.txt"};
+    const auto with = [&before](const Lines& more) {
+        Lines tree = before;
+        tree.insert(tree.end(), more.begin(), more.end());
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    };
+    const Case cases[] = {
+        {"new folders", "/in/", {}, "new/sub/cut.bin", nullptr, before},
+        {"a new remote folder", "/in/fresh/", {}, "new/cut.bin", nullptr, before},
+        {"an empty folder there before", "/in/", {}, "old/empty before/cut.bin", nullptr, before},
+        {"a new folder with a whole file", "/in/", {"new/a.txt"}, "new/sub/cut.bin", nullptr,
+            with({"data/new", "data/new/a.txt"})},
+        {"another client's file meanwhile", "/in/", {}, "new/sub/cut.bin", "data/new/sub/other.txt",
+            with({"data/new", "data/new/sub", "data/new/sub/other.txt"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove_all(server.Root() / "in", ignored);
+        fs::remove_all(LocalPath("data"), ignored);
+        WriteTextFile(server.Root() / "in" / "data" / "old" / "x.txt", "x");
+        fs::create_directories(server.Root() / "in" / "data" / "old" / "empty before");
+        for (const std::string& name : c.whole)
+            WriteTextFile(LocalPath("data") / name, "whole " + name);
+        WriteTextFile(LocalPath("data") / c.cut, Bytes(4 << 20, 3));
+        std::optional<fs::path> meanwhile;
+        if (c.meanwhile)
+            meanwhile = server.Root() / "in" / c.meanwhile;
+        RunState::ResetForRun();
+        quillon::SetFtpTransportFactoryForTesting(
+            [&meanwhile] { return std::make_unique<LateFileTransport>(1 << 20, &meanwhile); });
+        Run({Operation(Point(CTansPoint::kFolder, Local("data/")), Site(server, server.OnServer(c.remote)))});
+        InstallFastTransports();
+
+        EXPECT_TRUE(RunState::StopRequested.load()) << "the upload never got 1 MiB far";
+        EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
+        EXPECT_EQ(RunState::ProcessedCount, int(c.whole.size()));
+        EXPECT_EQ(Tree(server.Root() / "in"), c.tree);
+        for (const std::string& name : c.whole)
+            EXPECT_EQ(ReadTextFile(server.Root() / "in" / "data" / name), "whole " + name);
+        EXPECT_FALSE(meanwhile.has_value()) << "no upload began";
+    }
+}
 
 // Every temporary name refused, and a file of the upload's name on the server that the folder's
 // listing does not show as it is spelt: held in other case where the server's storage ignores case

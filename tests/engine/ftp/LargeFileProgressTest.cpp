@@ -96,15 +96,16 @@ TEST_F(LargeFileProgressTest, TheFileBarFillsWithTheBytesOfOneLargeFile)
         EXPECT_GE(bar.values.back(), range / 16);
         EXPECT_EQ(RunState::LastErrorCode, kErrAbortedByUser);
     }
-    // Nothing of the cut-off files stays.
-    for (const fs::path& folder : {server.Root() / "in", LocalPath("down"), m_dir.Path()}) {
+    // Nothing of the cut-off files stays, nor the folders the runs made for them: in/ and in/up/ on
+    // the server, down/pub/ here.
+    for (const fs::path& folder : {server.Root(), m_dir.Path()}) {
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (entry.is_regular_file() && entry.path().filename() != "large.bin")
                 ADD_FAILURE() << entry.path();
         }
     }
-    EXPECT_FALSE(fs::exists(server.Root() / "in" / "up" / "large.bin"));
-    EXPECT_FALSE(fs::exists(LocalPath("down/pub/large.bin")));
+    EXPECT_FALSE(fs::exists(server.Root() / "in"));
+    EXPECT_FALSE(fs::exists(LocalPath("down/pub")));
 }
 
 } // namespace
