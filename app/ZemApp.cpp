@@ -43,7 +43,9 @@ namespace {
 // How often the end without asking looks again whether the window can close.
 constexpr int kEndingStepMs = 50;
 
-// The write end of the signal pipe; the handler does nothing but write the signal's number to it.
+// The signal pipe's two ends (-1 without one), made when the signals are taken over.
+int g_signalEnds[2] = {-1, -1};
+// Its write end; the handler does nothing but write the signal's number to it.
 volatile sig_atomic_t g_signalWriteEnd = -1;
 
 extern "C" void OnTerminateSignal(int signal)
@@ -150,13 +152,14 @@ CZemApp::~CZemApp()
 {
     if (!m_bExited && m_pTemplate)
         ExitInstance();
-    if (m_signalEnds[1] >= 0) {
+    if (m_pSignalNotifier) {
         quillon::ReleaseEndSignals();
         g_signalWriteEnd = -1;
         // The notifier goes before the descriptor it watches.
         delete m_pSignalNotifier;
-        ::close(m_signalEnds[0]);
-        ::close(m_signalEnds[1]);
+        ::close(g_signalEnds[0]);
+        ::close(g_signalEnds[1]);
+        g_signalEnds[0] = g_signalEnds[1] = -1;
     }
     if (m_pEndingUi && &quillon::Ui() == m_pEndingUi.get())
         quillon::SetUiService(m_pUiBefore);
@@ -325,17 +328,28 @@ int CZemApp::ExitInstance()
     return 0;
 }
 
-void CZemApp::InstallSignalHandlers()
+void CZemApp::CatchEndSignals()
 {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_signalEnds) != 0) {
-        m_signalEnds[0] = m_signalEnds[1] = -1;
+    if (g_signalEnds[1] >= 0)
+        return;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalEnds) != 0) {
+        g_signalEnds[0] = g_signalEnds[1] = -1;
         return;
     }
-    fcntl(m_signalEnds[0], F_SETFL, O_NONBLOCK);
-    fcntl(m_signalEnds[1], F_SETFL, O_NONBLOCK);
-    g_signalWriteEnd = m_signalEnds[1];
-    m_pSignalNotifier = new QSocketNotifier(m_signalEnds[0], QSocketNotifier::Read, this);
-    connect(m_pSignalNotifier, &QSocketNotifier::activated, this, [this, readEnd = m_signalEnds[0]] {
+    fcntl(g_signalEnds[0], F_SETFL, O_NONBLOCK);
+    fcntl(g_signalEnds[1], F_SETFL, O_NONBLOCK);
+    g_signalWriteEnd = g_signalEnds[1];
+    quillon::CatchEndSignals(OnTerminateSignal);
+}
+
+void CZemApp::InstallSignalHandlers()
+{
+    CatchEndSignals();
+    if (g_signalEnds[0] < 0 || m_pSignalNotifier)
+        return;
+    // A signal that came before is waiting in the pipe: the notifier reports it at once.
+    m_pSignalNotifier = new QSocketNotifier(g_signalEnds[0], QSocketNotifier::Read, this);
+    connect(m_pSignalNotifier, &QSocketNotifier::activated, this, [this, readEnd = g_signalEnds[0]] {
         char bytes[16];
         int signal = 0;
         for (ssize_t got; (got = read(readEnd, bytes, sizeof bytes)) > 0;)
@@ -343,7 +357,6 @@ void CZemApp::InstallSignalHandlers()
         if (signal != 0)
             EndWithoutAsking(SignalName(signal));
     });
-    quillon::CatchEndSignals(OnTerminateSignal);
 }
 
 void CZemApp::EndWithoutAsking(const std::string& reason)

@@ -50,8 +50,13 @@ public:
     CZemDoc* GetDocument() const;
     CMainFrame* GetMainFrame() const;
 
+    // Takes SIGTERM, SIGINT and SIGHUP over, all three at once (main does so before anything
+    // else, while the process has no other thread that could take one by its default action).
+    // One that comes before InstallSignalHandlers waits for it.
+    static void CatchEndSignals();
     // SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed; unless started with
-    // nohup) end the program without asking anyone (EndWithoutAsking).
+    // nohup) end the program without asking anyone (EndWithoutAsking); takes them over first
+    // where main has not.
     void InstallSignalHandlers();
     // Ends the program with no one there to answer: from now on no box is shown (each is written
     // to the log and answered Cancel, else No, else OK), the dialogs and menus open now are
@@ -79,8 +84,7 @@ private:
     std::string m_strEndReason;
     std::unique_ptr<quillon::IUiService> m_pEndingUi;
     quillon::IUiService* m_pUiBefore = nullptr;
-    // The signal pipe's two ends (-1 without one) and the notifier on its read end.
-    int m_signalEnds[2] = {-1, -1};
+    // The notifier on the signal pipe's read end.
     QSocketNotifier* m_pSignalNotifier = nullptr;
 };
 

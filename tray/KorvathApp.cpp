@@ -70,6 +70,10 @@ int CKorvathApp::Run(QApplication& app)
 
     const CCheckInstance guard(kInstanceName);
     if (guard.AlreadyExists()) {
+        // The session's end takes the box and the process away as it would any program's; an end
+        // signal that came already ends this start before the box.
+        if (ReleaseEndSignals())
+            return 0;
         // Also for a start from a terminal or a session's autostart, whose output is kept.
         std::fprintf(stderr, "korvath: %s\n", kAlreadyRunning);
         ShowRefusal(ui);
@@ -131,10 +135,27 @@ void CKorvathApp::ShowRefusal(quillon::CQtUiService& ui)
     box->exec();
 }
 
-void CKorvathApp::WatchSignals()
+void CKorvathApp::CatchEndSignals()
 {
     if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    // Again where it was done already: a refused start in the same process gave them back.
+    quillon::CatchEndSignals(OnSignal);
+}
+
+bool CKorvathApp::ReleaseEndSignals()
+{
+    quillon::ReleaseEndSignals();
+    char byte = 0;
+    return g_signalPipe[0] >= 0 && read(g_signalPipe[0], &byte, 1) == 1;
+}
+
+void CKorvathApp::WatchSignals()
+{
+    CatchEndSignals();
+    if (g_signalPipe[0] < 0)
+        return;
+    // A signal that came before is waiting in the pipe: the notifier reports it at once.
     m_pSignals = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     connect(m_pSignals.get(), &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -142,7 +163,6 @@ void CKorvathApp::WatchSignals()
         }
         OnAppExit();
     });
-    quillon::CatchEndSignals(OnSignal);
 }
 
 void CKorvathApp::OnAppOpen()

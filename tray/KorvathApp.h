@@ -34,6 +34,11 @@ public:
     CKorvathApp();
     ~CKorvathApp() override;
 
+    // Takes SIGTERM, SIGINT and SIGHUP over, all three at once (main does so before anything
+    // else, while the process has no other thread that could take one by its default action).
+    // One that comes before Run watches them waits for it.
+    static void CatchEndSignals();
+
     // Everything from the set-up step to the end of the dialog; the process's exit status.
     int Run(QApplication& app);
 
@@ -50,7 +55,11 @@ public:
     quillon::CCommandRouter* GetRouter() const { return m_pRouter.get(); }
 
 private:
+    // Takes the end signals over where main has not, and ends on each from the event loop.
     void WatchSignals();
+    // Gives the end signals their default action back (a refused start has nothing to end in
+    // order); TRUE when one came already.
+    static bool ReleaseEndSignals();
     // "The Tray Service is already running", in front of every other window.
     static void ShowRefusal(quillon::CQtUiService& ui);
 

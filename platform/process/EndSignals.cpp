@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <iterator>
+#include <pthread.h>
 
 namespace quillon {
 
@@ -16,6 +17,16 @@ bool g_caught[std::size(kEndSignals)] = {};
 
 void CatchEndSignals(void (*handler)(int))
 {
+    // Taken over one by one, the first would already show as caught while the others still had
+    // their default action: one of those sent then (by whoever saw the first caught) would end
+    // the process. Held back meanwhile, it comes once all three are in place.
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (const int signal : kEndSignals)
+        sigaddset(&ends, signal);
+    sigset_t callers;
+    const bool held = pthread_sigmask(SIG_BLOCK, &ends, &callers) == 0;
+
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
@@ -27,6 +38,8 @@ void CatchEndSignals(void (*handler)(int))
             continue;
         g_caught[i] = sigaction(kEndSignals[i], &action, nullptr) == 0 || g_caught[i];
     }
+    if (held)
+        pthread_sigmask(SIG_SETMASK, &callers, nullptr);
 }
 
 void ReleaseEndSignals()

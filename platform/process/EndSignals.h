@@ -6,9 +6,12 @@
 
 namespace quillon {
 
-// Installs the handler (restarting the calls it interrupts) for each of them. A SIGHUP that is
-// ignored when this is called (the program was started with nohup) stays ignored: the user asked
-// for the program to outlive its terminal.
+// Installs the handler (restarting the calls it interrupts) for each of them, all at once: one
+// that comes meanwhile waits until every handler is in place. That holds for the whole process
+// only while no other thread lets them through, so a program calls this before it starts a thread
+// (Qt's application object starts the display's). A SIGHUP that is ignored when this is called
+// (the program was started with nohup) stays ignored: the user asked for the program to outlive
+// its terminal.
 void CatchEndSignals(void (*handler)(int));
 // Gives the signals it caught their default action back.
 void ReleaseEndSignals();

@@ -117,18 +117,25 @@ void KorvathBesideParvelleTest::korvathIsRefusedWhileARunGoesOn()
     QProcess korvath;
     bool refused = false;
     bool started = false;
+    bool endedAtSigterm = false;
     listener.onFirstFile = [&] {
         StartKorvath(korvath);
         started = korvath.waitForStarted(20000);
         refused = started && KorvathRefused(korvath);
-        // The refusal's box stays up until someone answers it; nobody will.
-        korvath.kill();
-        korvath.waitForFinished(20000);
+        // The refusal's box stays up until someone answers it; nobody will. The session's end
+        // (SIGTERM) ends it all the same.
+        ::kill(static_cast<pid_t>(korvath.processId()), SIGTERM);
+        endedAtSigterm = korvath.waitForFinished(60000);
+        if (!endedAtSigterm) {
+            korvath.kill();
+            korvath.waitForFinished(20000);
+        }
     };
     f.ui.answers = {quillon::kIdYes};
     f.doc.RunItems();
     QVERIFY(started);
     QVERIFY(refused);
+    QVERIFY(endedAtSigterm);
     QVERIFY(RemoteEndOfKorvath().empty());
     // The run went on to its end.
     QCOMPARE(ReadTextFile(f.data + "DstB/SrcB/b.txt"), std::string("bravo\n"));

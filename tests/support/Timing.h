@@ -1,25 +1,11 @@
 #pragma once
-// Speed is only ever compared within one run: the median of several rounds of the same work, per
-// operation, so that two sizes of a problem can be set against each other on a noisy machine.
+// Speed is only ever compared within one run: the same work on two sizes of a problem, each timed
+// in the processor time of the thread that does it and taken from the quickest of several rounds,
+// so that a busy machine neither counts the time the thread waited for a processor nor makes one
+// size look dearer by disturbing only its rounds.
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <vector>
-
-template <class F>
-double MedianSecondsPerOp(int rounds, int ops, F&& body)
-{
-    std::vector<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        times.push_back(spent.count() / ops);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // The processor time this thread has used so far, in seconds: other work on a shared machine
 // disturbs it far less than the wall clock.
@@ -44,4 +30,11 @@ double QuickestThreadSeconds(int rounds, Prepare&& prepare, Body&& body)
         best = r == 0 ? spent : std::min(best, spent);
     }
     return best;
+}
+
+// QuickestThreadSeconds per operation, for a body that does ops operations each round.
+template <class F>
+double QuickestThreadSecondsPerOp(int rounds, int ops, F&& body)
+{
+    return QuickestThreadSeconds(rounds, [] {}, body) / ops;
 }

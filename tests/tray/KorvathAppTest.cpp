@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -58,7 +59,7 @@ std::future<bool> SendExit(const std::string& path)
 }
 
 // On the executer's thread: every copied file takes a little longer, so that the program's end
-// comes in the middle of the run however fast the machine copies.
+// comes in the middle of the run however fast the machine copies; counts the files copied.
 struct SlowCopies : CListener {
     SlowCopies() { CMsgBox::Instance().RegisterListener("SlowCopies", this); }
     ~SlowCopies() override { CMsgBox::Instance().Remove(this); }
@@ -67,9 +68,12 @@ struct SlowCopies : CListener {
         const auto* status = msg->GetId() == MSG_STATUS
                                  ? dynamic_cast<const CLogStatus*>(msg->GetPayload())
                                  : nullptr;
-        if (status && status->GetStatusCode() == CLogStatus::kOk)
+        if (status && status->GetStatusCode() == CLogStatus::kOk) {
+            ++copied;
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
     }
+    std::atomic<int> copied {0};
 };
 
 } // namespace
@@ -186,7 +190,10 @@ private slots:
         for (const auto& c : cases) {
             KorvathWorld world;
             QVERIFY(world.IsReady());
-            world.AddManyFiles(300, 4000);
+            // Enough files that the run, slowed as it is, lasts long after its first file however
+            // late the loaded machine lets the dialog hear of it.
+            constexpr int kMany = 3000;
+            world.AddManyFiles(kMany, 4000);
             const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
                 quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
             CKorvathApp korvath;
@@ -199,10 +206,12 @@ private slots:
                     const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
                     dialog->GetExecuter()->RequestRun(&once);
                 }
-                // Once the job is copying. Its start waits for the database's writes, which take
-                // long while other programs fill the disk, so the wait is generous.
-                WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 90000);
-                copying = dialog->IsWorking();
+                // Once the job is copying and the dialog knows it works. The first copied file is
+                // counted where it is reported, so it cannot slip by between two looks at the
+                // dialog. The job's start waits for the database's writes, which take long while
+                // other programs fill the disk: the bound only catches a job that never starts.
+                WaitFor([&] { return slow.copied > 0 && dialog->IsWorking(); }, 600000);
+                copying = slow.copied > 0 && dialog->IsWorking();
                 switch (c.how) {
                 case kSigterm:
                     raise(SIGTERM);
@@ -221,7 +230,8 @@ private slots:
                     break;
                 case kStopThenExit:
                     quillon::FindControl<QPushButton>(dialog, CMainDialog::IDC_STOP)->click();
-                    WaitFor([&] { return world.Scalar("SELECT Status FROM LaunchOrder") != "2"; }, 30000);
+                    // The Stop has ended the run before Exit comes (the bound only catches a hang).
+                    WaitFor([&] { return world.Scalar("SELECT Status FROM LaunchOrder") != "2"; }, 600000);
                     korvath.GetRouter()->Route(quillon::ID_APP_EXIT);
                     break;
                 }
@@ -232,7 +242,7 @@ private slots:
             int copied = 0;
             const std::string faults = world.CutRunFaults(once.m_nID, copied);
             QVERIFY2(faults.empty(), faults.c_str());
-            QVERIFY2(copied > 0 && copied < 302,
+            QVERIFY2(copied > 0 && copied < kMany + 2,
                 qPrintable(QString("%1: %2 files copied").arg(c.name).arg(copied)));
             const std::string launch = world.Scalar(
                 "SELECT Status || ' ' || StatusDescription || ' ' || Note FROM LaunchOrder");

@@ -311,21 +311,30 @@ TEST_F(SQLiteLayerTest, CopyFromKeepsEachRowsClass)
 
 TEST_F(SQLiteLayerTest, InsertWaitsForTheOtherProgramsWriteLock)
 {
-    RawConnection other(m_path);
-    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), "");
-    ASSERT_EQ(other.Exec("INSERT INTO Schedule (Name) VALUES ('other')"), "");
+    // The other program's connection is one of ours, with the wait every program has: its COMMIT
+    // must wait out the moment in which our waiting insert looks at the file (it holds a read
+    // lock then). A connection without that wait fails its COMMIT at once, keeps its pending lock
+    // and so locks our insert out until the insert gives up.
+    CSQLiteDatabase other(m_path);
+    ASSERT_TRUE(other.IsOpen()) << other.GetErrorText();
+    CSQLiteQuery otherQuery(&other);
+    ASSERT_TRUE(otherQuery.Execute("BEGIN IMMEDIATE")) << otherQuery.GetErrorText();
+    ASSERT_TRUE(otherQuery.Execute("INSERT INTO Schedule (Name) VALUES ('other')"))
+        << otherQuery.GetErrorText();
     // The other program lets go a while after our insert has begun. How long the wait lasts on a
     // busy machine does not matter: the insert must succeed, and it can only end after the
-    // release (without the wait it would fail at once with "database is locked").
+    // release (without the wait it would fail at once with "database is locked"). The hold is
+    // short beside the insert's wait, so a stalled thread cannot use that wait up.
     std::atomic<bool> inserting {false};
     std::chrono::steady_clock::time_point released;
     std::string commitError;
     std::thread holder([&] {
         while (!inserting)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         released = std::chrono::steady_clock::now();
-        commitError = other.Exec("COMMIT");
+        if (!otherQuery.Execute("COMMIT"))
+            commitError = otherQuery.GetErrorText();
     });
 
     CDBScheduleObjSet set(&m_db);

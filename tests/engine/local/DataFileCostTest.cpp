@@ -34,17 +34,17 @@ Costs Measure(size_t alive)
 
     constexpr int kMessages = 2000;
     Costs costs{};
-    costs.progress = MedianSecondsPerOp(5, kMessages, [&] {
+    costs.progress = QuickestThreadSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             SetFileProgress(i, "");
         window.lines.clear();
     });
-    costs.stop = MedianSecondsPerOp(5, kMessages, [&] {
+    costs.stop = QuickestThreadSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             CMsgSend stop(MSG_STOP, i & 1);
         window.lines.clear();
     });
-    costs.fileComesAndGoes = MedianSecondsPerOp(5, kMessages, [&] {
+    costs.fileComesAndGoes = QuickestThreadSecondsPerOp(5, kMessages, [&] {
         for (int i = 0; i < kMessages; ++i)
             CLocalFile passing(CFtpPath("/data/passing"));
     });

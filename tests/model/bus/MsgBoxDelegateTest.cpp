@@ -158,14 +158,14 @@ Costs Measure(size_t members)
 
     constexpr int kMessages = 2000;
     Costs costs{};
-    costs.broadcast = MedianSecondsPerOp(5, kMessages, [] {
+    costs.broadcast = QuickestThreadSecondsPerOp(5, kMessages, [] {
         for (int i = 0; i < kMessages; ++i)
             SetFileProgress(i, "");
     });
     // One more file of the run comes and goes while the crowd stays.
     constexpr int kChurn = 2000;
     std::vector<Member> passing(kChurn);
-    costs.registerRemove = MedianSecondsPerOp(5, kChurn, [&] {
+    costs.registerRemove = QuickestThreadSecondsPerOp(5, kChurn, [&] {
         for (Member& m : passing)
             box.RegisterListener("p", &m, &delegate);
         for (Member& m : passing)

@@ -2,18 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 volatile sig_atomic_t g_heard = 0;
+// Every signal heard, one bit each.
+volatile sig_atomic_t g_heardSet = 0;
 
 extern "C" void Hear(int signal)
 {
     g_heard = signal;
+    g_heardSet = g_heardSet | (1 << signal);
 }
+
+// Set in a child: the moment SIGTERM's handler is in place, the child sends itself SIGINT and
+// SIGHUP, as another program does that saw SIGTERM caught and sent the next end signal at once.
+std::atomic<bool> g_sendTheOthersAtSigterm {false};
+
+} // namespace
+
+// Every sigaction of this test program comes through here and goes on to the real one.
+extern "C" int sigaction(int signal, const struct sigaction* action, struct sigaction* before) noexcept
+{
+    using Real = int (*)(int, const struct sigaction*, struct sigaction*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "sigaction"));
+    const int result = real(signal, action, before);
+    if (signal == SIGTERM && action && action->sa_handler == Hear && result == 0 &&
+        g_sendTheOthersAtSigterm.exchange(false)) {
+        kill(getpid(), SIGINT);
+        kill(getpid(), SIGHUP);
+    }
+    return result;
+}
+
+namespace {
 
 // The handler a signal has now.
 void (*HandlerOf(int signal))(int)
@@ -61,4 +89,34 @@ TEST(EndSignals, TheProgramHearsSigtermSigintAndSighupUnlessSighupWasIgnored)
 {
     EXPECT_EQ(InChild(false), 0) << "started from a terminal";
     EXPECT_EQ(InChild(true), 0) << "started with nohup";
+}
+
+TEST(EndSignals, AnEndSignalThatComesWhileTheyAreTakenOverIsHeard)
+{
+    // Whoever sees one of them caught may send any other at once: the three are taken over
+    // together, so none can meet its default action (the end of the process) in between.
+    const pid_t child = fork();
+    if (child == 0) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        g_sendTheOthersAtSigterm = true;
+        quillon::CatchEndSignals(Hear);
+        if (g_sendTheOthersAtSigterm)
+            _exit(1);
+        if (g_heardSet != ((1 << SIGINT) | (1 << SIGHUP)))
+            _exit(2);
+        // The mask is the caller's again: what it blocked stays blocked, the rest is let through.
+        sigset_t now;
+        pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        if (!sigismember(&now, SIGUSR1) || sigismember(&now, SIGTERM) ||
+            sigismember(&now, SIGINT) || sigismember(&now, SIGHUP))
+            _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
