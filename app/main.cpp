@@ -12,9 +12,8 @@ int main(int argc, char** argv)
 {
     if (!quillon::CheckDisplay(argc, argv, "Parvelle"))
         return 1;
-    // Before anything else, while this is the process's only thread: the application object
-    // starts the display's, which would take an end signal sent in the middle by its default
-    // action.
+    // While this is still the process's only thread: the application object starts the
+    // display's, which would take an end signal sent in the middle by its default action.
     CZemApp::CatchEndSignals();
     quillon::IgnoreFileSizeLimitSignal();
     quillon::RaiseOpenFileLimit();
