@@ -17,6 +17,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <initializer_list>
 
 class ZemAppTest : public QObject {
     Q_OBJECT
@@ -26,18 +27,31 @@ private slots:
     void namesInTheTitleAndTheRecentFilesAreEscaped();
 };
 
+namespace {
+
+// A solution file of one project for each name, in the projects folder; the paths of those saved.
+std::vector<std::string> SaveSolutions(std::initializer_list<const char*> names)
+{
+    std::vector<std::string> paths;
+    for (const char* name : names) {
+        const std::string path = CAppSettings::GetProjectsFolder() + name + ".dat";
+        CZemNode root(std::string(name) + "Root", CObjNode::kSolution);
+        AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
+        root.RegenerateGuids(true);
+        if (root.SaveToFile(path))
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+} // namespace
+
 void ZemAppTest::startOpenRecentAndEnd()
 {
     apptest::FreshHome();
     quillon::CRecordingUi ui;
-    std::vector<std::string> paths;
-    for (const char* name : {"One", "Two"}) {
-        paths.push_back(CAppSettings::GetProjectsFolder() + name + ".dat");
-        CZemNode root(std::string(name) + "Root", CObjNode::kSolution);
-        AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
-        root.RegenerateGuids(true);
-        QVERIFY(root.SaveToFile(paths.back()));
-    }
+    const std::vector<std::string> paths = SaveSolutions({"One", "Two"});
+    QCOMPARE(paths.size(), size_t(2));
     CZemApp app;
     QVERIFY(app.InitInstance({"parvelle", QString::fromStdString(paths[0])}));
     CZemDoc* doc = app.GetDocument();
@@ -84,14 +98,8 @@ void ZemAppTest::namesInTheTitleAndTheRecentFilesAreEscaped()
     // very file.
     apptest::FreshHome();
     quillon::CRecordingUi ui;
-    std::vector<std::string> paths;
-    for (const char* name : {"line\nbreak", "esc\x1b[31mred"}) {
-        paths.push_back(CAppSettings::GetProjectsFolder() + name + ".dat");
-        CZemNode root(std::string(name) + "Root", CObjNode::kSolution);
-        AttachChildNode(&root, new CZemNode("P", CObjNode::kProject));
-        root.RegenerateGuids(true);
-        QVERIFY(root.SaveToFile(paths.back()));
-    }
+    const std::vector<std::string> paths = SaveSolutions({"line\nbreak", "esc\x1b[31mred"});
+    QCOMPARE(paths.size(), size_t(2));
     CZemApp app;
     QVERIFY(app.InitInstance({"parvelle", QString::fromStdString(paths[0])}));
     CMainFrame* frame = app.GetMainFrame();
