@@ -3,7 +3,7 @@
 // one, the details in the note window, "Run Job Now", schedule properties, Stop, and while a job
 // runs two progress bars, a status line and an animated icon. It owns the schedule document and
 // the executer. The runner's messages arrive on the executer thread; the dialog only queues a copy
-// of each there and handles it on its own thread.
+// there of each it shows and handles them on its own thread, all that waited at once.
 
 #include "model/bus/Listener.h"
 #include "model/bus/LockDialog.h"
@@ -76,7 +76,8 @@ public:
     void End(int code);
     bool IsEnded() const { return m_bEnded; }
 
-    // The bus: on any thread, queues a copy and hands it to the dialog's thread.
+    // The bus: on any thread, queues a copy of a message the dialog shows and hands the queue to
+    // the dialog's thread, unless a hand-over still waits there.
     void OnMsg(CMsg* msg) override;
 
     void RefreshLists();
@@ -126,6 +127,7 @@ private:
     void OnTimer();
     void UpdateTrayState();
     void RefreshOnVisibility();
+    // Takes one message into the dialog's state and the bars' kept states; OnEngineMsg shows them.
     void ProcessMsg(CMsg& msg);
     void OnJobFinished();
     void SelectSchedule(const CDBScheduleObj* schedule);
