@@ -26,10 +26,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CSQLiteDatabase;
+class CSQLiteTransaction;
 class CZemItem;
 class CZemItems;
 
@@ -181,6 +184,15 @@ protected:
     // ending fails nothing of the launch order: it waits again, as one cut off by a crash does.
     bool RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder);
 
+    // Flushes the current transfer order's waiting rows and stamps it with the status (failed
+    // when rows were lost) in the caller's transaction: the stamp and whether it was written.
+    std::pair<CDBTransOrderObj, bool> StampTransOrder(int status);
+    // The transaction that held the transfer order's stamp did not commit: it is stamped failed
+    // with the reason on its own, and the loss is noted.
+    void FailLostStamp(CDBTransOrderObj& transOrder, const std::string& error);
+    // Whether the current transfer order is the last one loaded, which the run finishes last.
+    bool IsLastTransOrder() const;
+
     // Inside the caller's write lock: the launch order's transfer orders still pending fail with
     // the reason, and a log row says so: on the transfer order noteTransOrder names, or without
     // one (0) on the first of those that failed; kNoNote writes no row.
@@ -212,6 +224,11 @@ protected:
     std::string m_strLastError;
     // The slot of the launch order this engine runs.
     quillon::CRunLease m_claim;
+    // While a claimed launch order's transfer orders run; then the last one's stamp opens the
+    // run's closing transaction, which the end of the run commits, and keeps the stamp.
+    bool m_bRunningLaunch = false;
+    std::unique_ptr<CSQLiteTransaction> m_closing;
+    std::optional<std::pair<CDBTransOrderObj, bool>> m_closedTransOrder;
     std::atomic<bool> m_bEnding{false};
     // The description of the last failure row that carried an error text, and the transfer order
     // it was written for: a failed transfer order shows why.
