@@ -765,7 +765,7 @@ bool CDBEngine::FinishTransOrder(int status)
     // at the end of the run instead of two. The writer is done by then: the run's thread writes
     // the rows that come until the end inside that transaction.
     if (m_bRunningLaunch && !m_closing && IsLastTransOrder()) {
-        m_logRows.StopWriter();
+        m_logRows.HaltWriter();
         auto closing = std::make_unique<CSQLiteTransaction>(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
         std::string error;
         if (closing->Begin(error)) {
@@ -877,7 +877,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     // The last rows and the launch order land in one transaction, written by this thread alone:
     // the one the last transfer order's stamp opened, or one of their own.
     m_bRunningLaunch = false;
-    m_logRows.StopWriter();
+    m_logRows.HaltWriter();
     std::unique_ptr<CSQLiteTransaction> together = std::move(m_closing);
     std::optional<std::pair<CDBTransOrderObj, bool>> closed = std::move(m_closedTransOrder);
     m_closedTransOrder.reset();

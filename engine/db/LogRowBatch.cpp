@@ -58,15 +58,20 @@ void CLogRowBatch::Start()
 
 bool CLogRowBatch::Finish(std::string& error)
 {
+    HaltWriter();
+    bool written = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        written = FlushHeld(error);
+        m_bStarted = false;
+        // The run's memory goes with it, and its statements before its connection closes.
+        Group().swap(m_waiting);
+        std::deque<Group>().swap(m_handed);
+        std::vector<Group>().swap(m_spare);
+        m_runRows.reset();
+    }
+    // The writer's thread has ended meanwhile, closing its connection.
     StopWriter();
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const bool written = FlushHeld(error);
-    m_bStarted = false;
-    // The run's memory goes with it, and its statements before its connection closes.
-    Group().swap(m_waiting);
-    std::deque<Group>().swap(m_handed);
-    std::vector<Group>().swap(m_spare);
-    m_runRows.reset();
     return written;
 }
 
@@ -74,12 +79,16 @@ void CLogRowBatch::StopWriter()
 {
     if (!m_writer.joinable())
         return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_bStopWriter = true;
-        m_wake.notify_all();
-    }
+    HaltWriter();
     m_writer.join();
+}
+
+void CLogRowBatch::HaltWriter()
+{
+    Lock lock(m_lock);
+    m_bStopWriter = true;
+    m_wake.notify_all();
+    WaitForWriter(lock);
 }
 
 CLogRowBatch::Lock CLogRowBatch::Hold()

@@ -48,12 +48,16 @@ public:
     // due; the record of lost rows starts empty. Only the thread that started the batch writes to
     // it.
     void Start();
-    // Stops the writer, writes what waits and writes every later row at once again. Not while the
-    // caller holds the lock (Hold).
+    // Stops the writer, writes what waits and writes every later row at once again; the writer's
+    // thread ends meanwhile and is waited for last. Not while the caller holds the lock (Hold).
     bool Finish(std::string& error);
     // Stops the writer and waits for it to end, once the group it writes has landed: from now on
     // only the caller writes the rows. Not while the caller holds the lock (Hold).
     void StopWriter();
+    // As StopWriter, but waits only until the writer holds no group: it takes none from now on and
+    // its thread ends on its own, for StopWriter or Finish to wait for. Not while the caller holds
+    // the lock (Hold).
+    void HaltWriter();
     // Waits until the writer holds no group and keeps it from taking one while the caller holds
     // the lock: taken before a transaction of the caller's connection in which the rows are
     // flushed, so the rows land in their order and the writer never waits for that transaction's
