@@ -168,7 +168,5 @@ void CScheduleExecuter::Check()
     const quillon::CWaitCursor wait;
     CDBOpenScope scope(*m_pEngine);
     if (scope.IsOpen())
-        m_pEngine->PlanAllSchedules();
-    if (scope.IsOpen())
-        m_pEngine->RunAllDue();
+        m_pEngine->PlanAndRunAllDue();
 }

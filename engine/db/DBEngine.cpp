@@ -494,6 +494,36 @@ bool CDBEngine::SaveSchedule(const CDBScheduleObj& edited)
     return true;
 }
 
+bool CDBEngine::PlanAndRunAllDue()
+{
+    // Each step takes the write lock it needs inside this transaction. Without it (the file
+    // stays locked), each goes on as on its own.
+    auto plans = std::make_unique<CSQLiteTransaction>(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    if (plans->Begin(error))
+        m_plans = std::move(plans);
+    // The plans land whatever ends the steps, an exception too.
+    struct Landing {
+        CDBEngine& engine;
+        ~Landing() { engine.Guarded([this] { return engine.CommitPlans(); }); }
+    } landing{*this};
+    const bool planned = PlanAllSchedules();
+    const bool ran = RunAllDue();
+    return CommitPlans() && planned && ran;
+}
+
+bool CDBEngine::CommitPlans()
+{
+    if (!m_plans)
+        return true;
+    const std::unique_ptr<CSQLiteTransaction> plans = std::move(m_plans);
+    std::string error;
+    if (plans->Commit(error))
+        return true;
+    SetError(error);
+    return false;
+}
+
 bool CDBEngine::RunAllDue()
 {
     ResetCurrent();
@@ -550,7 +580,7 @@ bool CDBEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow, const CDBLaunc
         return InWriteLock([&] {
             return ClaimLaunchOrder(launchOrder) &&
                    (m_transOrders.LoadForSchedule(schedule.m_nID) || FailWith(m_transOrders));
-        });
+        }) && CommitPlans();
     });
     if (!taken) {
         ReleaseClaim();

@@ -224,9 +224,10 @@ void CLogRowBatch::KeepWriting(std::string path)
             }
             HandOver();
         }
-        std::deque<Group> group;
-        group.push_back(std::move(m_handed.front()));
-        m_handed.pop_front();
+        // Every group handed by now, in one transaction: a writer that fell behind a fast run
+        // catches up with one commit's syncs, not one for each group.
+        std::deque<Group> groups;
+        groups.swap(m_handed);
         m_bWriting = true;
         lock.unlock();
         if (!own) {
@@ -235,18 +236,22 @@ void CLogRowBatch::KeepWriting(std::string path)
         }
         std::string reason;
         std::string refused;
-        const bool landed = own->IsOpen() && WriteGroups(own.get(), *rows, group, reason, refused);
+        const bool landed = own->IsOpen() && WriteGroups(own.get(), *rows, groups, reason, refused);
         lock.lock();
         m_bWriting = false;
         m_bWriterFailing = !landed;
         if (landed) {
             if (!refused.empty())
                 NoteLoss(refused);
-            m_spare.push_back(std::move(group.front()));
+            for (Group& group : groups)
+                m_spare.push_back(std::move(group));
         } else {
-            // The group waits on, first in line, for the writer's next try a wait later or for
-            // the run's own write.
-            m_handed.push_front(std::move(group.front()));
+            // The groups wait on, first in line and in their order, for the writer's next try a
+            // wait later or for the run's own write.
+            while (!groups.empty()) {
+                m_handed.push_front(std::move(groups.back()));
+                groups.pop_back();
+            }
             m_retryAt = std::chrono::steady_clock::now() + kGroupWait;
         }
         m_written.notify_all();

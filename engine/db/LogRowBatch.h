@@ -16,8 +16,9 @@
 // newest rows a little later. A program that ends without writing its rows (a crash) loses those
 // rows only: each group lands whole or not at all.
 //
-// The rows are guarded by one lock; the writer writes outside it, one group at a time, in the
-// order the rows came, and the run's thread writes rows itself only once the writer holds none.
+// The rows are guarded by one lock; the writer writes outside it, the groups handed to it by then
+// in one transaction, in the order the rows came, and the run's thread writes rows itself only
+// once the writer holds none.
 // The writer never loses a row: a group it cannot land waits on, for its next try a wait later or
 // for the run's thread, which writes it (or records its loss) as before.
 

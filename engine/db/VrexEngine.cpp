@@ -210,14 +210,15 @@ bool CVrexEngine::TakeLaunchOrder(const CDBScheduleObj& schedule, CDBLaunchOrder
     // The launch order is taken and its transfer orders are written and read back under one
     // write lock: the other program finds it taken, and any failure rolls all of it back,
     // leaving the launch order pending for the next check. Only this run's rows are read
-    // back: those of a run cut off before are finished already.
+    // back: those of a run cut off before are finished already. The check's plans waiting
+    // for a commit land with the claim.
     return InWriteLock([&] {
         return ClaimLaunchOrder(launchOrder) &&
                CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
                (m_transOrders.Load("ID_LaunchOrder = " + std::to_string(launchOrder.m_nID) +
                     " AND Status = " + std::to_string(CDBTransOrderObj::StatusPending)) ||
                    FailWith(m_transOrders));
-    });
+    }) && CommitPlans();
 }
 
 bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,

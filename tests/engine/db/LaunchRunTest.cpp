@@ -344,14 +344,15 @@ TEST_F(LaunchRunTest, ALaunchCommitsOnceBeforeItsFirstFileAndOnceAfterItsLast)
     EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed", "3 Processed"}));
     EXPECT_EQ(Tree(m_spare), (Lines{"reports", "reports/a.txt", "reports/sub", "reports/sub/b.bin"}));
 
+    // A check of the schedules: the launch order it plans lands with its claim.
     fs::remove_all(m_usb / "reports");
     fs::remove_all(m_spare / "reports");
     const CDBScheduleObj daily = ScheduleJob(job, "daily");
-    ASSERT_TRUE(m_engine.PlanAllSchedules()) << m_engine.GetError();
     {
         CommitCounter counter(m_db);
-        ASSERT_TRUE(m_engine.RunAllDue()) << m_engine.GetError();
+        ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
         EXPECT_EQ(counter.files, 4);
+        EXPECT_EQ(counter.atFirstFile, 1);
         EXPECT_EQ(counter.commits - counter.atLastFile, 1);
     }
     EXPECT_EQ(LaunchRows(daily.m_nID), (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:00 CEST"}));
@@ -360,6 +361,31 @@ TEST_F(LaunchRunTest, ALaunchCommitsOnceBeforeItsFirstFileAndOnceAfterItsLast)
     const std::string last = Raw().Scalar("SELECT MAX(ID) FROM TransOrder");
     EXPECT_EQ(Raw().Scalar("SELECT ID_TransOrder FROM LogStatus WHERE Status = 5 ORDER BY ID DESC LIMIT 1"), last);
     EXPECT_EQ(Raw().Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 1"), "8");
+}
+
+// The plans of a check wait for the claim of the first launch order that runs. They land all the
+// same when nothing runs, and with the failure of a launch order that cannot be taken before it.
+TEST_F(LaunchRunTest, ACheckThatRunsNothingStillLandsItsPlans)
+{
+    PinnedClock clock(Local(2025, 7, 9, 7, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    // Both due at 08:00 each day; the job file of the first one is gone.
+    const CDBScheduleObj gone = ScheduleJob(job, "gone");
+    const CDBScheduleObj later = ScheduleJob(job, "later");
+    fs::remove(gone.m_strTargetFile);
+    ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
+    // Read on a connection of its own: only what was committed.
+    EXPECT_EQ(Raw().Query("SELECT Status || ' ' || StatusDescription FROM LaunchOrder ORDER BY ID"),
+        (std::vector<std::string>{"1 Pending", "1 Pending"}));
+    EXPECT_TRUE(Tree(m_usb).empty());
+
+    clock.Set(Local(2025, 7, 9, 8, 0, 10));
+    ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
+    EXPECT_EQ(Raw().Query("SELECT Status || ' ' || StatusDescription FROM LaunchOrder WHERE ID_Schedule = " +
+                          std::to_string(gone.m_nID)),
+        (std::vector<std::string>{"4 FAILCannot load xml file for process order"}));
+    EXPECT_EQ(LaunchRows(later.m_nID), (std::vector<std::string>{"3 Processed | 2025-07-09 08:00:10 CEST"}));
+    EXPECT_TRUE(SameBytes(m_src / "sub" / "b.bin", m_usb / "reports" / "sub" / "b.bin"));
 }
 
 TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPending)
