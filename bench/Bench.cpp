@@ -328,6 +328,8 @@ Measured RunJobManually(const BenchJob& job, const fs::path& home)
         CVrexEngine engine;
         if (!engine.LoadJobNode(file, guid))
             throw std::runtime_error("the job file has no source");
+        // As before the scheduled run: the preparation's writes are on the disk.
+        ::sync();
         return TimeManualRun(engine.GetOperations());
     });
 }
@@ -429,6 +431,9 @@ Measured RunJobScheduledAfter(const BenchJob& job, const fs::path& home, const R
         }
         if (history && scheduleID != 1)
             throw std::runtime_error("the schedule is not the history's");
+        // What the preparation wrote (the database file, a copy of the history's among them) is on
+        // the disk before the run, as a user's database is: the run's first commit must not flush it.
+        ::sync();
         CVrexEngine engine;
         CScheduleExecuter executer(&engine);
         const Measured measured = TimeIt([&] { executer.CheckSchedules(); });
