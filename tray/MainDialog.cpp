@@ -11,6 +11,7 @@
 #include "scheduler/LockExecuterException.h"
 #include "tray/AboutDlg.h"
 #include "tray/TrayHost.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
@@ -200,6 +201,8 @@ void CMainDialog::CreateControls()
             ShowDetails(true);
     });
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, [this] { ShowQueued(); });
 }
 
 void CMainDialog::Initialize()
@@ -233,6 +236,7 @@ void CMainDialog::End(int code)
         return;
     m_bEnded = true;
     m_timer.stop();
+    m_showTimer.stop();
     CMsgBox::Instance().Remove(this);
     // A running job stops at its next step and its rows are finished before the executer ends.
     // The stop goes out even when no run record has arrived yet (a scheduled job may have just
@@ -673,6 +677,20 @@ void CMainDialog::OnMsg(CMsg* msg)
 
 void CMainDialog::OnEngineMsg()
 {
+    // A run reports thousands of files a second, and each showing repaints the window: the
+    // messages are shown at most once an interval, all that came by then together.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextShow) {
+        if (!m_showTimer.isActive())
+            m_showTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_nextShow - now));
+        return;
+    }
+    ShowQueued();
+}
+
+void CMainDialog::ShowQueued()
+{
+    m_showTimer.stop();
     std::deque<std::unique_ptr<CMsg>> messages;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -680,6 +698,7 @@ void CMainDialog::OnEngineMsg()
     }
     if (messages.empty())
         return;
+    m_nextShow = std::chrono::steady_clock::now() + quillon::CDisplayPacer::kInterval;
     // In their order; the controls then show where the last of them left the dialog.
     for (const std::unique_ptr<CMsg>& msg : messages)
         ProcessMsg(*msg);
@@ -736,6 +755,8 @@ void CMainDialog::ProcessMsg(CMsg& msg)
 
 void CMainDialog::OnRequestUsed()
 {
+    // What the run said before comes first.
+    ShowQueued();
     m_bWorking = false;
     m_bWorkingSeen = false;
     OnJobFinished();

@@ -117,7 +117,9 @@ protected:
 
 private slots:
     // Called from other threads by name: the call's data then stay inside Qt, whose hand-over
-    // between threads a thread checker can see.
+    // between threads a thread checker can see. OnEngineMsg shows what the queue holds now,
+    // unless the last showing is less than an interval ago: then the show timer does, once the
+    // interval is over.
     void OnEngineMsg();
     void OnRequestUsed();
 
@@ -127,8 +129,10 @@ private:
     void OnTimer();
     void UpdateTrayState();
     void RefreshOnVisibility();
-    // Takes one message into the dialog's state and the bars' kept states; OnEngineMsg shows them.
+    // Takes one message into the dialog's state and the bars' kept states; ShowQueued shows them.
     void ProcessMsg(CMsg& msg);
+    // Takes every queued message in its order and shows where they left the dialog.
+    void ShowQueued();
     void OnJobFinished();
     void SelectSchedule(const CDBScheduleObj* schedule);
     void SelectLaunchOrder(const CDBLaunchOrder* launchOrder);
@@ -156,6 +160,9 @@ private:
 
     std::mutex m_queueMutex;
     std::deque<std::unique_ptr<CMsg>> m_queue;
+    // When the queue may next be shown, and the timer that shows it then.
+    std::chrono::steady_clock::time_point m_nextShow;
+    QTimer m_showTimer;
 
     QTimer m_timer;
     int m_nSkip = 0;
