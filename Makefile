@@ -94,9 +94,10 @@ test-tsan: deps
 	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -R '^tray\.MainDialogTest$$'
 	@cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -R '$(TSAN_RUN_TESTS)'
 
-# The engine against the standard tools on the same data; QUICK=1 runs tiny sizes.
+# The engine against the standard tools on the same data; QUICK=1 runs tiny sizes. BENCH_ARGS
+# passes options on to the program, e.g. BENCH_ARGS='--only "Korvath" --rounds 3'.
 bench: build
-	@$(BUILD)/bench/parvelle-bench $(if $(QUICK),--quick)
+	@$(BUILD)/bench/parvelle-bench $(if $(QUICK),--quick) $(BENCH_ARGS)
 
 # Every window and dialog with sample data, as pictures in $(BUILD)/screenshots (index-1.png,
 # index-2.png, ... show twelve at a time).

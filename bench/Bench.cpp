@@ -328,6 +328,8 @@ Measured RunJobManually(const BenchJob& job, const fs::path& home)
         CVrexEngine engine;
         if (!engine.LoadJobNode(file, guid))
             throw std::runtime_error("the job file has no source");
+        // As before the scheduled run: the preparation's writes are on the disk.
+        ::sync();
         return TimeManualRun(engine.GetOperations());
     });
 }
@@ -342,8 +344,9 @@ struct RunHistory {
 
 // A database file made from the schema in a home of its own, holding the history of a daily
 // schedule (ID 1, stored by the round): launches on the days before today, each with a transfer
-// order and rows / launches log rows as a run of the source leaves them.
-RunHistory MakeRunHistory(const fs::path& folder, const std::string& source, int launches, long rows)
+// order and rows / launches log rows as a run of the source (a tree that MakeTree made over that
+// many folders) leaves them.
+RunHistory MakeRunHistory(const fs::path& folder, const std::string& source, int launches, long rows, int folders)
 {
     RunHistory history;
     history.database = folder / "history.db";
@@ -377,7 +380,7 @@ RunHistory MakeRunHistory(const fs::path& folder, const std::string& source, int
             + std::to_string(perLaunch) + ") INSERT INTO LogStatus ( ID_TransOrder,Date,Phase,Service,Action,"
             "ActionDescription,FromURL,ToURL,Status,StatusDescription,Note  ) SELECT " + std::to_string(launch)
             + " , " + day + " , 0 , '' , 1 , 'Copy' , " + SqlQuote(source)
-            + " || 'f' || (i % 100) || '/file' || i || '.dat' , '' , 1 , 'OK' , '' FROM n");
+            + " || 'f' || (i % " + std::to_string(folders) + ") || '/file' || i || '.dat' , '' , 1 , 'OK' , '' FROM n");
     }
     run("COMMIT");
     db.Close();
@@ -428,6 +431,9 @@ Measured RunJobScheduledAfter(const BenchJob& job, const fs::path& home, const R
         }
         if (history && scheduleID != 1)
             throw std::runtime_error("the schedule is not the history's");
+        // What the preparation wrote (the database file, a copy of the history's among them) is on
+        // the disk before the run, as a user's database is: the run's first commit must not flush it.
+        ::sync();
         CVrexEngine engine;
         CScheduleExecuter executer(&engine);
         const Measured measured = TimeIt([&] { executer.CheckSchedules(); });
@@ -466,18 +472,19 @@ Measured RunJobScheduled(const BenchJob& job, const fs::path& home)
     return RunJobScheduledAfter(job, home, nullptr);
 }
 
-// The window program next to this one.
-std::string WindowProgram()
+// A window program next to this one: parvelle-bench-window or korvath-bench-window.
+std::string WindowProgram(const std::string& name)
 {
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0)
         throw std::runtime_error("cannot find the bench program");
-    return (fs::path(std::string(self, static_cast<size_t>(length))).parent_path() / "parvelle-bench-window").string();
+    return (fs::path(std::string(self, static_cast<size_t>(length))).parent_path() / name).string();
 }
 
-// The job run from Parvelle's window on the offscreen platform, in its own process and home.
-Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
+// The job run from a program's window on the offscreen platform, in its own process and home:
+// Parvelle's Run, or Korvath's "Run Job Now" (korvath-bench-window, local destinations only).
+Measured RunJobInProgramWindow(const std::string& program, const BenchJob& job, const fs::path& home)
 {
     fs::remove_all(home);
     fs::create_directories(home / "run");
@@ -494,7 +501,7 @@ Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
         if (!replaced && name != "XDG_DOCUMENTS_DIR=" && name != "DISPLAY=" && name != "WAYLAND_DISPLAY=")
             environment.push_back(text);
     }
-    std::vector<std::string> command = {WindowProgram(), job.source, job.destination};
+    std::vector<std::string> command = {WindowProgram(program), job.source, job.destination};
     if (job.ftpPort)
         command.insert(command.end(), {std::to_string(job.ftpPort), job.ftpUser});
     Measured process;
@@ -510,6 +517,16 @@ Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
     measured.cpuSeconds = std::max(0.0, process.cpuSeconds - untimedCpu);
     measured.peakKiB = process.peakKiB;
     return measured;
+}
+
+Measured RunJobInWindow(const BenchJob& job, const fs::path& home)
+{
+    return RunJobInProgramWindow("parvelle-bench-window", job, home);
+}
+
+Measured RunJobInKorvathWindow(const BenchJob& job, const fs::path& home)
+{
+    return RunJobInProgramWindow("korvath-bench-window", job, home);
 }
 
 // One row of the table: our side and a peer on the same data, or our side against a figure of an
@@ -1121,7 +1138,38 @@ int main(int argc, char** argv)
                 localJob(window / "ours"), localJob(window / "peer"), root / "home", RunJobInWindow);
             w.make = makeSmall;
             scenarios.push_back(w);
+            // The same job started from Korvath's dialog, from the click to the launch shown done,
+            // against Parvelle's Run of it in its window.
+            const fs::path korvathWindow = root / "korvath-window-out";
+            Scenario k = JobScenario(small + ", Korvath's Run Job Now in its window", 1.2, smallTree, korvathWindow,
+                localJob(korvathWindow / "ours"), localJob(korvathWindow / "peer"), root / "home",
+                RunJobInKorvathWindow);
+            k.peer = [job = localJob(korvathWindow / "peer"), home = root / "home"] { return RunJobInWindow(job, home); };
+            k.peerName = "Parvelle's Run in its window";
+            k.make = makeSmall;
+            scenarios.push_back(k);
         }
+        // Korvath's daily run of a job whose backup is already there and whose database holds the
+        // rows of the run that made it: nothing changed since, against the manual re-run of the job.
+        const auto scheduledRerun = [&root](const std::string& name, const fs::path& tree, int files, int folders,
+                                        std::function<void()> makeTree, const std::string& key) {
+            const auto history = std::make_shared<RunHistory>();
+            const fs::path target = root / ("sched-rerun-" + key);
+            Scenario s = JobScenario(name, 1.2, tree, target, FolderJob(tree, target / "ours"),
+                FolderJob(tree, target / "peer"), root / "home", [history](const BenchJob& job, const fs::path& home) {
+                    return RunJobScheduledAfter(job, home, history.get());
+                });
+            s.keepTarget = true;
+            s.peerName = "manual re-run of the job";
+            s.make = [makeTree, history, folder = root / ("history-" + key), source = tree.string() + "/", files,
+                         folders] {
+                makeTree();
+                *history = MakeRunHistory(folder, source, 1, files, folders);
+            };
+            return s;
+        };
+        scenarios.push_back(scheduledRerun("re-run of " + small + ", nothing changed, Korvath's scheduled run", smallTree,
+            smallFiles, 100, makeSmall, "small"));
         {
             // Korvath's daily run of the 100,000 files where the table already holds the rows of
             // ten earlier days of it: a row costs the same however many came before.
@@ -1136,9 +1184,26 @@ int main(int argc, char** argv)
                 });
             s.make = [makeMany, history, folder = root / "history", source = manyTree.string() + "/", earlierRows] {
                 makeMany();
-                *history = MakeRunHistory(folder, source, kEarlierRuns, earlierRows);
+                *history = MakeRunHistory(folder, source, kEarlierRuns, earlierRows, 100);
             };
             scenarios.push_back(s);
+        }
+        if (big) {
+            // Korvath's run of the million files, its first backup and its unchanged re-run into a
+            // table that holds the first one's rows; one round each.
+            const fs::path huge = root / "huge";
+            const auto makeHuge = [huge, bigFiles] { MakeTree(huge, bigFiles, 1000, 1024); };
+            const fs::path scheduled = root / "sched-huge-out";
+            Scenario s = JobScenario(Thousands(bigFiles) + " files of 1 KiB, Korvath's scheduled run", 1.2, huge,
+                scheduled, FolderJob(huge, scheduled / "ours"), FolderJob(huge, scheduled / "peer"), root / "home",
+                RunJobScheduled);
+            s.make = makeHuge;
+            s.rounds = 1;
+            scenarios.push_back(s);
+            Scenario rerun = scheduledRerun("re-run of " + Thousands(bigFiles)
+                    + " files of 1 KiB, nothing changed, Korvath's scheduled run", huge, bigFiles, 1000, makeHuge, "huge");
+            rerun.rounds = 1;
+            scenarios.push_back(rerun);
         }
         for (const bool password : {false, true}) {
             const std::string secret = password ? "bench-Pa55word" : "";

@@ -68,22 +68,27 @@ void CScheduleExecuter::Join()
         m_thread.join();
 }
 
-bool CScheduleExecuter::WaitForStop()
+bool CScheduleExecuter::WaitForStop(bool& tick)
 {
     std::unique_lock<std::mutex> lock(m_stopMutex);
-    return m_stopEvent.wait_for(lock, m_tick, [this] { return m_bStop; });
+    tick = !m_stopEvent.wait_for(lock, m_tick, [this] { return m_bStop || m_bRequested; });
+    m_bRequested = false;
+    return m_bStop;
 }
 
 void CScheduleExecuter::Run()
 {
-    while (!WaitForStop()) {
+    bool tick = false;
+    while (!WaitForStop(tick)) {
         bool used = false;
+        bool checked = false;
         {
             std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
-            ++m_nTicks;
+            if (tick)
+                ++m_nTicks;
             // Whatever escapes the engine must not end the thread: the next tick works again.
             try {
-                used = RunPending();
+                used = RunRequest();
             } catch (const std::exception& e) {
                 m_pEngine->SetError(e.what());
                 used = true;
@@ -93,8 +98,9 @@ void CScheduleExecuter::Run()
             }
             if (m_nTicks * kTickMs > kCheckAfterMs) {
                 m_nTicks = 0;
+                checked = true;
                 try {
-                    CheckSchedules();
+                    Check();
                 } catch (const std::exception& e) {
                     m_pEngine->SetError(e.what());
                 } catch (...) {
@@ -104,6 +110,9 @@ void CScheduleExecuter::Run()
         }
         if (used && m_requestUsed)
             m_requestUsed();
+        // Once the dialog has the engine again and has been told: it need not wait for this.
+        if (used || checked)
+            quillon::GiveBackFreeHeap();
     }
 }
 
@@ -111,13 +120,28 @@ void CScheduleExecuter::RequestRun(const CDBScheduleObj* schedule)
 {
     m_bPending = false;
     m_pendingSchedule = CDBScheduleObj();
-    if (schedule) {
-        m_pendingSchedule = *schedule;
-        m_bPending = true;
+    if (!schedule)
+        return;
+    m_pendingSchedule = *schedule;
+    m_bPending = true;
+    // Not left to the end of the tick: the user waits for it.
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_bRequested = true;
     }
+    m_stopEvent.notify_all();
 }
 
 bool CScheduleExecuter::RunPending()
+{
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+    if (!RunRequest())
+        return false;
+    quillon::GiveBackFreeHeap();
+    return true;
+}
+
+bool CScheduleExecuter::RunRequest()
 {
     std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
     if (!m_bPending)
@@ -125,25 +149,24 @@ bool CScheduleExecuter::RunPending()
     // A request is used up once, also when nothing could run or the run threw.
     m_bPending = false;
     const CDBScheduleObj schedule = m_pendingSchedule;
-    {
-        CDBOpenScope scope(*m_pEngine);
-        if (scope.IsOpen())
-            m_pEngine->RunNow(&schedule);
-    }
-    quillon::GiveBackFreeHeap();
+    CDBOpenScope scope(*m_pEngine);
+    if (scope.IsOpen())
+        m_pEngine->RunNow(&schedule);
     return true;
 }
 
 void CScheduleExecuter::CheckSchedules()
 {
     std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
-    const quillon::CWaitCursor wait;
-    {
-        CDBOpenScope scope(*m_pEngine);
-        if (scope.IsOpen())
-            m_pEngine->PlanAllSchedules();
-        if (scope.IsOpen())
-            m_pEngine->RunAllDue();
-    }
+    Check();
     quillon::GiveBackFreeHeap();
+}
+
+void CScheduleExecuter::Check()
+{
+    std::lock_guard<quillon::CTimedRecursiveMutex> lock(ExecuterMutex());
+    const quillon::CWaitCursor wait;
+    CDBOpenScope scope(*m_pEngine);
+    if (scope.IsOpen())
+        m_pEngine->PlanAndRunAllDue();
 }

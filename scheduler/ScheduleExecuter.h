@@ -1,9 +1,9 @@
 #pragma once
-// Korvath's worker: a thread that wakes every tick, runs the schedule the user asked for with
-// "Run Job Now", and on every 61st tick lets the engine plan the due launch orders of every
-// schedule and run them; the planning is also done once at its start, before the thread runs. It
-// holds the executer mutex for the whole of a tick's work and never during its wait, so the dialog
-// gets the engine between ticks.
+// Korvath's worker: a thread that wakes every tick, and at once when the user asks for a schedule
+// with "Run Job Now", runs that schedule, and on every 61st tick lets the engine plan the due
+// launch orders of every schedule and run them; the planning is also done once at its start,
+// before the thread runs. It holds the executer mutex for the whole of a tick's work and never
+// during its wait, so the dialog gets the engine between ticks.
 
 #include "database/tables/DBScheduleObj.h"
 
@@ -24,8 +24,9 @@ public:
 
     // Works on the engine, which it does not own and which outlives it. Large blocks of the
     // process get mappings of their own from now on, and after each check or request the
-    // memory its runs freed goes back to the system, so Korvath's size stays flat from one run
-    // to the next.
+    // memory its runs freed goes back to the system (by the thread once it has let go of the
+    // mutex, by RunPending and CheckSchedules before they return), so Korvath's size stays flat
+    // from one run to the next.
     explicit CScheduleExecuter(CVrexEngine* engine);
     // Stops the thread and waits for it.
     ~CScheduleExecuter();
@@ -50,8 +51,9 @@ public:
     void Join();
     bool IsRunning() const { return m_thread.joinable(); }
 
-    // The schedule to run at the next tick, replacing an earlier request; none clears it. The
-    // caller holds the executer lock.
+    // The schedule to run next, replacing an earlier request; none clears it. A schedule wakes
+    // the thread at once, which runs it as soon as the caller has let go of the executer lock it
+    // holds; the wake-up is no tick, so the checks come no sooner for it.
     void RequestRun(const CDBScheduleObj* schedule);
     // With the mutex held: runs the request, if any, once. FALSE when none was pending.
     bool RunPending();
@@ -60,10 +62,15 @@ public:
 
 private:
     void Run();
+    // With the mutex held: RunPending and CheckSchedules without giving the memory back, which
+    // the thread does once it has let go of the mutex.
+    bool RunRequest();
+    void Check();
     // With the mutex held: the planning step of a check, at the start.
     void PlanAtStart();
-    // Whether Stop was asked, after waiting at most one tick for it.
-    bool WaitForStop();
+    // Whether Stop was asked, after waiting at most one tick for it or for a request; tick tells
+    // whether the whole tick passed.
+    bool WaitForStop(bool& tick);
 
     CVrexEngine* m_pEngine;
     std::chrono::milliseconds m_tick{kTickMs};
@@ -72,6 +79,8 @@ private:
     std::mutex m_stopMutex;
     std::condition_variable m_stopEvent;
     bool m_bStop = false;
+    // A request came during the wait.
+    bool m_bRequested = false;
 
     // Touched only with the executer mutex held.
     CDBScheduleObj m_pendingSchedule;

@@ -11,6 +11,7 @@
 #include "scheduler/LockExecuterException.h"
 #include "tray/AboutDlg.h"
 #include "tray/TrayHost.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/commands/CommandIds.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/DialogTemplate.h"
@@ -205,6 +206,8 @@ void CMainDialog::CreateControls()
             ShowDetails(true);
     });
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, [this] { ShowQueued(); });
 }
 
 void CMainDialog::Initialize()
@@ -238,6 +241,7 @@ void CMainDialog::End(int code)
         return;
     m_bEnded = true;
     m_timer.stop();
+    m_showTimer.stop();
     CMsgBox::Instance().Remove(this);
     // A running job stops at its next step and its rows are finished before the executer ends.
     // The stop goes out even when no run record has arrived yet (a scheduled job may have just
@@ -628,6 +632,32 @@ void CMainDialog::ContextMenuAt(const QPoint& globalPos)
         RunCommand(ID_PROPERTIES);
 }
 
+namespace {
+
+// Whether the dialog shows anything of the message: the start and end of a job, its OK and
+// Excluded records, and the commands of its operation and file bars. A run sends a few for every
+// file; the others need no copy and no hand-over.
+bool IsShown(const CMsg& msg)
+{
+    if (msg.GetId() == MSG_STATUS) {
+        const auto* record = dynamic_cast<const CLogStatus*>(msg.GetPayload());
+        if (!record)
+            return false;
+        const int code = record->GetStatusCode();
+        return code == CLogStatus::kRunJob || code == CLogStatus::kEndJob || code == CLogStatus::kOk ||
+               code == CLogStatus::kExcluded;
+    }
+    if (msg.GetId() != MSG_PROGRESS)
+        return false;
+    const int bar = msg.GetC().GetInt();
+    const int command = msg.GetCode();
+    return (bar == PROGRESS_BAR_TRANSFER || bar == PROGRESS_BAR_FILE) &&
+           (command == PROGRESS_SHOW || command == PROGRESS_HIDE || command == PROGRESS_POSITION ||
+               command == PROGRESS_RANGE);
+}
+
+} // namespace
+
 void CMainDialog::OnMsg(CMsg* msg)
 {
     if (!msg)
@@ -635,22 +665,51 @@ void CMainDialog::OnMsg(CMsg* msg)
     // The only answer the runner asks for: whether it may go on pumping.
     if (msg->GetId() == MSG_PROGRESS && msg->GetCode() == PROGRESS_PUMP)
         msg->SetResult(m_bWorkingSeen ? 0 : 1);
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_queue.push_back(std::make_unique<CMsg>(*msg));
-    QMetaObject::invokeMethod(this, "OnEngineMsg", Qt::QueuedConnection);
+    if (!IsShown(*msg))
+        return;
+    auto copy = std::make_unique<CMsg>(*msg);
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        first = m_queue.empty();
+        m_queue.push_back(std::move(copy));
+    }
+    // One hand-over takes all that waits by then: a run is not woken to the dialog's thread for
+    // every file, only when it has taken what came before.
+    if (first)
+        QMetaObject::invokeMethod(this, "OnEngineMsg", Qt::QueuedConnection);
 }
 
 void CMainDialog::OnEngineMsg()
 {
-    std::unique_ptr<CMsg> msg;
+    // A run reports thousands of files a second, and each showing repaints the window: the
+    // messages are shown at most once an interval, all that came by then together.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextShow) {
+        if (!m_showTimer.isActive())
+            m_showTimer.start(std::chrono::ceil<std::chrono::milliseconds>(m_nextShow - now));
+        return;
+    }
+    ShowQueued();
+}
+
+void CMainDialog::ShowQueued()
+{
+    m_showTimer.stop();
+    std::deque<std::unique_ptr<CMsg>> messages;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
-        if (m_queue.empty())
-            return;
-        msg = std::move(m_queue.front());
-        m_queue.pop_front();
+        messages.swap(m_queue);
     }
-    ProcessMsg(*msg);
+    if (messages.empty())
+        return;
+    m_nextShow = std::chrono::steady_clock::now() + quillon::CDisplayPacer::kInterval;
+    // In their order; the controls then show where the last of them left the dialog.
+    for (const std::unique_ptr<CMsg>& msg : messages)
+        ProcessMsg(*msg);
+    m_pOperationDriver->Flush();
+    m_pFileDriver->Flush();
+    UpdateData();
 }
 
 void CMainDialog::ProcessMsg(CMsg& msg)
@@ -661,12 +720,11 @@ void CMainDialog::ProcessMsg(CMsg& msg)
             case CLogStatus::kRunJob:
                 m_bWorking = true;
                 m_bWorkingSeen = true;
-                UpdateData();
                 break;
             case CLogStatus::kEndJob:
                 m_bWorking = false;
                 m_bWorkingSeen = false;
-                SetStatusText("Finished");
+                m_strStatus = "Finished";
                 QMetaObject::invokeMethod(this, [this] { OnJobFinished(); }, Qt::QueuedConnection);
                 break;
             case CLogStatus::kOk:
@@ -676,8 +734,8 @@ void CMainDialog::ProcessMsg(CMsg& msg)
                         ? record->GetFile().GetFileName(true)
                         : record->GetMessageText();
                     // One line, whatever the file's name holds.
-                    SetStatusText(
-                        quillon::EscapeControls(record->GetStatusName() + ": " + record->GetDetail() + " " + tail));
+                    m_strStatus =
+                        quillon::EscapeControls(record->GetStatusName() + ": " + record->GetDetail() + " " + tail);
                 }
                 break;
             default:
@@ -694,14 +752,16 @@ void CMainDialog::ProcessMsg(CMsg& msg)
             m_bAnimate = true;
         else if (command == PROGRESS_HIDE)
             m_bAnimate = false;
-        m_pOperationDriver->Apply(msg);
+        m_pOperationDriver->Keep(command, msg.GetA().GetInt(), msg.GetB().GetInt());
     } else if (bar == PROGRESS_BAR_FILE) {
-        m_pFileDriver->Apply(msg);
+        m_pFileDriver->Keep(command, msg.GetA().GetInt(), msg.GetB().GetInt());
     }
 }
 
 void CMainDialog::OnRequestUsed()
 {
+    // What the run said before comes first.
+    ShowQueued();
     m_bWorking = false;
     m_bWorkingSeen = false;
     OnJobFinished();

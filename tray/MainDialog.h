@@ -3,7 +3,7 @@
 // one, the details in the note window, "Run Job Now", schedule properties, Stop, and while a job
 // runs two progress bars, a status line and an animated icon. It owns the schedule document and
 // the executer. The runner's messages arrive on the executer thread; the dialog only queues a copy
-// of each there and handles it on its own thread.
+// there of each it shows and handles them on its own thread, all that waited at once.
 
 #include "model/bus/Listener.h"
 #include "model/bus/LockDialog.h"
@@ -76,7 +76,8 @@ public:
     void End(int code);
     bool IsEnded() const { return m_bEnded; }
 
-    // The bus: on any thread, queues a copy and hands it to the dialog's thread.
+    // The bus: on any thread, queues a copy of a message the dialog shows and hands the queue to
+    // the dialog's thread, unless a hand-over still waits there.
     void OnMsg(CMsg* msg) override;
 
     void RefreshLists();
@@ -116,7 +117,9 @@ protected:
 
 private slots:
     // Called from other threads by name: the call's data then stay inside Qt, whose hand-over
-    // between threads a thread checker can see.
+    // between threads a thread checker can see. OnEngineMsg shows what the queue holds now,
+    // unless the last showing is less than an interval ago: then the show timer does, once the
+    // interval is over.
     void OnEngineMsg();
     void OnRequestUsed();
 
@@ -126,7 +129,10 @@ private:
     void OnTimer();
     void UpdateTrayState();
     void RefreshOnVisibility();
+    // Takes one message into the dialog's state and the bars' kept states; ShowQueued shows them.
     void ProcessMsg(CMsg& msg);
+    // Takes every queued message in its order and shows where they left the dialog.
+    void ShowQueued();
     void OnJobFinished();
     void SelectSchedule(const CDBScheduleObj* schedule);
     void SelectLaunchOrder(const CDBLaunchOrder* launchOrder);
@@ -154,6 +160,9 @@ private:
 
     std::mutex m_queueMutex;
     std::deque<std::unique_ptr<CMsg>> m_queue;
+    // When the queue may next be shown, and the timer that shows it then.
+    std::chrono::steady_clock::time_point m_nextShow;
+    QTimer m_showTimer;
 
     QTimer m_timer;
     int m_nSkip = 0;

@@ -552,6 +552,36 @@ bool CDBEngine::SaveSchedule(const CDBScheduleObj& edited)
     return true;
 }
 
+bool CDBEngine::PlanAndRunAllDue()
+{
+    // Each step takes the write lock it needs inside this transaction. Without it (the file
+    // stays locked), each goes on as on its own.
+    auto plans = std::make_unique<CSQLiteTransaction>(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    std::string error;
+    if (plans->Begin(error))
+        m_plans = std::move(plans);
+    // The plans land whatever ends the steps, an exception too.
+    struct Landing {
+        CDBEngine& engine;
+        ~Landing() { engine.Guarded([this] { return engine.CommitPlans(); }); }
+    } landing{*this};
+    const bool planned = PlanAllSchedules();
+    const bool ran = RunAllDue();
+    return CommitPlans() && planned && ran;
+}
+
+bool CDBEngine::CommitPlans()
+{
+    if (!m_plans)
+        return true;
+    const std::unique_ptr<CSQLiteTransaction> plans = std::move(m_plans);
+    std::string error;
+    if (plans->Commit(error))
+        return true;
+    SetError(error);
+    return false;
+}
+
 bool CDBEngine::RunAllDue()
 {
     ResetCurrent();
@@ -608,7 +638,7 @@ bool CDBEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow, const CDBLaunc
         return InWriteLock([&] {
             return ClaimLaunchOrder(launchOrder) &&
                    (m_transOrders.LoadForSchedule(schedule.m_nID) || FailWith(m_transOrders));
-        });
+        }) && CommitPlans();
     });
     if (!taken) {
         ReleaseClaim();
@@ -818,15 +848,40 @@ bool CDBEngine::WriteLogStatus(int status, const std::string& source,
 
 bool CDBEngine::FinishTransOrder(int status)
 {
+    // The last transfer order of a launch's run is stamped in the run's closing transaction,
+    // which stays open for the launch order's status and the run's last rows: one commit's syncs
+    // at the end of the run instead of two. The writer is done by then: the run's thread writes
+    // the rows that come until the end inside that transaction.
+    if (m_bRunningLaunch && !m_closing && IsLastTransOrder()) {
+        m_logRows.HaltWriter();
+        auto closing = std::make_unique<CSQLiteTransaction>(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+        std::string error;
+        if (closing->Begin(error)) {
+            m_closing = std::move(closing);
+            m_closedTransOrder = StampTransOrder(status);
+            return m_closedTransOrder->second;
+        }
+    }
     // The transfer order is stamped after its rows are in the file, in the same transaction (one
-    // commit's syncs instead of two). One whose rows could not all be written did not end as it
-    // should have: it fails, with the transfer's own error when it has one, else with the reason
-    // the rows were lost. The rows' writer lands the group it holds first, then waits until the
-    // transaction is over.
+    // commit's syncs instead of two). The rows' writer lands the group it holds first, then waits
+    // until the transaction is over.
     const auto hold = m_logRows.Hold();
     CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
     std::string error;
     const bool grouped = together.Begin(error);
+    const bool stamped = StampTransOrder(status).second;
+    if (grouped && !together.Commit(error)) {
+        FailLostStamp(m_curTransOrder, error);
+        return false;
+    }
+    return stamped;
+}
+
+std::pair<CDBTransOrderObj, bool> CDBEngine::StampTransOrder(int status)
+{
+    // One whose rows could not all be written did not end as it should have: it fails, with the
+    // transfer's own error when it has one, else with the reason the rows were lost.
+    std::string error;
     if (!m_logRows.Flush(error))
         SetError(error);
     const std::string loss = m_logRows.TakeLoss();
@@ -845,18 +900,25 @@ bool CDBEngine::FinishTransOrder(int status)
         m_curTransOrder.m_strStatusDescription += loss + ": ";
     // A stamp that fails leaves the rows to land all the same.
     const bool stamped = m_transOrders.UpdatePerformed(m_curTransOrder) || FailWith(m_transOrders);
-    if (grouped && !together.Commit(error)) {
-        // The rows are lost and the stamp with them: the transfer order is stamped again, on its
-        // own, as failed for that reason.
-        m_logRows.NoteLoss(error);
-        SetError(error);
-        m_curTransOrder.SetStatus(CDBTransOrderObj::StatusFail);
-        m_curTransOrder.m_strStatusDescription += error + ": ";
-        if (!m_transOrders.UpdatePerformed(m_curTransOrder))
-            FailWith(m_transOrders);
-        return false;
-    }
-    return stamped;
+    return {m_curTransOrder, stamped};
+}
+
+void CDBEngine::FailLostStamp(CDBTransOrderObj& transOrder, const std::string& error)
+{
+    // The rows are lost and the stamp with them: the transfer order is stamped again, on its
+    // own, as failed for that reason.
+    m_logRows.NoteLoss(error);
+    SetError(error);
+    transOrder.SetStatus(CDBTransOrderObj::StatusFail);
+    transOrder.m_strStatusDescription += error + ": ";
+    if (!m_transOrders.UpdatePerformed(transOrder))
+        FailWith(m_transOrders);
+}
+
+bool CDBEngine::IsLastTransOrder() const
+{
+    const auto* last = dynamic_cast<const CDBTransOrderObj*>(m_transOrders.GetTail());
+    return last && m_curTransOrder.m_nID != 0 && last->m_nID == m_curTransOrder.m_nID;
 }
 
 bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
@@ -870,6 +932,7 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     bool thrown = false;
     std::string failure;
     m_logRows.Start();
+    m_bRunningLaunch = true;
     try {
         CMover mover(this);
         try {
@@ -899,11 +962,19 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
     }
     // Every row of the run is in the file before the launch order says how the run ended; a run
     // whose log could not be written whole did not end Processed.
-    // The last rows and the launch order land in one transaction, written by this thread alone.
-    m_logRows.StopWriter();
-    CSQLiteTransaction together(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+    // The last rows and the launch order land in one transaction, written by this thread alone:
+    // the one the last transfer order's stamp opened, or one of their own.
+    m_bRunningLaunch = false;
+    m_logRows.HaltWriter();
+    std::unique_ptr<CSQLiteTransaction> together = std::move(m_closing);
+    std::optional<std::pair<CDBTransOrderObj, bool>> closed = std::move(m_closedTransOrder);
+    m_closedTransOrder.reset();
     std::string error;
-    const bool grouped = together.Begin(error);
+    bool grouped = together != nullptr;
+    if (!together) {
+        together = std::make_unique<CSQLiteTransaction>(m_pDatabase, CSQLiteTransaction::LockMode::Immediate);
+        grouped = together->Begin(error);
+    }
     if (!m_logRows.Finish(error))
         SetError(error);
     if (m_logRows.LostAny())
@@ -927,13 +998,17 @@ bool CDBEngine::RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder)
         launchOrder.SetStatus(processed ? CDBLaunchOrder::StatusProcessed : CDBLaunchOrder::StatusFail);
         stored = m_launchOrders.UpdatePerformed(launchOrder) || FailWith(m_launchOrders);
     }
-    if (grouped && !together.Commit(error)) {
+    if (grouped && !together->Commit(error)) {
         SetError(error);
         if (endedByProgram) {
             // Left "Processing" with its slot given back below: the next planning puts it back.
             stored = false;
         } else {
-            // The last rows are lost and the status with them: the run failed, written on its own.
+            // The last rows are lost and the status with them: the run failed, written on its own,
+            // and so did the transfer order stamped with them.
+            if (closed)
+                FailLostStamp(closed->first, error);
+            SetError(error);
             processed = false;
             launchOrder.SetStatus(CDBLaunchOrder::StatusFail);
             stored = m_launchOrders.UpdatePerformed(launchOrder);

@@ -26,10 +26,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CSQLiteDatabase;
+class CSQLiteTransaction;
 class CZemItem;
 class CZemItems;
 
@@ -73,6 +76,10 @@ public:
     // Runs the due pending launch orders of every schedule not marked deleted, stopping at the
     // first schedule whose launch orders cannot be read.
     virtual bool RunAllDue();
+    // PlanAllSchedules, then RunAllDue, as a check of the schedules makes them, but what the
+    // planning writes lands with the claim of the first launch order that runs, in one commit
+    // instead of two before its run (or on its own once none runs). FALSE when either failed.
+    bool PlanAndRunAllDue();
     // Runs each pending launch order of the schedule that is due, in load order; a failed run
     // does not stop the others.
     virtual bool RunScheduleDue(const CDBScheduleObj& schedule);
@@ -170,6 +177,10 @@ protected:
     // Gives back the slot of the claimed launch order, once its final status is stored or the
     // claim was not.
     void ReleaseClaim() { m_claim.Release(); }
+    // Commits what PlanAndRunAllDue's planning wrote, when it still waits: with a claim, before
+    // its run, and at the end of the check. FALSE with the last error when that fails (what
+    // waited, the claim with it, is then rolled back).
+    bool CommitPlans();
     // The lease file of the database: the launches that live programs run hold their slots in it.
     std::string GetLeaseFile() const;
     // Inside the caller's write lock: deletes the schedule's pending launch orders that its
@@ -187,6 +198,15 @@ protected:
     // the launch order with its text and goes no further. A run stopped because the program is
     // ending fails nothing of the launch order: it waits again, as one cut off by a crash does.
     bool RunClaimedLaunchOrder(CDBLaunchOrder& launchOrder);
+
+    // Flushes the current transfer order's waiting rows and stamps it with the status (failed
+    // when rows were lost) in the caller's transaction: the stamp and whether it was written.
+    std::pair<CDBTransOrderObj, bool> StampTransOrder(int status);
+    // The transaction that held the transfer order's stamp did not commit: it is stamped failed
+    // with the reason on its own, and the loss is noted.
+    void FailLostStamp(CDBTransOrderObj& transOrder, const std::string& error);
+    // Whether the current transfer order is the last one loaded, which the run finishes last.
+    bool IsLastTransOrder() const;
 
     // Inside the caller's write lock: the launch order's transfer orders still pending fail with
     // the reason, and a log row says so: on the transfer order noteTransOrder names, or without
@@ -219,6 +239,14 @@ protected:
     std::string m_strLastError;
     // The slot of the launch order this engine runs.
     quillon::CRunLease m_claim;
+    // While a claimed launch order's transfer orders run; then the last one's stamp opens the
+    // run's closing transaction, which the end of the run commits, and keeps the stamp.
+    bool m_bRunningLaunch = false;
+    std::unique_ptr<CSQLiteTransaction> m_closing;
+    // The transaction PlanAndRunAllDue's planning writes in, until a claim or the check's end
+    // commits it.
+    std::unique_ptr<CSQLiteTransaction> m_plans;
+    std::optional<std::pair<CDBTransOrderObj, bool>> m_closedTransOrder;
     std::atomic<bool> m_bEnding{false};
     // The description of the last failure row that carried an error text, and the transfer order
     // it was written for: a failed transfer order shows why.

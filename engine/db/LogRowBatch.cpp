@@ -58,15 +58,20 @@ void CLogRowBatch::Start()
 
 bool CLogRowBatch::Finish(std::string& error)
 {
+    HaltWriter();
+    bool written = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        written = FlushHeld(error);
+        m_bStarted = false;
+        // The run's memory goes with it, and its statements before its connection closes.
+        Group().swap(m_waiting);
+        std::deque<Group>().swap(m_handed);
+        std::vector<Group>().swap(m_spare);
+        m_runRows.reset();
+    }
+    // The writer's thread has ended meanwhile, closing its connection.
     StopWriter();
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const bool written = FlushHeld(error);
-    m_bStarted = false;
-    // The run's memory goes with it, and its statements before its connection closes.
-    Group().swap(m_waiting);
-    std::deque<Group>().swap(m_handed);
-    std::vector<Group>().swap(m_spare);
-    m_runRows.reset();
     return written;
 }
 
@@ -74,12 +79,16 @@ void CLogRowBatch::StopWriter()
 {
     if (!m_writer.joinable())
         return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_bStopWriter = true;
-        m_wake.notify_all();
-    }
+    HaltWriter();
     m_writer.join();
+}
+
+void CLogRowBatch::HaltWriter()
+{
+    Lock lock(m_lock);
+    m_bStopWriter = true;
+    m_wake.notify_all();
+    WaitForWriter(lock);
 }
 
 CLogRowBatch::Lock CLogRowBatch::Hold()
@@ -215,9 +224,10 @@ void CLogRowBatch::KeepWriting(std::string path)
             }
             HandOver();
         }
-        std::deque<Group> group;
-        group.push_back(std::move(m_handed.front()));
-        m_handed.pop_front();
+        // Every group handed by now, in one transaction: a writer that fell behind a fast run
+        // catches up with one commit's syncs, not one for each group.
+        std::deque<Group> groups;
+        groups.swap(m_handed);
         m_bWriting = true;
         lock.unlock();
         if (!own) {
@@ -226,18 +236,22 @@ void CLogRowBatch::KeepWriting(std::string path)
         }
         std::string reason;
         std::string refused;
-        const bool landed = own->IsOpen() && WriteGroups(own.get(), *rows, group, reason, refused);
+        const bool landed = own->IsOpen() && WriteGroups(own.get(), *rows, groups, reason, refused);
         lock.lock();
         m_bWriting = false;
         m_bWriterFailing = !landed;
         if (landed) {
             if (!refused.empty())
                 NoteLoss(refused);
-            m_spare.push_back(std::move(group.front()));
+            for (Group& group : groups)
+                m_spare.push_back(std::move(group));
         } else {
-            // The group waits on, first in line, for the writer's next try a wait later or for
-            // the run's own write.
-            m_handed.push_front(std::move(group.front()));
+            // The groups wait on, first in line and in their order, for the writer's next try a
+            // wait later or for the run's own write.
+            while (!groups.empty()) {
+                m_handed.push_front(std::move(groups.back()));
+                groups.pop_back();
+            }
             m_retryAt = std::chrono::steady_clock::now() + kGroupWait;
         }
         m_written.notify_all();

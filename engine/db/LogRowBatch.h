@@ -16,8 +16,9 @@
 // newest rows a little later. A program that ends without writing its rows (a crash) loses those
 // rows only: each group lands whole or not at all.
 //
-// The rows are guarded by one lock; the writer writes outside it, one group at a time, in the
-// order the rows came, and the run's thread writes rows itself only once the writer holds none.
+// The rows are guarded by one lock; the writer writes outside it, the groups handed to it by then
+// in one transaction, in the order the rows came, and the run's thread writes rows itself only
+// once the writer holds none.
 // The writer never loses a row: a group it cannot land waits on, for its next try a wait later or
 // for the run's thread, which writes it (or records its loss) as before.
 
@@ -48,12 +49,16 @@ public:
     // due; the record of lost rows starts empty. Only the thread that started the batch writes to
     // it.
     void Start();
-    // Stops the writer, writes what waits and writes every later row at once again. Not while the
-    // caller holds the lock (Hold).
+    // Stops the writer, writes what waits and writes every later row at once again; the writer's
+    // thread ends meanwhile and is waited for last. Not while the caller holds the lock (Hold).
     bool Finish(std::string& error);
     // Stops the writer and waits for it to end, once the group it writes has landed: from now on
     // only the caller writes the rows. Not while the caller holds the lock (Hold).
     void StopWriter();
+    // As StopWriter, but waits only until the writer holds no group: it takes none from now on and
+    // its thread ends on its own, for StopWriter or Finish to wait for. Not while the caller holds
+    // the lock (Hold).
+    void HaltWriter();
     // Waits until the writer holds no group and keeps it from taking one while the caller holds
     // the lock: taken before a transaction of the caller's connection in which the rows are
     // flushed, so the rows land in their order and the writer never waits for that transaction's

@@ -175,13 +175,50 @@ bool CVrexEngine::RunNow(const CDBScheduleObj* schedule)
     launchOrder.m_tDatePerformed = 0;
     launchOrder.SetStatus(CDBLaunchOrder::StatusPending);
     launchOrder.m_strNote = kManualStartNote;
-    CDBLaunchOrderSet launchOrders(m_pDatabase);
-    if (!launchOrders.Insert(launchOrder))
-        return FailWith(launchOrders);
-    // Read back for its ID: the row this set inserted, not the other program's newest.
-    if (!launchOrders.LoadLatest(startsNow, launchOrder))
-        return FailWith(launchOrders);
-    return RunLaunchOrder(startsNow, launchOrder);
+    // The launch order is written and taken under one write lock, in one commit instead of two
+    // before the run: the other program never finds it waiting. Whatever keeps the run from
+    // taking it leaves it written, pending (or failed, when its job file cannot be read), as a
+    // launch order taken on its own is left.
+    bool taken = false;
+    const bool written = Guarded([&] {
+        return InWriteLock([&] {
+            CDBLaunchOrderSet launchOrders(m_pDatabase);
+            if (!launchOrders.Insert(launchOrder))
+                return FailWith(launchOrders);
+            // Read back for its ID: the row this set inserted, not the other program's newest.
+            if (!launchOrders.LoadLatest(startsNow, launchOrder))
+                return FailWith(launchOrders);
+            taken = Guarded([&] { return TakeLaunchOrder(startsNow, launchOrder); });
+            return true;
+        });
+    });
+    if (!written || !taken) {
+        ReleaseClaim();
+        return false;
+    }
+    return RunClaimedLaunchOrder(launchOrder);
+}
+
+bool CVrexEngine::TakeLaunchOrder(const CDBScheduleObj& schedule, CDBLaunchOrder& launchOrder)
+{
+    if (!LoadJobNode(schedule.m_strTargetFile, schedule.m_strTargetGUID)) {
+        launchOrder.SetStatus(CDBLaunchOrder::StatusFail, kCannotLoadJob);
+        FinishPendingLaunchOrder(launchOrder);
+        SetError(kCannotLoadJob);
+        return false;
+    }
+    // The launch order is taken and its transfer orders are written and read back under one
+    // write lock: the other program finds it taken, and any failure rolls all of it back,
+    // leaving the launch order pending for the next check. Only this run's rows are read
+    // back: those of a run cut off before are finished already. The check's plans waiting
+    // for a commit land with the claim.
+    return InWriteLock([&] {
+        return ClaimLaunchOrder(launchOrder) &&
+               CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
+               (m_transOrders.Load("ID_LaunchOrder = " + std::to_string(launchOrder.m_nID) +
+                    " AND Status = " + std::to_string(CDBTransOrderObj::StatusPending)) ||
+                   FailWith(m_transOrders));
+    }) && CommitPlans();
 }
 
 bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
@@ -189,25 +226,7 @@ bool CVrexEngine::RunLaunchOrder(const CDBScheduleObj& scheduleRow,
 {
     const CDBScheduleObj schedule(scheduleRow);
     CDBLaunchOrder launchOrder(launchRow);
-    const bool taken = Guarded([&] {
-        if (!LoadJobNode(schedule.m_strTargetFile, schedule.m_strTargetGUID)) {
-            launchOrder.SetStatus(CDBLaunchOrder::StatusFail, kCannotLoadJob);
-            FinishPendingLaunchOrder(launchOrder);
-            SetError(kCannotLoadJob);
-            return false;
-        }
-        // The launch order is taken and its transfer orders are written and read back under one
-        // write lock: the other program finds it taken, and any failure rolls all of it back,
-        // leaving the launch order pending for the next check. Only this run's rows are read
-        // back: those of a run cut off before are finished already.
-        return InWriteLock([&] {
-            return ClaimLaunchOrder(launchOrder) &&
-                   CreateTransOrders(launchOrder, m_operations, m_transOrders) &&
-                   (m_transOrders.Load("ID_LaunchOrder = " + std::to_string(launchOrder.m_nID) +
-                        " AND Status = " + std::to_string(CDBTransOrderObj::StatusPending)) ||
-                       FailWith(m_transOrders));
-        });
-    });
+    const bool taken = Guarded([&] { return TakeLaunchOrder(schedule, launchOrder); });
     if (!taken) {
         ReleaseClaim();
         return false;

@@ -83,6 +83,11 @@ public:
     const std::string& GetProjectFile() const { return m_strProjectFile; }
 
 protected:
+    // Reads the schedule's job file and takes the launch order for this engine's run with its
+    // transfer orders written and loaded. A job file without the node fails the launch order;
+    // any other failure leaves it pending. FALSE when it was not taken.
+    bool TakeLaunchOrder(const CDBScheduleObj& schedule, CDBLaunchOrder& launchOrder);
+
     // The job file of the current schedule, read into a tree, and the node chosen in it.
     std::unique_ptr<CZemNode> m_pJobTree;
     CZemNode* m_pSelectedNode = nullptr;

@@ -181,6 +181,29 @@ TEST_F(KorvathTest, RunJobNowRunsAtTheNextTickWhateverTheRepeat)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM LaunchOrder"), "2");
 }
 
+TEST_F(KorvathTest, RunJobNowStartsAtOnceNotAtTheEndOfTheTick)
+{
+    // With an hour's tick only the request itself can wake the thread; the schedule checks keep
+    // their own count of ticks and do not come sooner for it.
+    const CDBScheduleObj manual =
+        ScheduleJob("manual", CDBScheduleObj::RepeatManually, Local(2025, 7, 1, 8, 0));
+    const CDBScheduleObj daily =
+        ScheduleJob("daily", CDBScheduleObj::RepeatDaily, Local(2025, 7, 1, 8, 0));
+    std::atomic<int> used{0};
+    m_executer = std::make_unique<CScheduleExecuter>(&m_doc.GetEngine());
+    m_executer->SetTickLength(std::chrono::hours(1));
+    m_executer->SetRequestUsedNotice([&used] { ++used; });
+    m_executer->Start();
+    for (int i = 1; i <= 3; ++i) {
+        RequestUnderLock(*m_executer, &manual);
+        ASSERT_TRUE(WaitUntil([&] { return used == i; }, 120s)) << "request " << i;
+    }
+    EXPECT_EQ(LaunchRows(manual.m_nID), (std::vector<std::string>(3, "3 Processed Manual starting")));
+    EXPECT_TRUE(SameBytes(m_src / "sub" / "b.bin", m_usb / "reports" / "sub" / "b.bin"));
+    // Planned at the start, run only by a check, which no request brings.
+    EXPECT_EQ(LaunchRows(daily.m_nID), (std::vector<std::string>{"1 Pending "}));
+}
+
 TEST_F(KorvathTest, ASecondRequestBeforeTheTickReplacesTheFirst)
 {
     const CDBScheduleObj first =

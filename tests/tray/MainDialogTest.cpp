@@ -15,6 +15,7 @@
 #include "scheduler/LockExecuter.h"
 #include "support/RecordingUi.h"
 #include "tray/MainDialog.h"
+#include "ui/app/DisplayPacer.h"
 #include "ui/controls/ControlIds.h"
 #include "ui/controls/ListHelpers.h"
 #include "ui/sheet/SheetHost.h"
@@ -400,6 +401,36 @@ private slots:
         QCOMPARE(answer, 1);
         QTest::qWait(100);
         QCOMPARE(dialog.GetStatusText(), std::string("Finished"));
+        dialog.End(0);
+    }
+
+    // A run reports every file; the dialog takes all that came in one hand-over and shows them at
+    // most once an interval, as a person sees them, not once a message.
+    void aRunsMessagesAreShownAtMostOnceAnInterval()
+    {
+        Korvath korvath(std::chrono::hours(1));
+        QVERIFY(korvath.world.IsReady());
+        CMainDialog& dialog = korvath.dialog;
+        auto* fileBar = FindControl<QProgressBar>(&dialog, CMainDialog::IDC_FILE_BAR);
+        int shown = 0;
+        connect(fileBar, &QProgressBar::valueChanged, this, [&shown] { ++shown; });
+        constexpr int kFiles = 20000;
+        const auto started = std::chrono::steady_clock::now();
+        std::async(std::launch::async, [] {
+            CMsgProgress(1, PROGRESS_BAR_FILE, PROGRESS_SHOW, 0);
+            CMsgProgress(0, PROGRESS_BAR_FILE, PROGRESS_RANGE, kFiles);
+            for (int i = 1; i <= kFiles; ++i) {
+                CMsgProgress(i, PROGRESS_BAR_FILE, PROGRESS_POSITION, 0);
+                CLogStatus record;
+                record.ReportFile(CLogStatus::kOk, "+", CFtpPath("/data/f" + std::to_string(i) + ".txt"));
+            }
+        }).get();
+        QVERIFY(WaitFor([&] { return fileBar->value() == kFiles; }, 60000));
+        const auto interval = quillon::CDisplayPacer::kInterval;
+        const auto took = std::chrono::steady_clock::now() - started;
+        QVERIFY2(shown <= took / interval + 2,
+            qPrintable(QString("%1 showings in %2 ms").arg(shown).arg(
+                std::chrono::duration_cast<std::chrono::milliseconds>(took).count())));
         dialog.End(0);
     }
 

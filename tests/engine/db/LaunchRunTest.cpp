@@ -12,8 +12,14 @@
 #include "tests/engine/run/RunFixtures.h"
 #include "tests/engine/zip/ZipReaders.h"
 #include "model/app/AppSettings.h"
+#include "model/bus/Listener.h"
+#include "model/bus/Msg.h"
+#include "model/bus/MsgBox.h"
+#include "model/bus/MsgIds.h"
+#include "model/log/LogStatus.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -86,6 +92,45 @@ protected:
     fs::path m_src;
     fs::path m_usb;
     fs::path m_spare;
+};
+
+// Counts the commits of a connection (each costs the file's syncs) and notes how many had come
+// when a run put its first file and its last.
+class CommitCounter : public CListener {
+public:
+    explicit CommitCounter(CSQLiteDatabase& db) : m_handle(db.GetHandle())
+    {
+        sqlite3_commit_hook(m_handle, [](void* self) {
+            ++static_cast<CommitCounter*>(self)->commits;
+            return 0;
+        }, this);
+        CMsgBox::Instance().RegisterListener("CommitCounter", this);
+    }
+    ~CommitCounter() override
+    {
+        CMsgBox::Instance().Remove(this);
+        sqlite3_commit_hook(m_handle, nullptr, nullptr);
+    }
+    CommitCounter(const CommitCounter&) = delete;
+    CommitCounter& operator=(const CommitCounter&) = delete;
+
+    void OnMsg(CMsg* msg) override
+    {
+        const auto* record = msg->GetId() == MSG_STATUS ? dynamic_cast<const CLogStatus*>(msg->GetPayload()) : nullptr;
+        if (!record || record->GetStatusCode() != CLogStatus::kOk || record->GetHasFile() != 1)
+            return;
+        if (files++ == 0)
+            atFirstFile = commits;
+        atLastFile = commits;
+    }
+
+    std::atomic<int> commits{0};
+    int files = 0;
+    int atFirstFile = -1;
+    int atLastFile = -1;
+
+private:
+    sqlite3* m_handle;
 };
 
 TEST_F(LaunchRunTest, ADueDailyJobCopiesItsFilesAndRecordsEveryStep)
@@ -276,6 +321,71 @@ TEST_F(LaunchRunTest, RunNowStartsAManualScheduleAndFailsItWhenItsJobFileIsGone)
     EXPECT_EQ(launches[1].m_strNote, "Manual starting");
     EXPECT_EQ(launches[1].m_strStatusDescription, "FAILCannot load xml file for process order");
     EXPECT_EQ(m_engine.GetError(), "Cannot load xml file for process order");
+}
+
+// What a launch writes before its first file and after its last is waited for by the user; each
+// commit costs the file's syncs. Run Job Now writes its launch order and takes it in one commit, and
+// any run stamps its last transfer order with the launch order's end in one. The rows' writer has a
+// connection of its own, which is not counted.
+TEST_F(LaunchRunTest, ALaunchCommitsOnceBeforeItsFirstFileAndOnceAfterItsLast)
+{
+    PinnedClock clock(Local(2025, 7, 9, 12, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    job.spare->SetDisabled(false);
+    const CDBScheduleObj byHand = ScheduleJob(job, "by-hand", CDBScheduleObj::RepeatManually);
+    {
+        CommitCounter counter(m_db);
+        ASSERT_TRUE(m_engine.RunNow(&byHand)) << m_engine.GetError();
+        EXPECT_EQ(counter.files, 4);
+        EXPECT_EQ(counter.atFirstFile, 1);
+        EXPECT_EQ(counter.commits - counter.atLastFile, 1);
+    }
+    EXPECT_EQ(LaunchRows(byHand.m_nID), (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:00 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>{"3 Processed", "3 Processed"}));
+    EXPECT_EQ(Tree(m_spare), (Lines{"reports", "reports/a.txt", "reports/sub", "reports/sub/b.bin"}));
+
+    // A check of the schedules: the launch order it plans lands with its claim.
+    fs::remove_all(m_usb / "reports");
+    fs::remove_all(m_spare / "reports");
+    const CDBScheduleObj daily = ScheduleJob(job, "daily");
+    {
+        CommitCounter counter(m_db);
+        ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
+        EXPECT_EQ(counter.files, 4);
+        EXPECT_EQ(counter.atFirstFile, 1);
+        EXPECT_EQ(counter.commits - counter.atLastFile, 1);
+    }
+    EXPECT_EQ(LaunchRows(daily.m_nID), (std::vector<std::string>{"3 Processed | 2025-07-09 12:00:00 CEST"}));
+    EXPECT_EQ(TransOrderRows(), (std::vector<std::string>(4, "3 Processed")));
+    // Every row landed, the End Job row with the last transfer order.
+    const std::string last = Raw().Scalar("SELECT MAX(ID) FROM TransOrder");
+    EXPECT_EQ(Raw().Scalar("SELECT ID_TransOrder FROM LogStatus WHERE Status = 5 ORDER BY ID DESC LIMIT 1"), last);
+    EXPECT_EQ(Raw().Scalar("SELECT COUNT(*) FROM LogStatus WHERE Status = 1"), "8");
+}
+
+// The plans of a check wait for the claim of the first launch order that runs. They land all the
+// same when nothing runs, and with the failure of a launch order that cannot be taken before it.
+TEST_F(LaunchRunTest, ACheckThatRunsNothingStillLandsItsPlans)
+{
+    PinnedClock clock(Local(2025, 7, 9, 7, 0, 0));
+    BackupJob job(Folder(m_src), Folder(m_usb), Folder(m_spare));
+    // Both due at 08:00 each day; the job file of the first one is gone.
+    const CDBScheduleObj gone = ScheduleJob(job, "gone");
+    const CDBScheduleObj later = ScheduleJob(job, "later");
+    fs::remove(gone.m_strTargetFile);
+    ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
+    // Read on a connection of its own: only what was committed.
+    EXPECT_EQ(Raw().Query("SELECT Status || ' ' || StatusDescription FROM LaunchOrder ORDER BY ID"),
+        (std::vector<std::string>{"1 Pending", "1 Pending"}));
+    EXPECT_TRUE(Tree(m_usb).empty());
+
+    clock.Set(Local(2025, 7, 9, 8, 0, 10));
+    ASSERT_TRUE(m_engine.PlanAndRunAllDue()) << m_engine.GetError();
+    EXPECT_EQ(Raw().Query("SELECT Status || ' ' || StatusDescription FROM LaunchOrder WHERE ID_Schedule = " +
+                          std::to_string(gone.m_nID)),
+        (std::vector<std::string>{"4 FAILCannot load xml file for process order"}));
+    EXPECT_EQ(LaunchRows(later.m_nID), (std::vector<std::string>{"3 Processed | 2025-07-09 08:00:10 CEST"}));
+    EXPECT_TRUE(SameBytes(m_src / "sub" / "b.bin", m_usb / "reports" / "sub" / "b.bin"));
 }
 
 TEST_F(LaunchRunTest, ARowThatStopsTheRunFailsItAndTheLaunchAndLeavesTheRestPending)
