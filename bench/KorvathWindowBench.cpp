@@ -9,6 +9,7 @@
 //   korvath-bench-window SOURCE/ DESTINATION/
 
 #include "BenchJob.h"
+#include "WindowBenchSupport.h"
 
 #include "database/setup/DatabaseSetup.h"
 #include "database/sqlite/SQLiteDatabase.h"
@@ -28,8 +29,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -38,41 +37,10 @@ namespace {
 
 const char kRunQuestion[] = "Are you sure you want to run transaction now?";
 
-// The Qt service for everything but the boxes: the run's question is answered Yes, and any other
-// box is remembered (and answered as no one would) instead of waiting for a click that never comes.
-class CAnsweringUi : public quillon::IUiService {
-public:
-    explicit CAnsweringUi(quillon::CQtUiService& qt) : m_qt(qt) {}
-
-    void ErrorBox(const std::string& text, const std::string&) override { Note(text); }
-    int ConfirmBox(const std::string& text, const std::string&) override
-    {
-        Note(text);
-        return quillon::kIdCancel;
-    }
-    void WarningBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    void InfoBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    void ErrorBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    int MessageBox(void*, const std::string& text, const std::string&, quillon::BoxButtons buttons,
-        quillon::BoxIcon) override
-    {
-        if (text == kRunQuestion)
-            return quillon::kIdYes;
-        Note(text);
-        return quillon::UnattendedAnswer(buttons);
-    }
-    bool PumpMessages() override { return m_qt.PumpMessages(); }
-    void BeginWaitCursor() override { m_qt.BeginWaitCursor(); }
-    void EndWaitCursor() override { m_qt.EndWaitCursor(); }
-
-    const std::string& Boxes() const { return m_boxes; }
-
-private:
-    void Note(const std::string& text) { m_boxes += (m_boxes.empty() ? "" : "; ") + text; }
-
-    quillon::CQtUiService& m_qt;
-    std::string m_boxes;
-};
+int Fail(const std::string& text)
+{
+    return FailWith("korvath-bench-window", text);
+}
 
 // A desktop without a notification area: the dialog stays open, as it is when the user clicks in it.
 class CNoTray : public ITrayHost {
@@ -81,27 +49,6 @@ public:
     void SetTrayTip(const std::string&) override {}
     bool IsTrayAvailable() const override { return false; }
 };
-
-double CpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long PeakKiB()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-int Fail(const std::string& text)
-{
-    std::fprintf(stderr, "korvath-bench-window: %s\n", text.c_str());
-    return 1;
-}
 
 // The texts of the list's first row, tab between them.
 std::string FirstRow(const QTreeWidget* list)
@@ -136,7 +83,7 @@ int RunInWindow(int& argc, char** argv, const BenchJob& job, double& seconds, lo
 {
     QApplication application(argc, argv);
     quillon::CQtUiService& qt = quillon::StartGui(application, "Korvath", QString());
-    CAnsweringUi ui(qt);
+    CAnsweringUi ui(qt, kRunQuestion);
     quillon::SetUiService(&ui);
 
     std::string error;

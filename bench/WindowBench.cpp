@@ -9,6 +9,7 @@
 // The FTP password comes in the environment (PARVELLE_BENCH_FTP_PASSWORD), not on the command line.
 
 #include "BenchJob.h"
+#include "WindowBenchSupport.h"
 
 #include "app/ZemApp.h"
 #include "app/doc/AppCommands.h"
@@ -25,8 +26,6 @@
 
 #include <QApplication>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,61 +33,9 @@
 
 namespace {
 
-// The Qt service for everything but the boxes: the run's question is answered Yes, and any other
-// box is remembered (and answered as no one would) instead of waiting for a click that never comes.
-class CAnsweringUi : public quillon::IUiService {
-public:
-    explicit CAnsweringUi(quillon::CQtUiService& qt) : m_qt(qt) {}
-
-    void ErrorBox(const std::string& text, const std::string&) override { Note(text); }
-    int ConfirmBox(const std::string& text, const std::string&) override
-    {
-        if (text == "Are you sure you want to run the transaction?")
-            return quillon::kIdYes;
-        Note(text);
-        return quillon::kIdCancel;
-    }
-    void WarningBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    void InfoBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    void ErrorBox(void*, const std::string& text, const std::string&) override { Note(text); }
-    int MessageBox(void*, const std::string& text, const std::string&, quillon::BoxButtons buttons,
-        quillon::BoxIcon) override
-    {
-        Note(text);
-        return quillon::UnattendedAnswer(buttons);
-    }
-    bool PumpMessages() override { return m_qt.PumpMessages(); }
-    void BeginWaitCursor() override { m_qt.BeginWaitCursor(); }
-    void EndWaitCursor() override { m_qt.EndWaitCursor(); }
-
-    const std::string& Boxes() const { return m_boxes; }
-
-private:
-    void Note(const std::string& text) { m_boxes += (m_boxes.empty() ? "" : "; ") + text; }
-
-    quillon::CQtUiService& m_qt;
-    std::string m_boxes;
-};
-
-double CpuSeconds()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long PeakKiB()
-{
-    rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 int Fail(const std::string& text)
 {
-    std::fprintf(stderr, "parvelle-bench-window: %s\n", text.c_str());
-    return 1;
+    return FailWith("parvelle-bench-window", text);
 }
 
 // The program from its application's start to its end, the run timed in between; the figures count
@@ -98,7 +45,7 @@ int RunInWindow(int& argc, char** argv, const BenchJob& job, double& seconds, lo
 {
     QApplication application(argc, argv);
     quillon::CQtUiService& qt = quillon::StartGui(application, "Parvelle", QString());
-    CAnsweringUi ui(qt);
+    CAnsweringUi ui(qt, "Are you sure you want to run the transaction?");
     quillon::SetUiService(&ui);
     // A failed run hands its log to the desktop's viewer; nothing is to be started here.
     quillon::SetViewerLauncher([](const std::string&) { return true; });
