@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 using korvath_test::KorvathWorld;
+using korvath_test::SlowCopies;
 using quillon::test::WaitFor;
 
 namespace {
@@ -57,24 +58,6 @@ std::future<bool> SendExit(const std::string& path)
         return answered;
     });
 }
-
-// On the executer's thread: every copied file takes a little longer, so that the program's end
-// comes in the middle of the run however fast the machine copies; counts the files copied.
-struct SlowCopies : CListener {
-    SlowCopies() { CMsgBox::Instance().RegisterListener("SlowCopies", this); }
-    ~SlowCopies() override { CMsgBox::Instance().Remove(this); }
-    void OnMsg(CMsg* msg) override
-    {
-        const auto* status = msg->GetId() == MSG_STATUS
-                                 ? dynamic_cast<const CLogStatus*>(msg->GetPayload())
-                                 : nullptr;
-        if (status && status->GetStatusCode() == CLogStatus::kOk) {
-            ++copied;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-    }
-    std::atomic<int> copied {0};
-};
 
 } // namespace
 

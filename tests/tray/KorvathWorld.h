@@ -7,6 +7,11 @@
 #include "database/sqlite/SQLiteDatabase.h"
 #include "database/tables/DBLaunchOrderSet.h"
 #include "database/tables/DBScheduleObjSet.h"
+#include "model/bus/Listener.h"
+#include "model/bus/Msg.h"
+#include "model/bus/MsgBox.h"
+#include "model/bus/MsgIds.h"
+#include "model/log/LogStatus.h"
 #include "model/app/AppSettings.h"
 #include "platform/system/Clock.h"
 #include "support/DatabaseFixture.h"
@@ -14,8 +19,11 @@
 #include "tests/engine/db/JobFiles.h"
 #include "tray/TrayHost.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvath_test {
@@ -31,6 +39,24 @@ public:
     std::vector<int> icons;
     std::vector<std::string> tips;
     bool available = true;
+};
+
+// On the executer's thread: every copied file takes a little longer, so that the program's end
+// comes in the middle of the run however fast the machine copies; counts the files copied.
+struct SlowCopies : CListener {
+    SlowCopies() { CMsgBox::Instance().RegisterListener("SlowCopies", this); }
+    ~SlowCopies() override { CMsgBox::Instance().Remove(this); }
+    void OnMsg(CMsg* msg) override
+    {
+        const auto* status = msg->GetId() == MSG_STATUS
+                                 ? dynamic_cast<const CLogStatus*>(msg->GetPayload())
+                                 : nullptr;
+        if (status && status->GetStatusCode() == CLogStatus::kOk) {
+            ++copied;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    std::atomic<int> copied {0};
 };
 
 class KorvathWorld {

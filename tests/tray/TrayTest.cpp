@@ -18,6 +18,7 @@
 
 using korvath_test::DockedIcon;
 using korvath_test::KorvathWorld;
+using korvath_test::SlowCopies;
 using quillon::test::WaitFor;
 
 class TrayTest : public QObject {
@@ -86,11 +87,16 @@ private slots:
         QVERIFY(quillon::test::WaitForSystemTray());
         KorvathWorld world;
         QVERIFY(world.IsReady());
-        world.AddManyFiles(400, 64 * 1024);
+        // Enough files, each a little slowed, that the run lasts long after its first file
+        // however late the dialog, which shows the run's messages at most once an interval,
+        // hears of it.
+        constexpr int kMany = 3000;
+        world.AddManyFiles(kMany, 4000);
         const CDBScheduleObj once = world.ScheduleJob("Once", CDBScheduleObj::RepeatOnce,
             quillon::MakeLocalTime(2030, 1, 1, 8, 0, 0));
         CKorvathApp korvath;
         korvath.SetExecuterTickMs(20);
+        SlowCopies slow;
         bool copying = false;
         QTimer::singleShot(0, [&] {
             CMainDialog* dialog = korvath.GetDialog();
@@ -98,8 +104,10 @@ private slots:
                 const CLockExecuter lock(CLockExecuter::kDialogWaitMs);
                 dialog->GetExecuter()->RequestRun(&once);
             }
-            WaitFor([&] { return dialog->GetStatusText().rfind("OK:", 0) == 0; }, 20000);
-            copying = dialog->IsWorking();
+            // The first copied file is counted where it is reported; the bound only catches a job
+            // that never starts.
+            WaitFor([&] { return slow.copied > 0 && dialog->IsWorking(); }, 600000);
+            copying = slow.copied > 0 && dialog->IsWorking();
             korvath.GetTray()->GetMenu()->actions().at(2)->trigger();
         });
         QCOMPARE(korvath.Run(*qApp), 0);
@@ -111,8 +119,8 @@ private slots:
         QVERIFY2(faults.empty(), faults.c_str());
         // Exit came after the first file was reported; the job may have been stopped or, on a
         // fast machine, finished.
-        QVERIFY(copied > 0);
-        qInfo("files reported copied before the end: %d of 400", copied);
+        QVERIFY2(copied > 0 && copied < kMany + 2, qPrintable(QString("%1 files copied").arg(copied)));
+        qInfo("files reported copied before the end: %d of %d", copied, kMany);
     }
 };
 
